@@ -5,6 +5,7 @@
 #include "fet/SlopeFilter.h"
 
 #include <array>
+#include <cstddef>
 
 namespace korvel
 {
@@ -37,7 +38,7 @@ public:
     void clearStates() noexcept;
 
     // Enable amount of band 0..3 (low shelf, bell, high shelf, low-pass).
-    double bandAmount (int band) const noexcept { return bands[(size_t) band].amount; }
+    double bandAmount (int band) const noexcept { return bands[(std::size_t) band].amount; }
 
     void smoothingStep() noexcept;
 

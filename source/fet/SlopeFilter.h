@@ -3,6 +3,7 @@
 #include "fet/KeyFilterDesign.h"
 
 #include <array>
+#include <cstddef>
 
 namespace korvel
 {
@@ -37,7 +38,7 @@ public:
 
     bool crossfading() const noexcept { return fade < 1.0; }
     double crossfadeAmount() const noexcept { return fade; }
-    int slope() const noexcept { return banks[(size_t) current].slope; }
+    int slope() const noexcept { return banks[(std::size_t) current].slope; }
     double frequency() const noexcept { return frequencyHz; }
     Mode mode() const noexcept { return filterMode; }
 
