@@ -1,3 +1,4 @@
+// DEVELOPERS: read /work/main/DEVELOPERS.md (working rules: git, builds, tests, comments) before writing any code.
 #pragma once
 
 #include "fet/FetSettings.h"

@@ -1,1 +1,6 @@
-#include "core/ChannelParams.h"
+#include "core/KorvelEngine.h"
+
+namespace korvel
+{
+template class DspEngineT<PlaceholderChannelStage, PlaceholderChannelStage, PlaceholderChannelStage, PlaceholderFetStage>;
+}

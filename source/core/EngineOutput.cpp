@@ -1,1 +1,0 @@
-#include "core/ChannelParams.h"

@@ -1,0 +1,114 @@
+#include "core/EngineSettings.h"
+#include "core/ParameterIds.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace korvel;
+
+namespace
+{
+struct SyncFixture : ::testing::Test
+{
+    RawParamValues raw;
+    std::array<std::array<float, 49>, 2> defaults {};
+    EngineSettings out;
+
+    void SetUp() override
+    {
+        for (auto& set : defaults)
+        {
+            set.fill (0.0f);
+            set[cp::inFilter] = set[cp::inShelf] = set[cp::inMid] = set[cp::inHigh] = 1.0f;
+            set[cp::highCut] = 10.0f;
+            set[cp::fetMix] = 100.0f;
+            set[cp::fetScfHz] = 200.0f;
+        }
+        raw.channel = defaults;
+        raw.engine.fill (0.0f);
+    }
+    void sync() { syncEngineSettings (raw, defaults, out); }
+};
+} // namespace
+
+TEST_F (SyncFixture, ShelfKnobsAreGatedByTheirSwitches)
+{
+    auto& v = raw.channel[0];
+    v[cp::lfBoost] = 5.0f;
+    v[cp::lfAtten] = 10.0f;
+    v[cp::hfBoost] = 2.5f;
+    v[cp::hfBw] = 7.0f;
+    v[cp::hfAtten] = 20.0f;  // beyond range: clamped
+    v[cp::inShelf] = 0.0f;
+    sync();
+    const auto& p = out.channels[0];
+    EXPECT_EQ (p.lfBoost, 0.0);
+    EXPECT_EQ (p.lfAtten, 0.0);
+    EXPECT_DOUBLE_EQ (p.hfBoost, 0.25);
+    EXPECT_DOUBLE_EQ (p.hfBandwidth, 0.7);
+    EXPECT_DOUBLE_EQ (p.hfAtten, 1.0);
+    EXPECT_TRUE (p.shelvesOn);  // "in_high" still on
+
+    v[cp::inHigh] = 0.0f;
+    sync();
+    EXPECT_FALSE (out.channels[0].shelvesOn);
+    EXPECT_EQ (out.channels[0].hfBoost, 0.0);
+    EXPECT_DOUBLE_EQ (out.channels[0].hfBandwidth, 0.7);
+}
+
+TEST_F (SyncFixture, NonFiniteValuesFallBackToDefaults)
+{
+    raw.channel[1][cp::highCut] = std::numeric_limits<float>::quiet_NaN();
+    raw.channel[1][cp::fetMix] = std::numeric_limits<float>::infinity();
+    raw.engine[2] = std::numeric_limits<float>::infinity();  // out_db
+    raw.engine[0] = std::numeric_limits<float>::quiet_NaN(); // mode
+    sync();
+    EXPECT_EQ (out.channels[1].highCutIndex, 10);
+    EXPECT_DOUBLE_EQ (out.channels[1].fetKey.mix, 1.0);
+    EXPECT_EQ (out.outputDb, 0.0);
+    EXPECT_EQ (out.mode, 0);
+}
+
+TEST_F (SyncFixture, KeySettingsMapping)
+{
+    auto& v = raw.channel[0];
+    v[cp::fetScf] = 1.0f;
+    v[cp::fetScfHz] = 5000.0f;
+    v[cp::fetKeyHpSlope] = 2.0f;
+    v[cp::fetKeyLpSlope] = 0.4f;
+    v[cp::fetKeyBlQ] = 0.1f;
+    v[cp::fetKeyLsDb] = -30.0f;
+    v[cp::fetMix] = 55.0f;
+    v[cp::fetRatio] = 3.6f;
+    sync();
+    const auto& k = out.channels[0].fetKey;
+    EXPECT_DOUBLE_EQ (k.scfHz, 2000.0);
+    EXPECT_EQ (k.hpSlope, 24);
+    EXPECT_EQ (k.lpSlope, 6);
+    EXPECT_DOUBLE_EQ (k.blQ, 0.3);
+    EXPECT_DOUBLE_EQ (k.lsDb, -18.0);
+    EXPECT_NEAR (k.mix, 0.55, 1e-7);
+    EXPECT_EQ (out.channels[0].fetCore.ratio, 4);
+
+    v[cp::fetScf] = 0.0f;
+    sync();
+    EXPECT_EQ (out.channels[0].fetKey.scfHz, 0.0);
+}
+
+TEST_F (SyncFixture, SoloChoiceMapsToStagesAndFiltersSoloForcesDelta)
+{
+    struct Case { float solo; int section; };
+    for (auto c : { Case { 0, -1 }, Case { 1, 0 }, Case { 2, 1 }, Case { 3, -1 }, Case { 4, 3 }, Case { 5, -1 }, Case { 6, -1 }, Case { 9, -1 } })
+    {
+        raw.engine[6] = c.solo;
+        raw.engine[2] = 6.0f;  // out_db
+        raw.engine[3] = 1.0f;  // match
+        sync();
+        EXPECT_EQ (out.soloSection, c.section) << c.solo;
+        const bool filters = c.section == 0;
+        EXPECT_EQ (out.delta, filters);
+        EXPECT_EQ (out.match, ! filters);
+        EXPECT_EQ (out.outputDb, filters ? 0.0 : 6.0);
+    }
+}
