@@ -18,7 +18,7 @@ int32_t choiceIndex (float v, int32_t maxIndex) noexcept
 }
 
 double clampTo (float v, double lo, double hi) noexcept { return std::clamp ((double) v, lo, hi); }
-double knobAmount (float v) noexcept { return clampTo (v / 10.0f, 0.0, 1.0); }
+double knobAmount (float v) noexcept { return std::clamp ((double) v / 10.0, 0.0, 1.0); }
 
 int32_t slopeFromChoice (float v) noexcept
 {
@@ -72,7 +72,7 @@ ChannelParams channelParamsFromRaw (const std::array<float, 49>& v) noexcept
 
     auto& key = p.fetKey;
     key.link = isOn (v[cp::fetLink]);
-    key.mix = clampTo (v[cp::fetMix] / 100.0f, 0.0, 1.0);
+    key.mix = std::clamp ((double) v[cp::fetMix] / 100.0, 0.0, 1.0);
     key.scfHz = isOn (v[cp::fetScf]) ? clampTo (v[cp::fetScfHz], 20.0, 2000.0) : 0.0;
     key.punch = isOn (v[cp::fetPunch]);
     key.externalKey = false;
