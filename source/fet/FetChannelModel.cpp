@@ -1,0 +1,339 @@
+#include "fet/FetChannelModel.h"
+
+#include "fet/FetGainCell.h"
+#include "fet/FetTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+// Fixed high-passes: input and key at 3.0136 Hz, output at 7.2152 Hz (angular
+// frequencies in rad/s), and the HF make-up band edge.
+constexpr double inputHpOmega = 18.9350072417164;
+constexpr double inputHpAlphaDivisor = 1.3998;
+constexpr double outputHpOmega = 45.33443862836215;
+constexpr double outputHpAlphaDivisor = 1.4388;
+constexpr double hfMakeUpHz = 1680.0;
+constexpr double inputLimit = 1e30;
+
+FetGainLawSpec lawSpec (const FetModelParams& p, bool all)
+{
+    FetGainLawSpec s;
+    s.v0 = p.v0;
+    s.dv = p.dv;
+    for (size_t j = 0; j < s.lnRho.size(); ++j)
+        s.lnRho[j] = (all && ! std::isnan (p.lnRhoAll[j])) ? p.lnRhoAll[j] : p.lnRho[j];
+    s.referenceCv = (all && ! std::isnan (p.kneeAll)) ? p.kneeAll : p.idle;
+    s.idleCv = all ? p.idleAll : p.idle;
+    s.hScaleDb = p.hScaleDb;
+    s.hScaleV = p.hScaleV;
+    s.preFadeDb = p.preFadeDb;
+    s.preFadeV = p.preFadeV;
+    return s;
+}
+
+inline double sanitise (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0;
+    return std::clamp ((double) x, -inputLimit, inputLimit);
+}
+
+inline double rectify (double x, double as) noexcept
+{
+    return x >= 0.0 ? (1.0 + as) * x : (1.0 - as) * -x;
+}
+} // namespace
+
+void FetChannelModel::GainRamp::set (double newTarget, bool glide, int length) noexcept
+{
+    if (! glide)
+    {
+        target = current = newTarget;
+        remaining = 0;
+        return;
+    }
+    if (newTarget == target)
+        return;
+    target = newTarget;
+    remaining = length;
+    increment = (target - current) / length;
+}
+
+void FetChannelModel::Channel::clear() noexcept
+{
+    in.clear();
+    key.clear();
+    out.clear();
+    inHp = {};
+    outHp = {};
+    keyHp = {};
+    hfHp = {};
+    keyPath.reset();
+}
+
+double FetChannelModel::Channel::stateSum() const noexcept
+{
+    return inHp.sum() + outHp.sum() + keyHp.sum() + hfHp.sum();
+}
+
+FetChannelModel::FetChannelModel()
+{
+    laws[0].build (lawSpec (params, false));
+    laws[1].build (lawSpec (params, true));
+    for (int i = 0; i < 4; ++i)
+        rails[(size_t) i] = laws[0].railCv (params.railDb[(size_t) i]);
+    rails[4] = laws[1].railCv (params.railDb[4]);
+    prepare (48000.0);
+}
+
+void FetChannelModel::prepare (double hostRate)
+{
+    fs = hostRate;
+    fir.design (fs);
+    fsi = fs * fir.factor();
+
+    for (auto& c : ch)
+    {
+        c.in.resize (fir.baseRingLength());
+        c.key.resize (fir.baseRingLength());
+        c.out.resize (fir.internalRingLength());
+        c.keyPath.prepare (fs);
+    }
+    grRing.resize (fir.baseRingLength());
+
+    inputHp = FetBiquad::highPass (inputHpOmega / fs, inputHpAlphaDivisor);
+    outputHp = FetBiquad::highPass (outputHpOmega / fs, outputHpAlphaDivisor);
+    hfHighPass = FetOnePole::highPass (std::min (0.49 * fs, hfMakeUpHz), fs);
+    rampLength = std::max (1, (int) std::lround (0.05 * fs));
+    smootherStep = 1.0 / (0.05 * fs);
+
+    isRunning = false;
+    applySettings (coreSettings);
+    for (auto& c : ch)
+        c.keyPath.setSettings (keySettings, false);
+    hfTarget = hfAmount = keySettings.hf ? 1.0 : 0.0;
+    previousRatio = -1;
+    reset();
+}
+
+void FetChannelModel::reset() noexcept
+{
+    for (auto& c : ch)
+        c.clear();
+    grRing.clear();
+    cv = {};
+    cv.g = laws[co.all ? 1 : 0].gain (co.vi);
+    inputGain.snap();
+    outputGain.snap();
+    hfAmount = hfTarget;
+    isRunning = false;
+}
+
+void FetChannelModel::setSettings (const FetCoreSettings& s) noexcept
+{
+    applySettings (s);
+}
+
+void FetChannelModel::applySettings (const FetCoreSettings& s) noexcept
+{
+    const FetCoefficients old = co;
+    coreSettings = s;
+    const int r = s.clampedRatio();
+    const FetGainLaw& law = laws[r == 4 ? 1 : 0];
+    co = deriveFetCoefficients (params, s, fsi, law, rails[(size_t) r]);
+
+    inputGain.set (co.inputGain, isRunning, rampLength);
+    outputGain.set (co.outputGain, isRunning, rampLength);
+
+    // Entering or leaving ALL keeps the total CV where it is.
+    if (isRunning && previousRatio >= 0 && (previousRatio == 4) != co.all)
+    {
+        cv.d = old.wz * cv.z + old.vi + cv.d - co.vi;
+        cv.z = cv.zr = cv.zs = cv.pk = cv.hold = 0.0;
+    }
+    previousRatio = r;
+    fetClampToRail (cv, co);
+    if (! isRunning)
+        cv.g = law.gain (cv.total (co));
+}
+
+void FetChannelModel::setKeySettings (const FetKeySettings& s) noexcept
+{
+    keySettings = s;
+    for (auto& c : ch)
+        if (c.keyPath.setSettings (s, isRunning))
+        {
+            // Start the key detector from the main path's history, without a transient.
+            c.keyHp = c.inHp;
+            c.key = c.in;
+        }
+    setHfMakeUp (s.hf);
+}
+
+void FetChannelModel::setHfMakeUp (bool on) noexcept
+{
+    const double target = on ? 1.0 : 0.0;
+    if (! isRunning)
+    {
+        hfTarget = hfAmount = target;
+        return;
+    }
+    // Seed the delay from rest only; a path still fading out keeps its history.
+    if (on && hfTarget <= 0.0 && hfAmount <= 0.0)
+    {
+        grRing.fill (currentGrDb());
+        for (auto& c : ch)
+            c.hfHp = {};
+    }
+    hfTarget = target;
+}
+
+double FetChannelModel::currentGrDb() const noexcept
+{
+    return std::max (0.0, -20.0 * std::log10 (std::max (cv.g / co.gIdle, 1e-12)));
+}
+
+double FetChannelModel::gainReductionDb() const noexcept
+{
+    return 20.0 * std::log10 (std::max (cv.g / co.gIdle, 1e-6));
+}
+
+void FetChannelModel::setCvState (const FetCvState& s) noexcept
+{
+    cv = s;
+}
+
+void FetChannelModel::copyStateFrom (const FetChannelModel& o) noexcept
+{
+    coreSettings = o.coreSettings;
+    keySettings = o.keySettings;
+    co = o.co;
+    inputGain = o.inputGain;
+    outputGain = o.outputGain;
+    cv = o.cv;
+    ch = o.ch;
+    grRing = o.grRing;
+    hfAmount = o.hfAmount;
+    hfTarget = o.hfTarget;
+    isRunning = o.isRunning;
+    previousRatio = o.previousRatio;
+}
+
+void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel, int toChannel) noexcept
+{
+    ch[(size_t) toChannel] = o.ch[(size_t) fromChannel];
+}
+
+void FetChannelModel::process (float* first, float* second, int count, double* gainOut) noexcept
+{
+    if (first == nullptr || count <= 0)
+        return;
+    float* io[maxChannels] = { first, second };
+    const int channels = second != nullptr ? 2 : 1;
+    for (int n = 0; n < count; ++n)
+        runBaseSample (io, channels, n, gainOut);
+    isRunning = true;
+
+    double sum = cv.sum() + hfAmount + inputGain.current + outputGain.current;
+    for (const auto& c : ch)
+        sum += c.stateSum();
+    if (! std::isfinite (sum))
+        reset();
+}
+
+void FetChannelModel::runBaseSample (float* const* io, int channels, int n, double* gainOut) noexcept
+{
+    constexpr int maxOs = 4;
+    const int os = fir.factor();
+    const FetGainLaw& law = laws[co.all ? 1 : 0];
+
+    // Smoothers
+    const bool keyOn = ch[0].keyPath.active();
+    if (keyOn)
+        for (int c = 0; c < channels; ++c)
+            ch[(size_t) c].keyPath.advance();
+    const double keyBlend = ch[0].keyPath.blend();
+    if (hfAmount != hfTarget)
+        hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
+                                       : std::max (hfTarget, hfAmount - smootherStep);
+    const double inG = inputGain.next();
+    const double outG = outputGain.next();
+
+    // Input, key path and upsampling
+    double xm[maxChannels][maxOs] {};
+    double xk[maxChannels][maxOs] {};
+    for (int c = 0; c < channels; ++c)
+    {
+        Channel& chan = ch[(size_t) c];
+        const double x = sanitise (io[c][n]);
+        if (keyOn)
+        {
+            const double k = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
+            chan.key.push (k);
+            fir.interpolate (chan.key.newest(), xk[c]);
+        }
+        chan.in.push (chan.inHp.process (inputHp, x) * inG);
+        fir.interpolate (chan.in.newest(), xm[c]);
+    }
+
+    for (int p = 0; p < os; ++p)
+    {
+        // Detector, optionally blended toward the key signal
+        double level = 0.0;
+        for (int c = 0; c < channels; ++c)
+            level = std::max (level, rectify (xm[c][p], co.as));
+        level *= co.kd;
+        if (keyBlend > 0.0)
+        {
+            double keyLevel = 0.0;
+            for (int c = 0; c < channels; ++c)
+                keyLevel = std::max (keyLevel, rectify (xk[c][p], co.as));
+            keyLevel *= co.kd;
+            level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+        }
+
+        // Pre-distortion at the present CV
+        const double m = co.mp * law.preDistortionScale (law.at (cv.total (co)));
+        double peak = 0.0;
+        for (int c = 0; c < channels; ++c)
+        {
+            xm[c][p] = fetPreDistort (xm[c][p], m, co);
+            peak = std::max (peak, std::abs (xm[c][p]));
+        }
+
+        const FetCvOutput state = fetAdvanceCv (cv, co, law, level, peak);
+        const FetGainCell cell (co, law, state);
+        for (int c = 0; c < channels; ++c)
+            ch[(size_t) c].out.push (cell.process (xm[c][p]));
+    }
+
+    if (gainOut != nullptr)
+        gainOut[n] = cv.g;
+
+    double y[maxChannels] {};
+    for (int c = 0; c < channels; ++c)
+    {
+        Channel& chan = ch[(size_t) c];
+        y[c] = chan.outHp.process (outputHp, fir.decimate (chan.out.newest())) * outG;
+    }
+
+    // HF make-up, driven by the gain reduction that lines up with the delayed audio
+    if (hfAmount > 0.0 || hfTarget > 0.0)
+    {
+        grRing.push (currentGrDb());
+        const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
+        const double gain = (std::pow (10.0, boostDb / 20.0) - 1.0) * hfAmount;
+        for (int c = 0; c < channels; ++c)
+            y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
+    }
+
+    for (int c = 0; c < channels; ++c)
+        io[c][n] = (float) y[c];
+}
+
+} // namespace korvel

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "fet/FetCoefficients.h"
+#include "fet/FetControlVoltage.h"
+#include "fet/FetFilters.h"
+#include "fet/FetGainLaw.h"
+#include "fet/FetModelParams.h"
+#include "fet/FetOversampler.h"
+#include "fet/FetSettings.h"
+#include "fet/KeyPath.h"
+
+#include <array>
+
+namespace korvel
+{
+
+// Oversampled model of a FET feedback limiter for one channel or a pair of
+// channels sharing one control voltage. Delays the signal by latency().
+class FetChannelModel
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    FetChannelModel();
+
+    void prepare (double hostRate);
+    void reset() noexcept;
+
+    void setSettings (const FetCoreSettings& s) noexcept;
+    void setKeySettings (const FetKeySettings& s) noexcept;
+    void setHfMakeUp (bool on) noexcept;
+
+    // In place; a null second channel runs the model mono. When gainOut is
+    // given it receives the cell gain of every base sample.
+    void process (float* first, float* second, int count, double* gainOut = nullptr) noexcept;
+
+    // Negative while compressing.
+    double gainReductionDb() const noexcept;
+
+    // Copies every ring, ramp, CV and filter state and the settings; both
+    // instances must be prepared at the same rate.
+    void copyStateFrom (const FetChannelModel& other) noexcept;
+    // Copies one channel's rings and filter states into a channel of this instance.
+    void copyChannelFrom (const FetChannelModel& other, int fromChannel, int toChannel) noexcept;
+
+    int latency() const noexcept { return fir.latency(); }
+    int ringLength() const noexcept { return fir.baseRingLength(); }
+    int oversampling() const noexcept { return fir.factor(); }
+    int firLength() const noexcept { return (int) fir.taps().size(); }
+    const FetOversampler& oversampler() const noexcept { return fir; }
+    const FetGainLaw& gainLaw (bool allMode) const noexcept { return laws[allMode ? 1 : 0]; }
+    double railCv (int ratio) const noexcept { return rails[(size_t) ratio]; }
+
+    const FetCoreSettings& settings() const noexcept { return coreSettings; }
+    const FetCoefficients& coefficients() const noexcept { return co; }
+    const FetCvState& cvState() const noexcept { return cv; }
+    // Restores CV states (the total stays under the rail); used to seed a known state.
+    void setCvState (const FetCvState& s) noexcept;
+    double controlVoltage() const noexcept { return cv.total (co); }
+    bool running() const noexcept { return isRunning; }
+
+private:
+    struct GainRamp
+    {
+        double target = 1.0, current = 1.0, increment = 0.0;
+        int remaining = 0;
+
+        void set (double newTarget, bool glide, int length) noexcept;
+        void snap() noexcept { current = target; remaining = 0; }
+        double next() noexcept
+        {
+            if (remaining > 0)
+                current = --remaining == 0 ? target : current + increment;
+            return current;
+        }
+    };
+
+    struct Channel
+    {
+        MirroredRing in, key, out;
+        FetBiquadState inHp, outHp, keyHp;
+        FetOnePoleState hfHp;
+        FetKeyPath keyPath;  // one per channel, so single channels can be copied
+
+        void clear() noexcept;
+        double stateSum() const noexcept;
+    };
+
+    void applySettings (const FetCoreSettings& s) noexcept;
+    double currentGrDb() const noexcept;
+    void runBaseSample (float* const* io, int channels, int index, double* gainOut) noexcept;
+
+    // Constant after construction and prepare
+    FetModelParams params;
+    std::array<FetGainLaw, 2> laws {};
+    std::array<double, 5> rails {};
+    FetOversampler fir;
+    FetBiquad inputHp, outputHp;
+    FetOnePole hfHighPass;
+    double fs = 48000.0, fsi = 192000.0;
+    int rampLength = 2400;
+    double smootherStep = 1.0 / 2400.0;
+
+    // State
+    FetCoreSettings coreSettings {};
+    FetKeySettings keySettings {};
+    FetCoefficients co {};
+    GainRamp inputGain, outputGain;
+    FetCvState cv {};
+    std::array<Channel, maxChannels> ch {};
+    MirroredRing grRing;
+    double hfAmount = 0.0, hfTarget = 0.0;
+    bool isRunning = false;
+    int previousRatio = -1;
+};
+
+} // namespace korvel

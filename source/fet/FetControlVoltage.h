@@ -1,0 +1,49 @@
+#pragma once
+
+#include "fet/FetCoefficients.h"
+#include "fet/FetGainLaw.h"
+
+namespace korvel
+{
+
+// Control-voltage states of one channel model.
+struct FetCvState
+{
+    double d = 0.0;     // charge above idle from the attack path
+    double z = 0.0;     // slow program state
+    double zr = 0.0;    // ALL: fast level-driven state
+    double zs = 0.0;    // ALL: slow CV-driven state
+    double pk = 0.0;    // slow copy of d
+    double hold = 0.0;  // ALL: peak-held detector level
+    double g = 1.0;     // current cell gain
+
+    double total (const FetCoefficients& c) const noexcept { return c.vi + d + c.wz * z; }
+    double sum() const noexcept { return d + z + zr + zs + pk + hold + g; }
+};
+
+// Result of one internal sample of the control path.
+struct FetCvOutput
+{
+    FetGainLaw::Point at;  // position of the new CV on the gain-law axis
+    double g = 1.0;        // new cell gain
+    double clipAmount = 0.0;
+};
+
+// Keeps the total CV at or below the ratio's rail by lowering d.
+inline void fetClampToRail (FetCvState& s, const FetCoefficients& c) noexcept
+{
+    if (s.total (c) > c.rail)
+        s.d = c.rail - c.vi - c.wz * s.z;
+}
+
+// Attack (with the diode solve), rail, release, program states and gain for
+// one internal sample. `level` is the detector level D, `peak` the largest
+// |x| over the channels after pre-distortion.
+FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
+                          double level, double peak) noexcept;
+
+// Diode-limited charge y ≥ 0 for overdrive q > 0: y = I0t·(exp((q − y)/Vt) − 1);
+// also returns E = exp((q − y)/Vt) of the last iteration.
+double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept;
+
+} // namespace korvel

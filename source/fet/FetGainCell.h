@@ -1,0 +1,70 @@
+#pragma once
+
+#include "fet/FetCoefficients.h"
+#include "fet/FetControlVoltage.h"
+#include "fet/FetGainLaw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+// Gain cell and its amplifier for one internal sample: the divider with its
+// nonlinearity, the CV clip, the harmonic polynomial and the output rails.
+// Built once per internal sample, applied to every channel.
+class FetGainCell
+{
+public:
+    FetGainCell (const FetCoefficients& c, const FetGainLaw& law, const FetCvOutput& cv) noexcept
+        : co (c)
+    {
+        const double scale = law.harmonicScale (cv.at);
+        w = c.r0 / cv.g;
+        hs = c.h * scale;
+        const double cg = 1.0 + c.capGrow * (1.0 - scale);
+        we = c.wb + (1.0 - c.wb) * std::clamp ((cv.g - 1.0) / (c.r0 - 1.0), 0.0, 1.0);
+        lo = -c.h * c.stage.railLo * cg;
+        hi = c.h * c.stage.railHi * cg;
+        aj = cv.clipAmount;
+        invH = 1.0 / c.h;
+    }
+
+    double process (double x) const noexcept
+    {
+        const double root = std::sqrt (std::max (0.0, 4.0 * (w - 1.0) * co.kc * x + w * w));
+        double y = 2.0 * co.r0 * x / (root + w);
+
+        if (aj > 0.0)
+        {
+            const double z2 = std::abs (y) / (co.clipT * co.h);
+            if (z2 > 0.001)
+                y += (y * std::pow (1.0 + std::pow (z2, co.clipN), -1.0 / co.clipN) - y) * aj;
+        }
+
+        const auto& st = co.stage;
+        const double u = std::clamp (y * invH, -st.uMin, st.uMax);
+        const double u2 = u * u, u4 = u2 * u2;
+        y += hs * u2 * ((st.c3 + st.c5 * u2 + st.c7 * u4) * u + (st.c2 + st.c4 * u2 + st.c6 * u4) * we);
+        return std::clamp (y, lo, hi);
+    }
+
+private:
+    const FetCoefficients& co;
+    double w = 1.0, hs = 0.0, we = 1.0, lo = -1.0, hi = 1.0, aj = 0.0, invH = 1.0;
+};
+
+// Level-dependent pre-distortion ahead of the cell, with optional soft saturation.
+inline double fetPreDistort (double x, double m, const FetCoefficients& c) noexcept
+{
+    double s = 1.0;
+    if (c.preSat)
+    {
+        const double u = std::abs (x) / c.preSatU;
+        if (u > 1e-4)
+            s = std::pow (1.0 + std::pow (u, c.preSatM), -1.0 / c.preSatM);
+    }
+    return x + s * m * x * x;
+}
+
+} // namespace korvel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace korvel
+{
+
+// What one mode's gain-cell tables are built from.
+struct FetGainLawSpec
+{
+    double v0 = 0.0;                 // CV of the first ln ρ point
+    double dv = 0.02;                // CV spacing of the ln ρ points
+    std::array<double, 13> lnRho {};
+    double referenceCv = 0.0;        // CV of unity gain
+    double idleCv = 0.0;             // resting CV of the mode
+    std::array<double, 6> hScaleDb {}, hScaleV {};
+    std::array<double, 6> preFadeDb {}, preFadeV {};
+};
+
+// Gain law of the FET divider over the CV axis, with the harmonic and
+// pre-distortion scale tables that ride on it. Built once in prepare.
+class FetGainLaw
+{
+public:
+    static constexpr int tableSize = 4096;
+
+    // A position on the CV axis: segment index and fraction inside it.
+    struct Point
+    {
+        int i = 0;
+        double f = 0.0;
+    };
+
+    void build (const FetGainLawSpec& spec);
+
+    Point at (double v) const noexcept
+    {
+        double x = (v - axisStart) * invStep;
+        x = x < 0.0 ? 0.0 : (x > 4094.999 ? 4094.999 : x);
+        const int i = (int) x;
+        return { i, x - i };
+    }
+
+    double gain (Point p) const noexcept { return lerp (gainTable, p); }
+    double gain (double v) const noexcept { return gain (at (v)); }
+    double gainSlope (Point p) const noexcept
+    {
+        return ((double) gainTable[(std::size_t) p.i + 1] - (double) gainTable[(std::size_t) p.i]) * invStep;
+    }
+    double harmonicScale (Point p) const noexcept { return lerp (harmonicTable, p); }
+    double preDistortionScale (Point p) const noexcept { return lerp (preTable, p); }
+
+    double r0() const noexcept { return referenceDivider; }
+
+    // CV at which the gain first falls railDb below the idle gain; +inf for NaN.
+    double railCv (double railDb) const noexcept;
+
+    // Smooth ln ρ(v) through the (made monotone) grid points, linear outside it.
+    static double lnRho (const FetGainLawSpec& spec, double v) noexcept;
+
+    double axisStartCv() const noexcept { return axisStart; }
+    double axisStepCv() const noexcept { return axisStep; }
+
+private:
+    static double lerp (const std::vector<float>& t, Point p) noexcept
+    {
+        const double a = t[(std::size_t) p.i];
+        return a + ((double) t[(std::size_t) p.i + 1] - a) * p.f;
+    }
+
+    std::vector<float> gainTable, harmonicTable, preTable;
+    double axisStart = 0.0, axisStep = 1.0, invStep = 1.0;
+    double referenceDivider = 2.0;
+    double idleCv = 0.0;
+};
+
+} // namespace korvel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace korvel
+{
+
+// Ring of doubles written twice (at i and i + length), newest first, so that a
+// read of a whole filter length is one contiguous span.
+class MirroredRing
+{
+public:
+    void resize (int length);
+    void clear();
+
+    void push (double x) noexcept
+    {
+        write = (write == 0 ? length : write) - 1;
+        data[(size_t) write] = x;
+        data[(size_t) (write + length)] = x;
+    }
+
+    // Element k is the sample pushed k pushes ago (k < length).
+    const double* newest() const noexcept { return data.data() + write; }
+    double* newestMutable() noexcept { return data.data() + write; }
+    void fill (double x);
+    int size() const noexcept { return length; }
+
+private:
+    std::vector<double> data;
+    int length = 0;
+    int write = 0;
+};
+
+// Kaiser-windowed sinc FIR for the compressor's oversampling: the rate
+// choice, the taps in polyphase order for interpolation and folded for decimation.
+class FetOversampler
+{
+public:
+    void design (double hostRate);
+
+    int factor() const noexcept { return os; }
+    int halfLength() const noexcept { return halfLen; }
+    int latency() const noexcept { return 2 * halfLen; }
+    int baseRingLength() const noexcept { return 2 * halfLen + 2; }
+    int internalRingLength() const noexcept { return os * (2 * halfLen + 2); }
+    const std::vector<double>& taps() const noexcept { return fir; }
+
+    // Produces os internal samples from a base ring (newest first); the last
+    // one lies on the newest base sample.
+    void interpolate (const double* baseNewest, double* out) const noexcept;
+
+    // One base sample from an internal ring (newest first).
+    double decimate (const double* internalNewest) const noexcept;
+
+    static double besselI0 (double x) noexcept;
+
+private:
+    int os = 4;
+    int halfLen = 43;
+    int phaseLen = 87;
+    std::vector<double> fir;       // 2·os·S + 1 taps, unity DC gain
+    std::vector<double> phases;    // os phases × (2S + 1), scaled by os
+};
+
+} // namespace korvel

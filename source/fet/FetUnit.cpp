@@ -1,0 +1,280 @@
+#include "fet/FetUnit.h"
+
+#include "fet/FetTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+// Output knob gain at its default position: the dry path is level with the
+// input there.
+const double dryReferenceGain = std::pow (10.0, 0.4481682987213135);
+
+inline float sanitise (float x) noexcept
+{
+    if (! std::isfinite (x))
+        return 0.0f;
+    return (float) std::clamp ((double) x, -1e30, 1e30);
+}
+} // namespace
+
+void FetUnit::Ramp::start (double newTarget, int length) noexcept
+{
+    target = newTarget;
+    remaining = length;
+    increment = (target - current) / length;
+}
+
+void FetUnit::Ramp::skip (int count) noexcept
+{
+    if (remaining <= 0)
+        return;
+    if (count >= remaining)
+    {
+        current = target;
+        remaining = 0;
+        return;
+    }
+    current += increment * count;
+    remaining -= count;
+}
+
+double FetUnit::outputGainTarget() const noexcept
+{
+    return std::pow (10.0, fetOutputTaperDb (coreSettings.output) / 20.0);
+}
+
+void FetUnit::prepare (double hostRate)
+{
+    linked.prepare (hostRate);
+    left.prepare (hostRate);
+    right.prepare (hostRate);
+    rampLength = std::max (1, (int) std::lround (0.05 * hostRate));
+    linkStep = 1.0 / rampLength;
+    dryLength = std::max (1, linked.latency());
+    for (int c = 0; c < 2; ++c)
+    {
+        dryLine[(size_t) c].assign ((size_t) dryLength, 0.0f);
+        dryChunk[(size_t) c].assign (chunkSize, 0.0f);
+        linkScratch[(size_t) c].assign (chunkSize, 0.0f);
+    }
+    running = false;
+    applyCoreSettings();
+    linked.setKeySettings (keySettings);
+    left.setKeySettings (keySettings);
+    right.setKeySettings (keySettings);
+    reset();
+}
+
+void FetUnit::reset() noexcept
+{
+    linked.reset();
+    left.reset();
+    right.reset();
+    linkTarget = link = keySettings.link ? 1.0 : 0.0;
+    linkHold = 0;
+    mix.snap (mixRequested);
+    outputGain.snap (outputGainTarget());
+    for (auto& line : dryLine)
+        std::fill (line.begin(), line.end(), 0.0f);
+    dryWrite = 0;
+    running = false;
+}
+
+void FetUnit::applyCoreSettings() noexcept
+{
+    const bool wantLinked = keySettings.link || linkTarget >= 1.0;
+    const bool wantUnlinked = ! keySettings.link || linkTarget <= 0.0;
+    linked.setSettings (coreSettings, link > 0.0 || wantLinked);
+    left.setSettings (coreSettings, link < 1.0 || wantUnlinked);
+    right.setSettings (coreSettings, link < 1.0 || wantUnlinked);
+}
+
+void FetUnit::setCoreSettings (const FetCoreSettings& s) noexcept
+{
+    if (s == coreSettings)
+        return;
+    coreSettings = s;
+    applyCoreSettings();
+    if (running)
+    {
+        const double target = outputGainTarget();
+        if (target != outputGain.target)
+            outputGain.start (target, rampLength);
+    }
+    else
+    {
+        outputGain.snap (outputGainTarget());
+    }
+}
+
+void FetUnit::setKeySettings (const FetKeySettings& s) noexcept
+{
+    if (s == keySettings)
+        return;
+    keySettings = s;
+    mixRequested = std::clamp (s.mix, 0.0, 1.0);
+    linked.setKeySettings (s);
+    left.setKeySettings (s);
+    right.setKeySettings (s);
+    if (! running)
+    {
+        linkTarget = link = s.link ? 1.0 : 0.0;
+        linkHold = 0;
+        mix.snap (mixRequested);
+    }
+}
+
+double FetUnit::gainReductionDb() const noexcept
+{
+    if (link >= 1.0 || lastBlockMono)
+        return linked.gainReductionDb();
+    return std::min (left.gainReductionDb(), right.gainReductionDb());
+}
+
+void FetUnit::followLinkTarget() noexcept
+{
+    const double wanted = keySettings.link ? 1.0 : 0.0;
+    if (wanted == linkTarget)
+        return;
+
+    if (wanted <= 0.0 && link >= 1.0)
+    {
+        // Both sides continue from the shared state.
+        left.copyStateFrom (linked);
+        right.copyStateFrom (linked);
+        right.copyChannelFrom (linked, 1, 0);
+        link = 0.0;
+    }
+    else if (wanted >= 1.0 && link <= 0.0)
+    {
+        // Start from the harder-compressed side; blend in once it is heard.
+        const bool rightHarder = right.gainReductionDb() < left.gainReductionDb();
+        linked.copyStateFrom (rightHarder ? right : left);
+        linked.copyChannelFrom (left, 0, 0);
+        linked.copyChannelFrom (right, 0, 1);
+        linkHold = linked.primaryModel().ringLength();
+    }
+    linkTarget = wanted;
+}
+
+void FetUnit::wetPath (float* first, float* second, int count) noexcept
+{
+    if (second == nullptr)
+    {
+        linked.process (first, nullptr, count);
+        return;
+    }
+
+    followLinkTarget();
+    if (link >= 1.0 && linkTarget >= 1.0)
+    {
+        linked.process (first, second, count);
+        return;
+    }
+    if (link <= 0.0 && linkTarget <= 0.0)
+    {
+        left.process (first, nullptr, count);
+        right.process (second, nullptr, count);
+        return;
+    }
+
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min (chunkSize, count - done);
+        float* a = first + done;
+        float* b = second + done;
+        float* sa = linkScratch[0].data();
+        float* sb = linkScratch[1].data();
+        std::copy (a, a + n, sa);
+        std::copy (b, b + n, sb);
+        linked.process (a, b, n);
+        left.process (sa, nullptr, n);
+        right.process (sb, nullptr, n);
+        for (int i = 0; i < n; ++i)
+        {
+            if (linkHold > 0)
+                --linkHold;
+            else
+                link = linkTarget > link ? std::min (linkTarget, link + linkStep)
+                                         : std::max (linkTarget, link - linkStep);
+            a[i] = (float) ((1.0 - link) * sa[i] + link * a[i]);
+            b[i] = (float) ((1.0 - link) * sb[i] + link * b[i]);
+        }
+        done += n;
+    }
+}
+
+void FetUnit::mixChunk (float* first, float* second, int count) noexcept
+{
+    float* io[2] = { first, second };
+    const int channels = second != nullptr ? 2 : 1;
+    for (int c = 0; c < channels; ++c)
+    {
+        float* line = dryLine[(size_t) c].data();
+        float* dry = dryChunk[(size_t) c].data();
+        int w = dryWrite;
+        for (int i = 0; i < count; ++i)
+        {
+            dry[i] = line[w];
+            line[w] = sanitise (io[c][i]);
+            w = w + 1 == dryLength ? 0 : w + 1;
+        }
+    }
+    dryWrite = (int) ((dryWrite + count) % dryLength);
+
+    wetPath (first, second, count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const double m = mix.next();
+        const double k = outputGain.next() / dryReferenceGain;
+        for (int c = 0; c < channels; ++c)
+            io[c][i] = (float) ((1.0 - m) * k * dryChunk[(size_t) c][(size_t) i] + m * io[c][i]);
+    }
+}
+
+void FetUnit::process (float* first, float* secondOrNull, int count) noexcept
+{
+    if (first == nullptr || count <= 0)
+        return;
+    lastBlockMono = secondOrNull == nullptr;
+
+    if (mixRequested != mix.target)
+        mix.start (mixRequested, rampLength);
+
+    if (mix.current >= 1.0 && ! mix.running())
+    {
+        // Keep the dry history current so a later mix change starts clean.
+        float* io[2] = { first, secondOrNull };
+        for (int c = 0; c < (secondOrNull != nullptr ? 2 : 1); ++c)
+        {
+            float* line = dryLine[(size_t) c].data();
+            int w = dryWrite;
+            for (int i = 0; i < count; ++i)
+            {
+                line[w] = sanitise (io[c][i]);
+                w = w + 1 == dryLength ? 0 : w + 1;
+            }
+        }
+        dryWrite = (int) ((dryWrite + (long long) count) % dryLength);
+        outputGain.skip (count);
+        wetPath (first, secondOrNull, count);
+    }
+    else
+    {
+        for (int done = 0; done < count;)
+        {
+            const int n = std::min (chunkSize, count - done);
+            mixChunk (first + done, secondOrNull != nullptr ? secondOrNull + done : nullptr, n);
+            done += n;
+        }
+    }
+    running = true;
+}
+
+} // namespace korvel

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "fet/FetCore.h"
+#include "fet/FetSettings.h"
+
+#include <array>
+#include <vector>
+
+namespace korvel
+{
+
+// The compressor stage: a linked core for stereo pairs and mono, two
+// unlinked cores, click-free link switching and a latency-aligned dry/wet mix
+// whose dry level follows the output knob.
+class FetUnit
+{
+public:
+    static constexpr int chunkSize = 512;
+
+    void prepare (double hostRate);
+    void reset() noexcept;
+
+    // Both skip the update when nothing changed.
+    void setCoreSettings (const FetCoreSettings& s) noexcept;
+    void setKeySettings (const FetKeySettings& s) noexcept;
+
+    // In place; a null second channel processes mono through the linked core.
+    void process (float* first, float* secondOrNull, int count) noexcept;
+
+    // Negative while compressing; the harder side while unlinked.
+    double gainReductionDb() const noexcept;
+    int latency() const noexcept { return linked.latency(); }
+
+    double linkAmount() const noexcept { return link; }
+    double mixAmount() const noexcept { return mix.current; }
+
+private:
+    struct Ramp
+    {
+        double target = 1.0, current = 1.0, increment = 0.0;
+        int remaining = 0;
+
+        void start (double newTarget, int length) noexcept;
+        void snap (double value) noexcept { target = current = value; remaining = 0; }
+        double next() noexcept
+        {
+            if (remaining > 0)
+                current = --remaining == 0 ? target : current + increment;
+            return current;
+        }
+        void skip (int count) noexcept;
+        bool running() const noexcept { return remaining > 0; }
+    };
+
+    void applyCoreSettings() noexcept;
+    void wetPath (float* first, float* second, int count) noexcept;
+    void followLinkTarget() noexcept;
+    void mixChunk (float* first, float* second, int count) noexcept;
+    double outputGainTarget() const noexcept;
+
+    FetCore linked, left, right;
+    FetCoreSettings coreSettings {};
+    FetKeySettings keySettings {};
+    bool running = false;
+    bool lastBlockMono = false;
+
+    double link = 1.0;        // 1 = linked
+    double linkTarget = 1.0;
+    int linkHold = 0;
+    double linkStep = 1.0 / 2400.0;
+
+    double mixRequested = 1.0;
+    Ramp mix, outputGain;
+    int rampLength = 2400;
+
+    int dryLength = 1;
+    int dryWrite = 0;
+    std::array<std::vector<float>, 2> dryLine, dryChunk, linkScratch;
+};
+
+} // namespace korvel
