@@ -192,6 +192,10 @@ double KeyEq::process (double x, int channel) noexcept
     return x;
 }
 
+double KeyEq::bandHz (int band) const noexcept { return std::exp2 (bands[(std::size_t) band].log2Hz); }
+
+double KeyEq::bandQ (int band) const noexcept { return std::exp (bands[(std::size_t) band].lnQ); }
+
 void KeyEq::clearStates() noexcept
 {
     for (auto& b : bands)

@@ -40,9 +40,14 @@ public:
     // Enable amount of band 0..3 (low shelf, bell, high shelf, low-pass).
     double bandAmount (int band) const noexcept { return bands[(std::size_t) band].amount; }
 
-    void smoothingStep() noexcept;
+    // Smoothed (gliding) values of band 0..3.
+    double bandHz (int band) const noexcept;
+    double bandGainDb (int band) const noexcept { return bands[(std::size_t) band].gainDb; }
+    double bandQ (int band) const noexcept;
 
 private:
+    void smoothingStep() noexcept;
+
     enum Band { lowShelf = 0, bell = 1, highShelf = 2, lowPass = 3, bandCount = 4 };
 
     struct BandState

@@ -67,6 +67,8 @@ public:
     double process (double x, int channel) noexcept;
 
     const FetKeySettings& settings() const noexcept { return keySettings; }
+    const SlopeFilter& sidechainFilter() const noexcept { return sidechain; }
+    const KeyEq& keyEq() const noexcept { return eq; }
 
     static bool needed (const FetKeySettings& s) noexcept
     {
