@@ -117,7 +117,6 @@ void FetChannelModel::prepare (double hostRate)
     for (auto& c : ch)
         c.keyPath.setSettings (keySettings, false);
     hfTarget = hfAmount = keySettings.hf ? 1.0 : 0.0;
-    previousRatio = -1;
     reset();
 }
 
@@ -151,12 +150,11 @@ void FetChannelModel::applySettings (const FetCoreSettings& s) noexcept
     outputGain.set (co.outputGain, isRunning, rampLength);
 
     // Entering or leaving ALL keeps the total CV where it is.
-    if (isRunning && previousRatio >= 0 && (previousRatio == 4) != co.all)
+    if (isRunning && old.all != co.all)
     {
         cv.d = old.wz * cv.z + old.vi + cv.d - co.vi;
         cv.z = cv.zr = cv.zs = cv.pk = cv.hold = 0.0;
     }
-    previousRatio = r;
     fetClampToRail (cv, co);
     if (! isRunning)
         cv.g = law.gain (cv.total (co));
@@ -221,7 +219,6 @@ void FetChannelModel::copyStateFrom (const FetChannelModel& o) noexcept
     hfAmount = o.hfAmount;
     hfTarget = o.hfTarget;
     isRunning = o.isRunning;
-    previousRatio = o.previousRatio;
 }
 
 void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel, int toChannel) noexcept

@@ -111,7 +111,6 @@ private:
     MirroredRing grRing;
     double hfAmount = 0.0, hfTarget = 0.0;
     bool isRunning = false;
-    int previousRatio = -1;
 };
 
 } // namespace korvel

@@ -38,7 +38,8 @@ public:
     Point at (double v) const noexcept
     {
         double x = (v - axisStart) * invStep;
-        x = x < 0.0 ? 0.0 : (x > 4094.999 ? 4094.999 : x);
+        // Written so that a NaN CV lands on entry 0 rather than off the table.
+        x = x > 0.0 ? (x < 4094.999 ? x : 4094.999) : 0.0;
         const int i = (int) x;
         return { i, x - i };
     }
