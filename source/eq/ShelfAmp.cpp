@@ -1,0 +1,171 @@
+#include "eq/ShelfAmp.h"
+
+#include "eq/ShelfTables.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kPi = 3.14159265358979323846264338327950;
+    constexpr double kTwoPi = 2.0 * kPi;
+    constexpr double kFluxNormHz = 1000.0;
+
+    double flushTiny (double v) noexcept { return std::abs (v) < DBL_MIN ? 0.0 : v; }
+}
+
+double ShelfAmp::levelGain (double p)
+{
+    if (! (p > 0.0))
+        return 0.0;
+    const double position = std::clamp (p, 0.05, 1.0) * 20.0 - 1.0;
+    const int i = std::min (static_cast<int> (position), 18);
+    const double frac = position - i;
+    const double db = shelf::kLevelDb[i] + frac * (shelf::kLevelDb[i + 1] - shelf::kLevelDb[i]);
+    return std::pow (10.0, db / 20.0) * (p < 0.05 ? p / 0.05 : 1.0);
+}
+
+void ShelfAmp::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    dcCoeff = 1.0 - std::exp (-std::exp (shelf::kLnDcBlockerW) / fs);
+    colourCoeff = 1.0 - std::exp (-kTwoPi * shelf::kColourSmootherHz / fs);
+    fluxIn = kTwoPi * kFluxNormHz / fs;
+    fluxLeak = 1.0 - std::exp (-kTwoPi * shelf::kFluxLeakHz / fs);
+    fluxOut = fs / (kTwoPi * kFluxNormHz);
+
+    // Second-order low-pass matched in magnitude at DC, fs/4 and Nyquist.
+    const double w0 = std::exp (shelf::kLnUltrasonicW0);
+    const double q = std::exp (shelf::kLnUltrasonicQ);
+    const double w = w0 / fs;
+    const double zeta = 1.0 / (2.0 * q);
+    const double e = std::exp (-zeta * w);
+    const double g = zeta * zeta < 1.0 ? std::cos (std::sqrt (1.0 - zeta * zeta) * w)
+                                       : std::cosh (std::sqrt (zeta * zeta - 1.0) * w);
+    ua1 = -2.0 * e * g;
+    ua2 = e * e;
+    const double A0 = (1.0 + ua1 + ua2) * (1.0 + ua1 + ua2);
+    const double A1 = (1.0 - ua1 + ua2) * (1.0 - ua1 + ua2);
+    const double A2 = -4.0 * ua2;
+    const auto h2 = [&] (double omega) {
+        const double re = w0 * w0 - omega * omega;
+        const double im = omega * w0 / q;
+        return (w0 * w0 * w0 * w0) / (re * re + im * im);
+    };
+    const double B = A1 * h2 (kPi * fs);
+    const double R = h2 (kPi * fs / 2.0) * (A0 / 2.0 + A1 / 2.0 + A2) - A0 / 2.0 - B / 2.0;
+    const double u = std::sqrt (A0);
+    const double v = std::sqrt (B);
+    const double m = (u + v) / 2.0;
+    ub0 = (std::sqrt (std::max (0.0, m * m + R)) + m) / 2.0;
+    ub1 = (u - v) / 2.0;
+    ub2 = -R / (4.0 * ub0);
+
+    clear();
+}
+
+void ShelfAmp::clear()
+{
+    tiltState = 0.0;
+    uz1 = uz2 = 0.0;
+    dcState = 0.0;
+    colourState = 0.0;
+    flux = 0.0;
+    fluxTermPrev = 0.0;
+}
+
+ShelfAmp::Ramped ShelfAmp::targetsFor (const Settings& s, double fs)
+{
+    // First-order tilt: unity at DC, the analogue magnitude at Nyquist.
+    const double wz = std::exp (s.lnZero);
+    const double wp = std::exp (s.lnPole);
+    const double p = std::exp (-wp / fs);
+    const double nyquist = kPi * fs;
+    const double k = std::sqrt ((1.0 + nyquist * nyquist / (wz * wz)) / (1.0 + nyquist * nyquist / (wp * wp))) * (1.0 + p);
+    Ramped r;
+    r.b0 = (k + 1.0 - p) / 2.0;
+    r.b1 = (1.0 - p - k) / 2.0;
+    r.a1 = -p;
+    r.gain = s.gain;
+    r.level = s.level;
+    r.mix = s.mix;
+    return r;
+}
+
+void ShelfAmp::setTargets (const Settings& settings, int rampSamples)
+{
+    goal = targetsFor (settings, fs);
+    if (rampSamples <= 0)
+    {
+        endRamp();
+        return;
+    }
+    const double inv = 1.0 / rampSamples;
+    step.b0 = (goal.b0 - now.b0) * inv;
+    step.b1 = (goal.b1 - now.b1) * inv;
+    step.a1 = (goal.a1 - now.a1) * inv;
+    step.gain = (goal.gain - now.gain) * inv;
+    step.level = (goal.level - now.level) * inv;
+    step.mix = (goal.mix - now.mix) * inv;
+    isRamping = true;
+}
+
+void ShelfAmp::endRamp()
+{
+    now = goal;
+    isRamping = false;
+}
+
+double ShelfAmp::process (double x, double dry) noexcept
+{
+    using namespace shelf;
+    if (isRamping)
+    {
+        now.b0 += step.b0;
+        now.b1 += step.b1;
+        now.a1 += step.a1;
+        now.gain += step.gain;
+        now.level += step.level;
+        now.mix += step.mix;
+    }
+
+    double y = now.b0 * x + tiltState;
+    tiltState = now.b1 * x - now.a1 * y;
+
+    const double us = ub0 * y + uz1;
+    uz1 = ub1 * y - ua1 * us + uz2;
+    uz2 = ub2 * y - ua2 * us;
+    y = us;
+
+    dcState += dcCoeff * (y - dcState);
+    y -= dcState;
+    y *= now.gain;
+
+    colourState += colourCoeff * (y - colourState);
+    const double a = std::clamp (colourState, -kColourClamp, kColourClamp);
+    const double a2 = a * a;
+    double out = y + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
+
+    if constexpr (kFlux2 != 0.0 || kFlux3 != 0.0)
+    {
+        flux += fluxIn * y - flux * fluxLeak;
+        flux = flushTiny (std::clamp (flux, -1e6, 1e6));
+        const double u = std::clamp (flux, -400.0, 400.0);
+        const double u2 = u * u;
+        const double term = kFlux3 * u2 * u / (1.0 + u2 * (1.0 / (kFlux3Knee * kFlux3Knee)))
+                          + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
+        out += (term - fluxTermPrev) * fluxOut;
+        fluxTermPrev = flushTiny (term);
+    }
+
+    out *= now.level;
+    if (now.mix < 1.0)
+        out = now.mix * out + (1.0 - now.mix) * dry;
+    return out;
+}
+
+} // namespace korvel

@@ -1,0 +1,176 @@
+#include "eq/ShelfNetwork.h"
+
+#include "eq/ShelfTables.h"
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+    // A fractional index interpolates geometrically between neighbouring entries.
+    template <std::size_t Size>
+    double stepped (const std::array<double, Size>& table, double index)
+    {
+        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
+        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
+        const double frac = index - i;
+        if (frac <= 0.0)
+            return table[i];
+        return table[i] * std::pow (table[i + 1] / table[i], frac);
+    }
+
+    struct Elements
+    {
+        double ct, cu, lh, ch, ca;
+        double gAtt, gUpper, gLower, gHighAtten, gHighBoost;
+        double o, p;
+    };
+
+    Elements elementsFor (const ShelfNetworkValues& v)
+    {
+        using namespace shelf;
+        Elements e {};
+        e.ct = stepped (kCt, v.lowIndex);
+        e.cu = stepped (kCu, v.lowIndex);
+        e.lh = stepped (kLh, v.highIndex);
+        e.ch = stepped (kCh, v.highIndex);
+        e.ca = stepped (kCa, v.attenIndex);
+
+        e.o = std::max (0.001, ShelfNetwork::taper (kTaperO, v.hfBoost));
+        e.p = std::max (0.001, ShelfNetwork::taper (kTaperP, v.hfAtten));
+        const double bw = ShelfNetwork::taper (kTaperBW, v.hfBandwidth);
+        const double r2 = ShelfNetwork::taper (kTaperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
+
+        const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (kAttTable, v.lfAtten, v.lfBoost));
+        const double wip = std::max (1e-6, ShelfNetwork::interactionValue (kBoostTable, v.lfBoost, v.lfAtten));
+        const double rHighAtten = r2 * (1.0 - e.p) / e.p + kHighAttenSeriesR;
+        const double rHighBoost = kSourceR * (1.0 - e.o) / e.o + kHighBoostSeriesR + bw / (e.o * e.o);
+
+        e.gAtt = 1.0 / rAtt;
+        e.gUpper = 1.0 / ((1.0 - wip) * kBoostPotR);
+        e.gLower = 1.0 / (wip * kBoostPotR);
+        e.gHighAtten = 1.0 / rHighAtten;
+        e.gHighBoost = 1.0 / rHighBoost;
+        return e;
+    }
+}
+
+double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
+{
+    const double position = std::clamp (10.0 * value, 0.0, 10.0);
+    const int i = std::min (static_cast<int> (position), 9);
+    const double frac = position - i;
+    return table[i] + frac * (table[i + 1] - table[i]);
+}
+
+double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 10>& t, double own, double other)
+{
+    own = std::clamp (own, 0.0, 1.0);
+    other = std::clamp (other, 0.0, 1.0);
+    const double r = std::max (0.1, own) * 10.0 - 1.0;
+    const int i = std::min (static_cast<int> (std::floor (r)), 8);
+    const double fr = r - i;
+    const double c = 10.0 * other;
+    const int j = std::min (static_cast<int> (std::floor (c)), 9);
+    const double fc = c - j;
+    const double lower = (1.0 - fc) * std::log (t[i][j]) + fc * std::log (t[i][j + 1]);
+    const double upper = (1.0 - fc) * std::log (t[i + 1][j]) + fc * std::log (t[i + 1][j + 1]);
+    return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
+}
+
+bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model)
+{
+    const Elements e = elementsFor (values);
+
+    // Unknowns: node voltages N0..N6, then the currents through the capacitor sources Ct, Cu, Ch, Ca
+    // (from + to -). Columns of the right-hand side: the five states, then Vin.
+    enum { kCtCurrent = 7, kCuCurrent, kChCurrent, kCaCurrent, kUnknowns };
+    enum { kVin = 5, kInputs };
+    Eigen::Matrix<double, kUnknowns, kUnknowns> y = Eigen::Matrix<double, kUnknowns, kUnknowns>::Zero();
+    Eigen::Matrix<double, kUnknowns, kInputs> rhs = Eigen::Matrix<double, kUnknowns, kInputs>::Zero();
+
+    constexpr int ground = -1;
+    const auto conductance = [&] (int a, int b, double g) {
+        y (a, a) += g;
+        if (b != ground)
+        {
+            y (b, b) += g;
+            y (a, b) -= g;
+            y (b, a) -= g;
+        }
+    };
+    const auto toInput = [&] (int a, double g) {
+        y (a, a) += g;
+        rhs (a, kVin) += g;
+    };
+    // A capacitor replaced by a voltage source equal to its state: its current leaves + and enters -.
+    const auto capacitor = [&] (int plus, int minus, int current, int state) {
+        y (plus, current) += 1.0;
+        if (minus != ground)
+            y (minus, current) -= 1.0;
+        const int row = current;  // the constraint equation shares the current's index
+        y (row, plus) = 1.0;
+        if (minus != ground)
+            y (row, minus) = -1.0;
+        rhs (row, state) = 1.0;
+    };
+
+    toInput (0, shelf::kSourceG);
+    conductance (0, 1, shelf::kG01);
+    conductance (1, 2, e.gAtt);
+    conductance (2, 3, 1.0 / shelf::kR23);
+    conductance (0, 3, e.gUpper);
+    conductance (3, ground, e.gLower);
+    conductance (0, 6, e.gHighAtten);
+    toInput (4, e.gHighBoost);
+    capacitor (1, 2, kCtCurrent, 0);
+    capacitor (3, ground, kCuCurrent, 1);
+    capacitor (5, 0, kChCurrent, 2);
+    capacitor (6, 3, kCaCurrent, 3);
+    // Inductor current (state 4) flows from N4 to N5.
+    rhs (4, 4) -= 1.0;
+    rhs (5, 4) += 1.0;
+
+    const Eigen::FullPivLU<Eigen::Matrix<double, kUnknowns, kUnknowns>> lu (y);
+    if (! lu.isInvertible())
+        return false;
+    const Eigen::Matrix<double, kUnknowns, kInputs> solution = lu.solve (rhs);
+    if (! solution.allFinite())
+        return false;
+
+    const double o2 = e.o * e.o;
+    model.element = { e.ct, e.cu, e.ch * o2, e.ca * e.p * e.p, e.lh / o2 };
+    const int derivativeRows[4] = { kCtCurrent, kCuCurrent, kChCurrent, kCaCurrent };
+    for (int j = 0; j < kStates; ++j)
+    {
+        for (int i = 0; i < 4; ++i)
+            model.P[i * kStates + j] = solution (derivativeRows[i], j);
+        model.P[4 * kStates + j] = solution (4, j) - solution (5, j);
+        model.q[j] = solution (2, j);
+    }
+    for (int i = 0; i < 4; ++i)
+        model.p[i] = solution (derivativeRows[i], kVin);
+    model.p[4] = solution (4, kVin) - solution (5, kVin);
+    model.d = solution (2, kVin);
+    model.removed = {};
+    return true;
+}
+
+void ShelfNetwork::extraFrequencies (const ShelfNetworkValues& values, std::array<double, kExtraPoints>& hz)
+{
+    const Elements e = elementsFor (values);
+    const double f0 = 1.0 / (kTwoPi * std::sqrt (e.lh * e.ch));
+    const double q = std::max (0.5, kTwoPi * f0 * (e.lh / (e.o * e.o)) / (1.0 / e.gHighBoost));
+    for (int m = 0; m < kExtraPoints; ++m)
+        hz[m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
+}
+
+} // namespace korvel

@@ -1,0 +1,352 @@
+#include "eq/ShelfSection.h"
+
+#include "eq/ShelfTables.h"
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
+
+    template <std::size_t Size>
+    double frequencyAt (const std::array<double, Size>& hz, double index)
+    {
+        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
+        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
+        return hz[i] * std::pow (hz[i + 1] / hz[i], index - i);
+    }
+
+    template <std::size_t Size>
+    double indexOf (const std::array<double, Size>& hz, double f)
+    {
+        if (! (f > hz.front()))
+            return 0.0;
+        if (f >= hz.back())
+            return static_cast<double> (Size - 1);
+        int i = 0;
+        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
+            ++i;
+        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
+    }
+
+    double dcGain (const StateSpaceDesign<5>& d)
+    {
+        using Mat = Eigen::Matrix<double, 5, 5, Eigen::RowMajor>;
+        using Vec = Eigen::Matrix<double, 5, 1>;
+        const Mat a = Mat::Identity() - Eigen::Map<const Mat> (d.A());
+        const Eigen::FullPivLU<Mat> lu (a);
+        if (! lu.isInvertible())
+            return 0.0;
+        const Vec x = lu.solve (Eigen::Map<const Vec> (d.B()));
+        return Eigen::Map<const Vec> (d.C()).dot (x) + d.D();
+    }
+}
+
+ShelfSection::ShelfSection()
+{
+    prepare (fs);
+}
+
+// Settings -------------------------------------------------------------------------------------
+
+void ShelfSection::setLfFreqIndex (int32_t i) { lfFreqIndex = std::clamp<int32_t> (i, 0, 3); settingsChanged = true; }
+void ShelfSection::setHfFreqIndex (int32_t i) { hfFreqIndex = std::clamp<int32_t> (i, 0, 6); settingsChanged = true; }
+void ShelfSection::setHfAttenFreqIndex (int32_t i) { hfAttenFreqIndex = std::clamp<int32_t> (i, 0, 2); settingsChanged = true; }
+void ShelfSection::setShelfEq (bool on) { eqIn = on; settingsChanged = true; }
+void ShelfSection::setMixOn (bool on) { mixOn = on; settingsChanged = true; }
+
+namespace
+{
+    void store (double& field, double value, bool& changed)
+    {
+        if (std::isfinite (value))
+            field = std::clamp (value, 0.0, 1.0);
+        changed = true;
+    }
+}
+
+void ShelfSection::setLfBoost (double v) { store (lfBoost, v, settingsChanged); }
+void ShelfSection::setLfAtten (double v) { store (lfAtten, v, settingsChanged); }
+void ShelfSection::setHfBoost (double v) { store (hfBoost, v, settingsChanged); }
+void ShelfSection::setHfBandwidth (double v) { store (hfBandwidth, v, settingsChanged); }
+void ShelfSection::setHfAtten (double v) { store (hfAtten, v, settingsChanged); }
+void ShelfSection::setLevelPosition (double v) { store (levelPosition, v, settingsChanged); }
+
+// Smoothed values ------------------------------------------------------------------------------
+
+// The low frequency glides in period, the two high frequencies in Hz, everything else linearly.
+double ShelfSection::toDomain (int v, double value)
+{
+    switch (v)
+    {
+        case lowFreqValue: return 1.0 / frequencyAt (shelf::kLowFreqHz, value);
+        case highFreqValue: return frequencyAt (shelf::kHighFreqHz, value);
+        case attenFreqValue: return frequencyAt (shelf::kAttenFreqHz, value);
+        default: return value;
+    }
+}
+
+double ShelfSection::fromDomain (int v, double position)
+{
+    switch (v)
+    {
+        case lowFreqValue: return indexOf (shelf::kLowFreqHz, 1.0 / position);
+        case highFreqValue: return indexOf (shelf::kHighFreqHz, position);
+        case attenFreqValue: return indexOf (shelf::kAttenFreqHz, position);
+        default: return position;
+    }
+}
+
+void ShelfSection::computeTargets (bool glide)
+{
+    std::array<double, valueCount> t {};
+    t[lfBoostValue] = eqIn ? lfBoost : 0.0;
+    t[lfAttenValue] = eqIn ? lfAtten : 0.0;
+    t[hfBoostValue] = eqIn ? hfBoost : 0.0;
+    t[hfBandwidthValue] = hfBandwidth;
+    t[hfAttenValue] = eqIn ? hfAtten : 0.0;
+    t[lnZeroValue] = eqIn ? shelf::kLnZeroFlat : shelf::kLnZeroBypassed;
+    t[lnPoleValue] = shelf::kLnPole;
+    t[lnGainValue] = eqIn ? shelf::kLnGainIn : shelf::kLnGainOut;
+    t[levelValue] = ShelfAmp::levelGain (levelPosition);
+    t[mixValue] = mixOn ? 1.0 : 0.0;
+    t[lowFreqValue] = lfFreqIndex;
+    t[highFreqValue] = hfFreqIndex;
+    t[attenFreqValue] = hfAttenFreqIndex;
+
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        if (t[v] == s.target)
+            continue;  // a glide already under way toward this target keeps running
+        s.target = t[v];
+        if (glide && s.target != s.current)
+        {
+            s.remaining = glideTicks;
+            s.increment = (toDomain (v, s.target) - s.position) / glideTicks;
+        }
+        else
+        {
+            s.remaining = 0;
+        }
+    }
+}
+
+void ShelfSection::snapValues()
+{
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        s.current = s.target;
+        s.position = toDomain (v, s.target);
+        s.remaining = 0;
+        s.increment = 0.0;
+    }
+}
+
+ShelfNetworkValues ShelfSection::networkValues() const noexcept
+{
+    ShelfNetworkValues n;
+    n.lfBoost = values[lfBoostValue].current;
+    n.lfAtten = values[lfAttenValue].current;
+    n.hfBoost = values[hfBoostValue].current;
+    n.hfBandwidth = values[hfBandwidthValue].current;
+    n.hfAtten = values[hfAttenValue].current;
+    n.lowIndex = values[lowFreqValue].current;
+    n.highIndex = values[highFreqValue].current;
+    n.attenIndex = values[attenFreqValue].current;
+    return n;
+}
+
+ShelfAmp::Settings ShelfSection::ampSettings() const
+{
+    ShelfAmp::Settings s;
+    s.lnZero = values[lnZeroValue].current;
+    s.lnPole = values[lnPoleValue].current;
+    s.gain = std::exp (values[lnGainValue].current) * makeup;
+    s.level = values[levelValue].current;
+    s.mix = values[mixValue].current;
+    return s;
+}
+
+// Designs --------------------------------------------------------------------------------------
+
+bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
+{
+    const ShelfNetworkValues n = networkValues();
+    ContinuousModel<5> model;
+    std::array<double, ShelfNetwork::kExtraPoints> extra {};
+    lastDesignOk = ShelfNetwork::buildModel (n, model)
+                && (ShelfNetwork::extraFrequencies (n, extra), true)
+                && design.design (model, extra.data(), ShelfNetwork::kExtraPoints, warm, out);
+    lastDesignWarm = lastDesignOk && design.isWarm();
+    return lastDesignOk;
+}
+
+// Lifecycle ------------------------------------------------------------------------------------
+
+void ShelfSection::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    glideTicks = std::max (1L, std::lround (shelf::kGlideSeconds * fs / block));
+    amp.prepare (fs);
+    design.setSampleRate (fs);
+
+    // The make-up gain normalises the network's DC gain at the default settings.
+    values = {};
+    values[lowFreqValue].current = 1.0;
+    values[highFreqValue].current = 3.0;
+    values[attenFreqValue].current = 1.0;
+    makeup = 1.0;
+    if (designNetwork (false, reference))
+    {
+        const double g = dcGain (reference);
+        makeup = g != 0.0 ? 1.0 / g : 1.0;
+    }
+    else
+    {
+        reference.setDirect (1.0);
+    }
+
+    for (auto& s : values)
+        s.target = std::numeric_limits<double>::quiet_NaN();  // forces every target to be taken
+    computeTargets (false);
+    snapValues();
+    settingsChanged = false;
+    if (! designNetwork (false, current))
+        current = reference;
+    target = current;
+    interpolating = false;
+    clearStates();
+    reset();
+}
+
+void ShelfSection::clearStates()
+{
+    state.fill (0.0);
+    amp.clear();
+}
+
+void ShelfSection::reset()
+{
+    if (settingsChanged)
+    {
+        computeTargets (false);
+        settingsChanged = false;
+    }
+    bool differed = false;
+    for (const auto& s : values)
+        differed = differed || s.current != s.target || s.remaining > 0;
+    snapValues();
+
+    if (interpolating)
+    {
+        current = target;
+        interpolating = false;
+    }
+    if (differed || lastDesignWarm || ! lastDesignOk)
+    {
+        StateSpaceDesign<5> cold;
+        if (designNetwork (false, cold))
+            current = cold;
+    }
+    target = current;
+
+    clearStates();
+    amp.setTargets (ampSettings(), 0);
+    counter = 0;
+    fresh = true;
+}
+
+// Processing -----------------------------------------------------------------------------------
+
+void ShelfSection::controlTick()
+{
+    if (interpolating)
+    {
+        current = target;
+        interpolating = false;
+    }
+    if (amp.ramping())
+        amp.endRamp();
+
+    if (settingsChanged)
+    {
+        computeTargets (true);
+        settingsChanged = false;
+    }
+
+    bool networkMoved = false, networkGliding = false, ampMoved = false;
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        if (s.remaining <= 0)
+            continue;
+        if (--s.remaining == 0)
+        {
+            s.current = s.target;
+            s.position = toDomain (v, s.target);
+        }
+        else
+        {
+            s.position += s.increment;
+            s.current = fromDomain (v, s.position);
+        }
+        (isNetworkValue (v) ? networkMoved : ampMoved) = true;
+        if (isNetworkValue (v) && s.remaining > 0)
+            networkGliding = true;
+    }
+
+    if (networkMoved && designNetwork (networkGliding, target))
+    {
+        StateSpaceDesign<5>::stepTowards (current, target, block, increment);
+        interpolating = true;
+    }
+    if (ampMoved)
+        amp.setTargets (ampSettings(), block);
+}
+
+void ShelfSection::process (float* channel, int count)
+{
+    if (fresh)
+    {
+        if (settingsChanged)
+            reset();
+        fresh = false;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        if (counter == 0)
+            controlTick();
+        if (++counter >= block)
+            counter = 0;
+        if (interpolating)
+            current.add (increment);
+
+        const double raw = channel[n];
+        const double input = std::isfinite (raw) ? raw : 0.0;
+        const double guarded = std::abs (input) < 10000.0 ? input : 0.0;
+
+        double out = amp.process (current.run (guarded, state), input);
+        if (! std::isfinite (out))
+        {
+            clearStates();
+            out = 0.0;
+        }
+        if (out != 0.0 && std::abs (out) < kSmallestNormalFloat)
+            out = std::copysign (0.0, out);
+        channel[n] = static_cast<float> (out);
+    }
+}
+
+} // namespace korvel

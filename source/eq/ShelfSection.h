@@ -1,0 +1,104 @@
+#pragma once
+
+// "Shelves" stage: the passive program equaliser (low boost/attenuation, resonant high boost with
+// bandwidth, high shelving attenuation) discretised per control tick, followed by its make-up amplifier.
+// One mono instance per channel; process() works in place and has no latency.
+
+#include "eq/ShelfAmp.h"
+#include "eq/ShelfNetwork.h"
+#include "eq/StateSpaceDesign.h"
+#include "eq/StateSpaceDesigner.h"
+
+#include <array>
+#include <cstdint>
+
+namespace korvel
+{
+
+class ShelfSection
+{
+public:
+    ShelfSection();
+
+    void prepare (double sampleRate);
+    void reset();
+    void process (float* channel, int count);
+
+    // Settings; each call marks the settings as changed. Amounts are 0..1 (knob / 10).
+    void setLfFreqIndex (int32_t index);
+    void setHfFreqIndex (int32_t index);
+    void setHfAttenFreqIndex (int32_t index);
+    void setLfBoost (double amount);
+    void setLfAtten (double amount);
+    void setHfBoost (double amount);
+    void setHfBandwidth (double amount);
+    void setHfAtten (double amount);
+    void setLevelPosition (double position);
+    void setShelfEq (bool on);
+    void setMixOn (bool on);
+
+    int latency() const noexcept { return 0; }
+
+    // Read-outs for checks and the response display.
+    int controlBlockSize() const noexcept { return block; }
+    double makeupGain() const noexcept { return makeup; }
+    const StateSpaceDesign<5>& currentDesign() const noexcept { return current; }
+    const ShelfDesigner& designer() const noexcept { return design; }
+    ShelfNetworkValues networkValues() const noexcept;
+
+private:
+    // The thirteen smoothed values.
+    enum Value
+    {
+        lfBoostValue, lfAttenValue, hfBoostValue, hfBandwidthValue, hfAttenValue,
+        lnZeroValue, lnPoleValue, lnGainValue, levelValue, mixValue,
+        lowFreqValue, highFreqValue, attenFreqValue, valueCount
+    };
+
+    struct Smoothed
+    {
+        double current = 0.0;
+        double target = 0.0;
+        double position = 0.0;   // current, in the value's glide domain
+        double increment = 0.0;  // per tick, in the glide domain
+        int remaining = 0;
+    };
+
+    void computeTargets (bool glide);
+    void snapValues();
+    void controlTick();
+    bool designNetwork (bool warm, StateSpaceDesign<5>& out);
+    ShelfAmp::Settings ampSettings() const;
+    void clearStates();
+
+    static bool isNetworkValue (int v) noexcept { return v <= hfAttenValue || v >= lowFreqValue; }
+    static double toDomain (int v, double value);
+    static double fromDomain (int v, double position);
+
+    // Settings as last pushed.
+    int32_t lfFreqIndex = 1, hfFreqIndex = 3, hfAttenFreqIndex = 1;
+    double lfBoost = 0.0, lfAtten = 0.0, hfBoost = 0.0, hfBandwidth = 0.0, hfAtten = 0.0;
+    double levelPosition = 0.5;
+    bool eqIn = true, mixOn = true;
+
+    double fs = 48000.0;
+    int block = 32;
+    int glideTicks = 75;
+    int counter = 0;
+
+    std::array<Smoothed, valueCount> values {};
+
+    ShelfDesigner design { DesignProfiles::shelves };
+    StateSpaceDesign<5> current, target, increment, reference;
+    std::array<double, 5> state {};
+    double makeup = 1.0;
+    ShelfAmp amp;
+
+    bool settingsChanged = false;
+    bool interpolating = false;
+    bool lastDesignOk = false;
+    bool lastDesignWarm = false;
+    bool fresh = false;
+};
+
+} // namespace korvel

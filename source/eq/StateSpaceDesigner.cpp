@@ -1,0 +1,442 @@
+#include "eq/StateSpaceDesigner.h"
+
+#include <Eigen/Cholesky>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kTwoPi = 6.283185307179586476925286766559;
+    constexpr double kStateRegularisation = 0.003;
+    constexpr double kDirectRegularisation = 3e-6;
+    constexpr double kScaleFloor = 1e-300;
+    constexpr int kTaylorTerms = 12;
+    constexpr int kMaxSquarings = 60;
+}
+
+template <int N, int G>
+StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
+    : profile (p)
+{
+    contA.setZero();
+    contB.setZero();
+    contC.setZero();
+    digA.setZero();
+    digB.setZero();
+    scale.setOnes();
+    unknowns.setZero();
+    fitMatrix.resize (kMaxRows, N + 1);
+    fitMatrix.setZero();
+    fitRhs.resize (kMaxRows);
+    fitRhs.setZero();
+    for (auto& v : stateResponse)
+        v.setZero();
+    setSampleRate (48000.0);
+}
+
+template <int N, int G>
+void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
+{
+    fs = sampleRate;
+    fmax = std::min (0.49 * fs, profile.fmaxCap);
+    const bool extended = profile.highRateGrid && fs >= 80000.0;
+    const double fhi = std::min (0.45 * fs, 40000.0);
+    if (extended && fhi > fmax)
+        fmax = fhi;
+
+    int k = 0;
+    for (int i = 0; i < 10; ++i)
+        baseFreqs[k++] = 15.0 * std::pow (100.0, i / 10.0);
+    for (int i = 0; i < 20; ++i)
+        baseFreqs[k++] = 1500.0 + i * (fmax - 1500.0) / 19.0;
+    if (extended)
+        for (int i = 0; i < 8; ++i)
+            baseFreqs[k++] = 21500.0 + i * (fhi - 21500.0) / 7.0;
+    for (int i = 0; i < k; ++i)
+        baseFreqs[i] = std::min (baseFreqs[i], fmax);
+    baseCount = k;
+
+    gridCount = 0;
+    responsesComputed = 0;
+    previousGridCount = -1;
+}
+
+template <int N, int G>
+void StateSpaceDesigner<N, G>::seedPhases (const double* phases, int count)
+{
+    count = std::clamp (count, 0, G);
+    std::copy (phases, phases + count, previousPhases.begin());
+    previousGridCount = count > 0 ? count : -1;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d)
+{
+    Vec root;
+    for (int i = 0; i < N; ++i)
+    {
+        const double x = model.element[i];
+        if (! (std::isfinite (x) && x > 0.0))
+            return false;
+        root[i] = std::sqrt (x);
+    }
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+            a (i, j) = model.P[i * N + j] / (root[i] * root[j]);
+        b[i] = model.p[i] / root[i];
+        c[i] = model.q[i] / root[i];
+    }
+    for (int i = 0; i < N; ++i)
+    {
+        if (! model.removed[i])
+            continue;
+        a.row (i).setZero();
+        a.col (i).setZero();
+        b[i] = 0.0;
+        c[i] = 0.0;
+    }
+    d = model.d;
+    return true;
+}
+
+// Gaussian elimination with partial pivoting; a zero pivot fails.
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::solveComplex (const CMat& m, const Vec& rhs, CVec& result)
+{
+    const Eigen::PartialPivLU<CMat> lu (m);
+    for (int i = 0; i < N; ++i)
+        if (lu.matrixLU() (i, i) == Complex (0.0, 0.0))
+            return false;
+    result = lu.solve (rhs.template cast<Complex>());
+    return true;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, Complex& response)
+{
+    Mat a;
+    Vec b, c;
+    double d = 0.0;
+    if (! normalise (model, a, b, c, d))
+        return false;
+    CMat m = -a.template cast<Complex>();
+    m.diagonal().array() += Complex (0.0, kTwoPi * hz);
+    CVec z;
+    if (! solveComplex (m, b, z))
+        return false;
+    response = c.template cast<Complex>().dot (z) + d;  // dot() conjugates its first argument; c is real
+    return true;
+}
+
+template <int N, int G>
+std::complex<double> StateSpaceDesigner<N, G>::digitalResponse (const Design& design, double hz, double sampleRate)
+{
+    const Eigen::Map<const Eigen::Matrix<double, N, N, Eigen::RowMajor>> a (design.A());
+    const Eigen::Map<const Vec> b (design.B());
+    const Eigen::Map<const Vec> c (design.C());
+    CMat m = -a.template cast<Complex>();
+    m.diagonal().array() += std::polar (1.0, kTwoPi * hz / sampleRate);
+    CVec v;
+    if (! solveComplex (m, b, v))
+        return { std::numeric_limits<double>::infinity(), 0.0 };
+    return c.template cast<Complex>().dot (v) + design.D();
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, int extraCount, bool warm, Design& out)
+{
+    return begin (model, extra, extraCount, warm)
+        && computeResponses (G)
+        && prepareFit()
+        && runSolves (solvesRemaining)
+        && runRefinement (iterationsRemaining)
+        && finish (out);
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, int extraCount, bool warm)
+{
+    gridCount = 0;
+    responsesComputed = 0;
+    if (extraCount < 0 || baseCount + extraCount > G)
+        return false;
+    if (! normalise (model, contA, contB, contC, contD))
+        return false;
+
+    // Zero-order hold: exp([[A', B'], [0, 0]] T) by scaling and squaring.
+    using Aug = Eigen::Matrix<double, N + 1, N + 1>;
+    const double T = 1.0 / fs;
+    Aug m = Aug::Zero();
+    m.template topLeftCorner<N, N>() = contA * T;
+    m.template topRightCorner<N, 1>() = contB * T;
+    const double norm = m.cwiseAbs().rowwise().sum().maxCoeff();
+    int s = 0;
+    if (norm > 0.0)
+        s = std::clamp (static_cast<int> (std::ceil (std::log2 (norm))) + 2, 0, kMaxSquarings);
+    const Aug scaled = m * std::ldexp (1.0, -s);
+    Aug term = Aug::Identity();
+    Aug e = Aug::Identity();
+    for (int k = 1; k <= kTaylorTerms; ++k)
+    {
+        term = (term * scaled) / static_cast<double> (k);
+        e += term;
+    }
+    for (int k = 0; k < s; ++k)
+        e = (e * e).eval();
+    digA = e.template topLeftCorner<N, N>();
+    digB = e.template topRightCorner<N, 1>();
+
+    std::copy (baseFreqs.begin(), baseFreqs.begin() + baseCount, freqs.begin());
+    for (int i = 0; i < extraCount; ++i)
+        freqs[baseCount + i] = std::min (extra[i], fmax);
+    gridCount = baseCount + extraCount;
+    if (gridCount <= 0)
+        return false;
+
+    warmRun = warm && previousGridCount == gridCount;
+    solvesRemaining = 0;
+    iterationsRemaining = 0;
+    return true;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
+{
+    if (gridCount <= 0)
+        return false;
+    const double invRootCount = 1.0 / std::sqrt (static_cast<double> (gridCount));
+    const int end = std::min (gridCount, responsesComputed + std::max (0, maxPoints));
+    for (int k = responsesComputed; k < end; ++k)
+    {
+        const double w = kTwoPi * freqs[k];
+
+        CMat ma = -contA.template cast<Complex>();
+        ma.diagonal().array() += Complex (0.0, w);
+        CVec z;
+        if (! solveComplex (ma, contB, z))
+            return false;
+        const Complex ha = contC.template cast<Complex>().dot (z) + contD;
+        const double mag = std::abs (ha);
+        if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
+            return false;
+
+        CMat md = -digA.template cast<Complex>();
+        md.diagonal().array() += std::polar (1.0, w / fs);
+        if (! solveComplex (md, digB, stateResponse[k]))
+            return false;
+
+        magnitude[k] = mag;
+        weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
+        phase[k] = warmRun ? previousPhases[k] : std::arg (ha);
+        startResponse[k] = (contC.template cast<Complex>().dot (stateResponse[k]) + contD) / mag;
+    }
+    responsesComputed = end;
+    return true;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::prepareFit()
+{
+    if (! responsesDone() || gridCount <= 0)
+        return false;
+
+    if (profile.commonScale)
+    {
+        const double norm = contC.norm();
+        scale.setConstant (norm > kScaleFloor ? 1.0 / norm : 1.0);
+    }
+    else
+    {
+        for (int i = 0; i < N; ++i)
+        {
+            double largest = 0.0;
+            for (int k = 0; k < gridCount; ++k)
+                largest = std::max (largest, std::abs (stateResponse[k][i]));
+            scale[i] = largest > kScaleFloor ? largest : 1.0;
+        }
+    }
+
+    const int rows = 2 * gridCount + N + 1;
+    fitMatrix.resize (rows, N + 1);
+    fitMatrix.setZero();
+    for (int k = 0; k < gridCount; ++k)
+    {
+        const double a = weight[k] / magnitude[k];
+        for (int i = 0; i < N; ++i)
+        {
+            const Complex v = stateResponse[k][i] * (a / scale[i]);
+            fitMatrix (2 * k, i) = v.real();
+            fitMatrix (2 * k + 1, i) = v.imag();
+        }
+        fitMatrix (2 * k, N) = a;
+    }
+    for (int i = 0; i < N; ++i)
+        fitMatrix (2 * gridCount + i, i) = kStateRegularisation;
+    fitMatrix (2 * gridCount + N, N) = kDirectRegularisation;
+
+    qr.compute (fitMatrix);
+    for (int i = 0; i <= N; ++i)
+        if (qr.matrixQR() (i, i) == 0.0 || ! std::isfinite (qr.matrixQR() (i, i)))
+            return false;
+
+    fitRhs.resize (rows);
+    fitRhs.setZero();
+    unknowns.setZero();
+    lambda = 1e-3;
+    solvesRemaining = warmRun ? profile.warmSolves : profile.coldSolves;
+    iterationsRemaining = warmRun ? profile.warmIterations : profile.coldIterations;
+    return true;
+}
+
+template <int N, int G>
+void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, std::array<Complex, G>& fitted) const
+{
+    Vec c;
+    for (int i = 0; i < N; ++i)
+        c[i] = x[i] / scale[i];
+    const CVec cc = c.template cast<Complex>();
+    for (int k = 0; k < gridCount; ++k)
+        fitted[k] = startResponse[k] + (cc.dot (stateResponse[k]) + x[N]) / magnitude[k];
+}
+
+template <int N, int G>
+void StateSpaceDesigner<N, G>::updatePhases()
+{
+    for (int k = 0; k < gridCount; ++k)
+        if (std::abs (fit[k]) > profile.phaseFloor)
+            phase[k] = std::arg (fit[k]);
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
+{
+    const int count = std::min (solvesRemaining, std::max (0, maxSolves));
+    for (int s = 0; s < count; ++s)
+    {
+        for (int k = 0; k < gridCount; ++k)
+        {
+            const Complex r = weight[k] * (std::polar (1.0, phase[k]) - startResponse[k]);
+            fitRhs[2 * k] = r.real();
+            fitRhs[2 * k + 1] = r.imag();
+        }
+        unknowns = qr.solve (fitRhs);
+        if (! unknowns.allFinite())
+            return false;
+        fittedResponses (unknowns, fit);
+        updatePhases();
+        --solvesRemaining;
+    }
+    return true;
+}
+
+template <int N, int G>
+double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const std::array<Complex, G>& fitted) const
+{
+    double cost = 0.0;
+    for (int k = 0; k < gridCount; ++k)
+    {
+        const double e = 0.5 * weight[k] * std::log (std::norm (fitted[k]));
+        cost += e * e;
+    }
+    for (int i = 0; i < N; ++i)
+        cost += (kStateRegularisation * x[i]) * (kStateRegularisation * x[i]);
+    cost += (kDirectRegularisation * x[N]) * (kDirectRegularisation * x[N]);
+    return cost;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
+{
+    using Normal = Eigen::Matrix<double, N + 1, N + 1>;
+    Unknowns regSquares;
+    regSquares.setConstant (kStateRegularisation * kStateRegularisation);
+    regSquares[N] = kDirectRegularisation * kDirectRegularisation;
+
+    const int count = std::min (iterationsRemaining, std::max (0, maxIterations));
+    if (count > 0 && solvesRemaining > 0)
+        return false;
+
+    std::array<Complex, G> trial;
+    for (int it = 0; it < count; ++it)
+    {
+        const double cost = refinementCost (unknowns, fit);
+        Normal normal = regSquares.asDiagonal();
+        Unknowns gradient = regSquares.cwiseProduct (unknowns);
+        for (int k = 0; k < gridCount; ++k)
+        {
+            const double f2 = std::norm (fit[k]);
+            const double e = 0.5 * weight[k] * std::log (f2);
+            const double a = weight[k] / (magnitude[k] * f2);
+            Unknowns row;
+            for (int i = 0; i < N; ++i)
+                row[i] = a * (std::conj (fit[k]) * stateResponse[k][i]).real() / scale[i];
+            row[N] = a * fit[k].real();
+            normal.noalias() += row * row.transpose();
+            gradient += e * row;
+        }
+
+        while (lambda < 1e6)
+        {
+            Normal damped = normal;
+            damped.diagonal() *= 1.0 + lambda;
+            const Eigen::LLT<Normal> llt (damped);
+            if (llt.info() != Eigen::Success)
+                return false;
+            const Unknowns step = -llt.solve (gradient);
+            const Unknowns next = unknowns + step;
+            fittedResponses (next, trial);
+            bool positive = next.allFinite();
+            for (int k = 0; positive && k < gridCount; ++k)
+                positive = std::norm (trial[k]) > 0.0;
+            if (positive && refinementCost (next, trial) < cost)
+            {
+                unknowns = next;
+                fit = trial;
+                lambda = std::max (lambda / 3.0, 1e-9);
+                break;
+            }
+            lambda *= 4.0;
+        }
+        --iterationsRemaining;
+        if (iterationsRemaining == 0)
+            updatePhases();
+    }
+    return true;
+}
+
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::finish (Design& out)
+{
+    if (gridCount <= 0 || ! responsesDone() || solvesRemaining > 0 || iterationsRemaining > 0)
+        return false;
+
+    Design result;
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+            result.A()[i * N + j] = digA (i, j);
+        result.B()[i] = digB[i];
+        result.C()[i] = contC[i] + unknowns[i] / scale[i];
+    }
+    result.D() = contD + unknowns[N];
+    if (! result.allFinite())
+        return false;
+
+    out = result;
+    std::copy (phase.begin(), phase.begin() + gridCount, previousPhases.begin());
+    previousGridCount = gridCount;
+    return true;
+}
+
+template class StateSpaceDesigner<5, 35>;
+template class StateSpaceDesigner<6, 53>;
+template class StateSpaceDesigner<8, 48>;
+
+} // namespace korvel

@@ -1,0 +1,174 @@
+#pragma once
+
+// Matched discretisation of a ContinuousModel into a StateSpaceDesign.
+//
+// The model is energy-normalised (z_i = sqrt(X_i) x_i), discretised with a zero-order hold
+// (matrix exponential by scaling and squaring of a 12-term Taylor series), and then the output row
+// C and the direct term D are corrected so that the digital magnitude follows the analogue one on a
+// frequency grid up to the grid top: a weighted, regularised least-squares fit of the complex response
+// to a unit phasor (Householder QR, factorised once per design, re-solved with updated target phases),
+// optionally followed by a Levenberg-Marquardt refinement of the log magnitude (Cholesky).
+//
+// One template serves every stage; the stage picks its state count N, the capacity of its grid
+// (MaxGrid = base grid + its extra points) and a DesignProfile with the per-stage differences.
+// Ready-made aliases: ShelfDesigner, MidDesigner, CutDesigner.
+//
+// A designer is allocated once; design() and the stepwise calls never allocate. It is a plain value:
+// copying it copies grid, remembered phases and every work array (a stage may copy a background
+// designer into its fast one so that later warm designs start from the accurate design).
+//
+// Typical use:
+//     ShelfDesigner designer { DesignProfiles::shelves };
+//     designer.setSampleRate (fs);                       // at prepare
+//     if (designer.design (model, extra, 5, warm, out))  // per control tick while a setting glides
+//         ...
+// Stepwise use (to spread one design over several audio blocks): begin, computeResponses until
+// responsesDone, prepareFit, runSolves until solvesLeft() == 0, runRefinement until
+// iterationsLeft() == 0, finish. Any step returning false ends the design as failed.
+
+#include "eq/StateSpaceDesign.h"
+
+#include <Eigen/Core>
+#include <Eigen/QR>
+
+#include <array>
+#include <complex>
+
+namespace korvel
+{
+
+struct DesignProfile
+{
+    double fmaxCap;          // grid top = min(0.49 fs, fmaxCap) ...
+    bool highRateGrid;       // ... extended to min(0.45 fs, 40000) with 8 more points at fs >= 80000
+    bool uniformWeights;     // w_k = 1/sqrt(N) instead of min(|Ha|/0.1, 1)/sqrt(N)
+    double magnitudeFloor;   // an analogue magnitude at or below this on the grid fails the design
+    double phaseFloor;       // a target phase is only updated where |F_k| exceeds this
+    bool commonScale;        // one scale 1/|C'| for every state instead of per-state max |v_k,i|
+    int coldSolves, warmSolves;
+    int coldIterations, warmIterations;  // log-magnitude refinement (0: none)
+};
+
+namespace DesignProfiles
+{
+    inline constexpr DesignProfile cutFilters { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
+    inline constexpr DesignProfile mids { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
+    inline constexpr DesignProfile shelves { 21500.0, false, true, 1e-12, 1e-12, true, 20, 3, 0, 0 };
+}
+
+template <int N, int MaxGrid>
+class StateSpaceDesigner
+{
+public:
+    static constexpr int kStates = N;
+    static constexpr int kMaxGrid = MaxGrid;
+    static constexpr int kMaxBaseGrid = 38;
+
+    using Design = StateSpaceDesign<N>;
+    using Model = ContinuousModel<N>;
+    using Complex = std::complex<double>;
+
+    explicit StateSpaceDesigner (const DesignProfile& profile = DesignProfiles::cutFilters);
+
+    // Stores fs, builds the base grid and forgets any previous design.
+    void setSampleRate (double fs);
+
+    double sampleRate() const noexcept { return fs; }
+    double topFrequency() const noexcept { return fmax; }
+    int baseGridSize() const noexcept { return baseCount; }
+    const double* baseGrid() const noexcept { return baseFreqs.data(); }
+    // The grid of the last design begun (base grid followed by its extra points).
+    int gridSize() const noexcept { return gridCount; }
+    const double* grid() const noexcept { return freqs.data(); }
+
+    // Full design. extra: the stage's setting-dependent grid points (limited to the grid top).
+    // warm asks for the fast variant; it runs cold unless a previous design with the same grid size
+    // exists. On failure returns false and leaves out untouched.
+    bool design (const Model& model, const double* extra, int extraCount, bool warm, Design& out);
+
+    // Stepwise form of design().
+    bool begin (const Model& model, const double* extra, int extraCount, bool warm);
+    bool computeResponses (int maxPoints);
+    bool responsesDone() const noexcept { return responsesComputed >= gridCount; }
+    bool prepareFit();
+    bool runSolves (int maxSolves);
+    int solvesLeft() const noexcept { return solvesRemaining; }
+    bool runRefinement (int maxIterations);
+    int iterationsLeft() const noexcept { return iterationsRemaining; }
+    bool finish (Design& out);
+
+    // Whether the design under way (or the last one) runs the warm variant.
+    bool isWarm() const noexcept { return warmRun; }
+
+    // Memory of the last successful design, used by warm designs.
+    bool hasPreviousDesign() const noexcept { return previousGridCount > 0; }
+    int previousGridSize() const noexcept { return previousGridCount; }
+    const double* targetPhases() const noexcept { return previousPhases.data(); }
+    // Installs target phases kept elsewhere (e.g. with a stored design) as the previous design's.
+    void seedPhases (const double* phases, int count);
+
+    // Responses of a model or a design at one frequency (hz), for display and checks.
+    static bool analogueResponse (const Model& model, double hz, Complex& response);
+    static Complex digitalResponse (const Design& design, double hz, double sampleRate);
+
+private:
+    using Mat = Eigen::Matrix<double, N, N>;
+    using Vec = Eigen::Matrix<double, N, 1>;
+    using CMat = Eigen::Matrix<Complex, N, N>;
+    using CVec = Eigen::Matrix<Complex, N, 1>;
+    using Unknowns = Eigen::Matrix<double, N + 1, 1>;
+    static constexpr int kMaxRows = 2 * MaxGrid + N + 1;
+    using FitMatrix = Eigen::Matrix<double, Eigen::Dynamic, N + 1, Eigen::ColMajor, kMaxRows, N + 1>;
+    using FitVector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRows, 1>;
+
+    static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
+    static bool solveComplex (const CMat& m, const Vec& rhs, CVec& result);
+    void fittedResponses (const Unknowns& unknowns, std::array<Complex, MaxGrid>& fitted) const;
+    double refinementCost (const Unknowns& unknowns, const std::array<Complex, MaxGrid>& fitted) const;
+    void updatePhases();
+
+    DesignProfile profile;
+    double fs = 48000.0;
+    double fmax = 0.0;
+    int baseCount = 0;
+    std::array<double, kMaxBaseGrid> baseFreqs {};
+
+    // The design under way.
+    bool warmRun = false;
+    int gridCount = 0;
+    int responsesComputed = 0;
+    int solvesRemaining = 0;
+    int iterationsRemaining = 0;
+    double lambda = 1e-3;
+    std::array<double, MaxGrid> freqs {};
+    Mat contA;                                   // energy-normalised continuous model
+    Vec contB, contC;
+    double contD = 0.0;
+    Mat digA;                                    // zero-order hold
+    Vec digB;
+    std::array<double, MaxGrid> magnitude {};    // |Ha,k|
+    std::array<double, MaxGrid> weight {};
+    std::array<double, MaxGrid> phase {};
+    std::array<CVec, MaxGrid> stateResponse {};  // v_k
+    std::array<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
+    std::array<Complex, MaxGrid> fit {};         // F_k
+    Vec scale;                                   // theta_i = c_i * scale_i
+    FitMatrix fitMatrix;
+    FitVector fitRhs;
+    Eigen::HouseholderQR<FitMatrix> qr;
+    Unknowns unknowns;                           // theta_1..theta_n, c_D
+
+    // The last successful design.
+    int previousGridCount = -1;
+    std::array<double, MaxGrid> previousPhases {};
+};
+
+using ShelfDesigner = StateSpaceDesigner<5, 35>;
+using MidDesigner = StateSpaceDesigner<6, 53>;
+using CutDesigner = StateSpaceDesigner<8, 48>;
+
+extern template class StateSpaceDesigner<5, 35>;
+extern template class StateSpaceDesigner<6, 53>;
+extern template class StateSpaceDesigner<8, 48>;
+
+} // namespace korvel
