@@ -62,7 +62,11 @@ inline double fetPreDistort (double x, double m, const FetCoefficients& c) noexc
     {
         const double u = std::abs (x) / c.preSatU;
         if (u > 1e-4)
-            s = std::pow (1.0 + std::pow (u, c.preSatM), -1.0 / c.preSatM);
+        {
+            const double um = std::pow (u, c.preSatM);
+            // Far below the knee the first-order term is exact to double precision.
+            s = um < 1e-8 ? 1.0 - um / c.preSatM : std::pow (1.0 + um, -1.0 / c.preSatM);
+        }
     }
     return x + s * m * x * x;
 }
