@@ -20,9 +20,9 @@ constexpr double outputHpAlphaDivisor = 1.4388;
 constexpr double hfMakeUpHz = 1680.0;
 constexpr double inputLimit = 1e30;
 
-FetGainLawSpec lawSpec (const FetModelParams& p, bool all)
+FetGainLawDesign lawDesign (const FetModelParams& p, bool all)
 {
-    FetGainLawSpec s;
+    FetGainLawDesign s;
     s.v0 = p.v0;
     s.dv = p.dv;
     for (size_t j = 0; j < s.lnRho.size(); ++j)
@@ -83,8 +83,8 @@ double FetChannelModel::Channel::stateSum() const noexcept
 
 FetChannelModel::FetChannelModel()
 {
-    laws[0].build (lawSpec (params, false));
-    laws[1].build (lawSpec (params, true));
+    laws[0].build (lawDesign (params, false));
+    laws[1].build (lawDesign (params, true));
     for (int i = 0; i < 4; ++i)
         rails[(size_t) i] = laws[0].railCv (params.railDb[(size_t) i]);
     rails[4] = laws[1].railCv (params.railDb[4]);

@@ -24,15 +24,15 @@ double breakpointValue (const std::array<double, 6>& db, const std::array<double
 }
 } // namespace
 
-double FetGainLaw::lnRho (const FetGainLawSpec& spec, double v) noexcept
+double FetGainLaw::lnRho (const FetGainLawDesign& design, double v) noexcept
 {
-    std::array<double, 13> y = spec.lnRho;
+    std::array<double, 13> y = design.lnRho;
     for (size_t j = 1; j < y.size(); ++j)
         y[j] = std::max (y[j], y[j - 1]);
 
     std::array<double, 12> s {};
     for (size_t j = 0; j < 12; ++j)
-        s[j] = (y[j + 1] - y[j]) / spec.dv;
+        s[j] = (y[j + 1] - y[j]) / design.dv;
 
     std::array<double, 13> m {};
     m[0] = s[0];
@@ -40,11 +40,11 @@ double FetGainLaw::lnRho (const FetGainLawSpec& spec, double v) noexcept
     for (size_t j = 1; j < 12; ++j)
         m[j] = s[j - 1] * s[j] > 0.0 ? 2.0 * s[j - 1] * s[j] / (s[j - 1] + s[j]) : 0.0;
 
-    const double x = (v - spec.v0) / spec.dv;
+    const double x = (v - design.v0) / design.dv;
     if (x <= 0.0)
-        return y[0] + m[0] * (v - spec.v0);
+        return y[0] + m[0] * (v - design.v0);
     if (x >= 12.0)
-        return y[12] + m[12] * (v - (spec.v0 + 12.0 * spec.dv));
+        return y[12] + m[12] * (v - (design.v0 + 12.0 * design.dv));
 
     const int j = std::min (11, (int) x);
     const double t = x - j, t2 = t * t, t3 = t2 * t;
@@ -52,19 +52,19 @@ double FetGainLaw::lnRho (const FetGainLawSpec& spec, double v) noexcept
     const double h10 = t3 - 2.0 * t2 + t;
     const double h01 = -2.0 * t3 + 3.0 * t2;
     const double h11 = t3 - t2;
-    return h00 * y[(size_t) j] + h10 * spec.dv * m[(size_t) j] + h01 * y[(size_t) j + 1]
-         + h11 * spec.dv * m[(size_t) j + 1];
+    return h00 * y[(size_t) j] + h10 * design.dv * m[(size_t) j] + h01 * y[(size_t) j + 1]
+         + h11 * design.dv * m[(size_t) j + 1];
 }
 
-void FetGainLaw::build (const FetGainLawSpec& spec)
+void FetGainLaw::build (const FetGainLawDesign& design)
 {
-    axisStart = spec.v0 - 6.0 * spec.dv;
-    axisStep = 24.0 * spec.dv / 4095.0;
+    axisStart = design.v0 - 6.0 * design.dv;
+    axisStep = 24.0 * design.dv / 4095.0;
     invStep = 1.0 / axisStep;
-    idleCv = spec.idleCv;
-    referenceDivider = 1.0 + std::exp (lnRho (spec, spec.referenceCv));
+    idleCv = design.idleCv;
+    referenceDivider = 1.0 + std::exp (lnRho (design, design.referenceCv));
 
-    const double idleGain = referenceDivider / (1.0 + std::exp (lnRho (spec, spec.idleCv)));
+    const double idleGain = referenceDivider / (1.0 + std::exp (lnRho (design, design.idleCv)));
     const double idleDb = 20.0 * std::log10 (idleGain);
 
     gainTable.assign (tableSize, 0.0f);
@@ -73,11 +73,11 @@ void FetGainLaw::build (const FetGainLawSpec& spec)
     for (int k = 0; k < tableSize; ++k)
     {
         const double v = axisStart + k * axisStep;
-        const double g = referenceDivider / (1.0 + std::exp (lnRho (spec, v)));
+        const double g = referenceDivider / (1.0 + std::exp (lnRho (design, v)));
         gainTable[(size_t) k] = (float) g;
-        harmonicTable[(size_t) k] = (float) breakpointValue (spec.hScaleDb, spec.hScaleV,
+        harmonicTable[(size_t) k] = (float) breakpointValue (design.hScaleDb, design.hScaleV,
                                                              20.0 * std::log10 (std::max (g, 1e-9)));
-        preTable[(size_t) k] = (float) breakpointValue (spec.preFadeDb, spec.preFadeV,
+        preTable[(size_t) k] = (float) breakpointValue (design.preFadeDb, design.preFadeV,
                                                         20.0 * std::log10 (g) - idleDb);
     }
 }

@@ -8,7 +8,7 @@ namespace korvel
 {
 
 // What one mode's gain-cell tables are built from.
-struct FetGainLawSpec
+struct FetGainLawDesign
 {
     double v0 = 0.0;                 // CV of the first ln ρ point
     double dv = 0.02;                // CV spacing of the ln ρ points
@@ -33,7 +33,7 @@ public:
         double f = 0.0;
     };
 
-    void build (const FetGainLawSpec& spec);
+    void build (const FetGainLawDesign& design);
 
     Point at (double v) const noexcept
     {
@@ -59,7 +59,7 @@ public:
     double railCv (double railDb) const noexcept;
 
     // Smooth ln ρ(v) through the (made monotone) grid points, linear outside it.
-    static double lnRho (const FetGainLawSpec& spec, double v) noexcept;
+    static double lnRho (const FetGainLawDesign& design, double v) noexcept;
 
     double axisStartCv() const noexcept { return axisStart; }
     double axisStepCv() const noexcept { return axisStep; }

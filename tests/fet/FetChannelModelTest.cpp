@@ -112,6 +112,31 @@ TEST (FetChannelModel, QuietToneIsDelayedByLatencyAtKnobGain)
     }
 }
 
+// ---------------------------------------------------------------- gain law
+
+TEST (FetGainLaw, UnityAtTheReferenceAndFallingWithTheCv)
+{
+    const FetModelParams p;
+    FetChannelModel m;
+    const FetGainLaw& normal = m.gainLaw (false);
+    const FetGainLaw& all = m.gainLaw (true);
+    EXPECT_NEAR (normal.gain (p.idle), 1.0, 1e-5);
+    EXPECT_NEAR (all.gain (p.kneeAll), 1.0, 1e-5);
+    EXPECT_GT (all.gain (p.idleAll), 1.0);
+    for (const FetGainLaw* law : { &normal, &all })
+        for (double v = -0.1; v < 0.34; v += 0.01)
+            ASSERT_LE (law->gain (v + 0.01), law->gain (v)) << v;
+
+    // Each rail sits where the gain has fallen by that ratio's rail depth.
+    for (int r = 0; r < 5; ++r)
+    {
+        const FetGainLaw& law = r == 4 ? all : normal;
+        const double idle = r == 4 ? p.idleAll : p.idle;
+        const double depth = 20.0 * std::log10 (law.gain (m.railCv (r)) / law.gain (idle));
+        EXPECT_NEAR (depth, -p.railDb[(size_t) r], 1e-3) << "ratio " << r;
+    }
+}
+
 // ---------------------------------------------------------------- rest and compression
 
 TEST (FetChannelModel, SilenceRestsAtIdleInEveryRatio)
