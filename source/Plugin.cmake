@@ -1,0 +1,55 @@
+# The plug-in: processor, parameters and (later) editor on top of the DSP libraries.
+find_package(JUCE CONFIG REQUIRED)
+
+set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel")
+
+juce_add_plugin(KORVEL
+    COMPANY_NAME "BRELLOW AUDIO"
+    PRODUCT_NAME "KORVEL"
+    VERSION 1.0.0
+    PLUGIN_MANUFACTURER_CODE Brlw
+    PLUGIN_CODE Krvl
+    FORMATS VST3 LV2 Standalone
+    VST3_CATEGORIES Fx EQ Dynamics
+    LV2URI "${KORVEL_LV2_URI}"
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(KORVEL PRIVATE
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/KorvelProcessor.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorState.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/ParameterLayout.cpp)
+
+target_compile_definitions(KORVEL
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        # The packaged build system drops LV2URI; hosts need a real URI.
+        JucePlugin_LV2URI="${KORVEL_LV2_URI}")
+
+target_link_libraries(KORVEL
+    PRIVATE
+        korvel_engine
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Programs that drive the processor directly (tests, renderer, benchmark) compile with the
+# plug-in's own include paths and definitions, so they see the same classes, and link its code.
+function(korvel_use_plugin_code target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,COMPILE_DEFINITIONS>)
+    target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,COMPILE_OPTIONS>)
+    target_link_libraries(${target} PRIVATE KORVEL korvel_engine)
+endfunction()

@@ -1,0 +1,279 @@
+#include "core/KorvelProcessor.h"
+#include "core/ParameterLayout.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <thread>
+
+namespace korvel
+{
+namespace
+{
+// Default in real units: the normalised default clamped, converted and snapped to a legal value.
+float defaultValueOf (juce::RangedAudioParameter& p)
+{
+    const float norm = juce::jlimit (0.0f, 1.0f, p.getDefaultValue());
+    return p.convertFrom0to1 (norm);
+}
+
+// Neither NaN/Inf nor subnormals leave the plug-in.
+void sanitiseOutput (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = x[i];
+        if (! std::isfinite (v) || std::abs (v) < FLT_MIN)
+            x[i] = 0.0f;
+    }
+}
+
+void sanitiseInput (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! std::isfinite (x[i]))
+            x[i] = 0.0f;
+}
+} // namespace
+
+KorvelProcessor::KorvelProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "KorvelEQ", createParameterLayout())
+{
+    activeEngine = 0;
+
+    const char* prefixes[2] { "l_", "r_" };
+    for (size_t set = 0; set < 2; ++set)
+        for (size_t i = 0; i < (size_t) numChannelParams; ++i)
+        {
+            const auto id = juce::String (prefixes[set]) + channelParamNames[i];
+            channelParamRaw[set][i] = parameters.getRawParameterValue (id);
+            channelParamDefaults[set][i] = defaultValueOf (*parameters.getParameter (id));
+            jassert (channelParamRaw[set][i] != nullptr);
+        }
+    for (size_t i = 0; i < (size_t) numEngineParams; ++i)
+        engineParamRaw[i] = parameters.getRawParameterValue (engineParamIds[i]);
+    bypassParam = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
+
+    for (auto& engine : engines)
+        syncEngineParams (engine);
+
+    later.callback = [this] { history.closePendingGesture(); };
+    addListener (this);
+}
+
+KorvelProcessor::~KorvelProcessor()
+{
+    removeListener (this);
+    later.cancelPendingUpdate();
+}
+
+bool KorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+RawParamValues KorvelProcessor::readRawValues() const noexcept
+{
+    RawParamValues raw;
+    for (size_t set = 0; set < 2; ++set)
+        for (size_t i = 0; i < (size_t) numChannelParams; ++i)
+            raw.channel[set][i] = channelParamRaw[set][i]->load (std::memory_order_relaxed);
+    for (size_t i = 0; i < (size_t) numEngineParams; ++i)
+        raw.engine[i] = engineParamRaw[i]->load (std::memory_order_relaxed);
+    return raw;
+}
+
+void KorvelProcessor::syncEngineParams (DspEngine& engine) const noexcept
+{
+    syncEngineSettings (readRawValues(), channelParamDefaults, engine.settings);
+}
+
+std::array<float, numCapturedParams> KorvelProcessor::captureEngineParams() const noexcept
+{
+    const auto raw = readRawValues();
+    std::array<float, numCapturedParams> values {};
+    auto* out = values.data();
+    for (const auto& set : raw.channel)
+        out = std::copy (set.begin(), set.end(), out);
+    std::copy (raw.engine.begin(), raw.engine.end(), out);
+    return values;
+}
+
+void KorvelProcessor::acquireEngineLock() noexcept
+{
+    while (engineLock.exchange (1, std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    playingSincePrepare.store (false);
+    resetRequested.store (false);
+    preparedChannels = juce::jlimit (1, 2, getTotalNumInputChannels());
+
+    acquireEngineLock();
+    auto& active = engines[(size_t) activeEngine.load()];
+    syncEngineParams (active);
+    active.settings.bypass = bypassParam->get();
+    active.prepare (sampleRate, preparedChannels);
+    if (! audioStarted.load())
+        engines[(size_t) (1 - activeEngine.load())] = active;
+    standbyReady.store (false);
+    releaseEngineLock();
+    engineReady.store (true);
+
+    soloBand.prepare (sampleRate);
+    const int latency = active.getLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+    resetContinuation.prepare (latency);
+    currentSampleRate.store (sampleRate);
+
+    for (auto& buffer : captureBuffers)
+        buffer.assign ((size_t) std::max (maximumBlockSize, 8192), 0.0f);
+}
+
+void KorvelProcessor::reset()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (playingSincePrepare.load() && now - lastBypassOnMs.load() < 100.0)
+        return;
+    resetRequested.exchange (true);
+}
+
+void KorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (bypassParam != nullptr && index == bypassParam->getParameterIndex() && newValue >= 0.5f)
+        lastBypassOnMs.exchange (juce::Time::getMillisecondCounterHiRes());
+
+    if (! audioStarted.load() && engineReady.load() && ! stateLoading.load()
+        && juce::MessageManager::existsAndIsCurrentThread())
+        prepareStandbyEngine();
+}
+
+void KorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    history.gestureBegin (index);
+}
+
+void KorvelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    history.gestureEnd (index);
+}
+
+void KorvelProcessor::prepareStandbyEngine()
+{
+    if (! engineReady.load() || audioStarted.load() || stateLoading.load())
+        return;
+
+    acquireEngineLock();
+    if (! audioStarted.load())
+    {
+        standbyReady.store (false);
+        standbyRecord = captureEngineParams();
+        auto& standby = engines[(size_t) (1 - activeEngine.load())];
+        syncEngineParams (standby);
+        standby.settings.bypass = bypassParam->get();
+        standby.reset();
+        standbyReady.store (true);
+    }
+    releaseEngineLock();
+}
+
+void KorvelProcessor::tryStandbyHandover() noexcept
+{
+    if (audioStarted.load() || ! standbyReady.load())
+        return;
+    if (engineLock.exchange (1, std::memory_order_acquire) != 0)
+        return;
+    if (standbyReady.load())
+    {
+        const auto now = captureEngineParams();
+        bool same = true;
+        for (size_t i = 0; i < now.size(); ++i)
+            same = same && now[i] == standbyRecord[i];  // NaN never matches
+        if (same)
+            activeEngine.store (1 - activeEngine.load());
+    }
+    standbyReady.store (false);
+    releaseEngineLock();
+}
+
+void KorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, bypassParam->get());
+}
+
+void KorvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int c = std::min (preparedChannels, buffer.getNumChannels());
+    if (n <= 0 || c <= 0)
+        return;
+
+    tryStandbyHandover();
+    auto& engine = engines[(size_t) activeEngine.load()];
+    syncEngineParams (engine);
+    engine.settings.bypass = bypass;
+
+    bool continueAfterReset = false;
+    if (resetRequested.exchange (false))
+    {
+        soloBand.reset();
+        engine.reset();
+        continueAfterReset = playingSincePrepare.load();
+    }
+
+    const auto params = captureEngineParams();
+    matchLearning.restartIfChanged (params.data(), previousBlockParams.data(), numMatchRelevantParams);
+    previousBlockParams = params;
+
+    for (int ch = 0; ch < c; ++ch)
+        sanitiseInput (buffer.getWritePointer (ch), n);
+    meters.recordInput (buffer, c, n);
+    if (continueAfterReset)
+        resetContinuation.run (buffer, c, n);
+
+    const bool capture = meters.wantsCapture() && (size_t) n <= captureBuffers[0].size();
+    engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
+                       capture && c > 1 ? captureBuffers[1].data() : nullptr);
+
+    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
+    engine.process (channels, c, n);
+    engine.setCapture (nullptr, nullptr);
+
+    resetContinuation.applyCrossfade (buffer, c, n);
+    soloBand.process (buffer, c, n, (int) std::lround (engineParamRaw[6]->load()));
+    for (int ch = 0; ch < c; ++ch)
+        sanitiseOutput (buffer.getWritePointer (ch), n);
+    meters.recordOutput (buffer, c, n);
+
+    for (int ch = c; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    playingSincePrepare.store (true);
+    audioStarted.store (true);
+}
+
+juce::AudioProcessorEditor* KorvelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+} // namespace korvel
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new korvel::KorvelProcessor();
+}

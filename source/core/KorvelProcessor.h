@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/EngineSettings.h"
+#include "core/KorvelEngine.h"
+#include "core/ParameterIds.h"
+#include "core/ProcessorSeams.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace korvel
+{
+
+class KorvelProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorListener
+{
+public:
+    KorvelProcessor();
+    ~KorvelProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "KORVEL"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+    double getTailLengthSeconds() const override { return 2.5; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParam; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    // Hosts' validators reject an empty name for the one program the wrapper exposes.
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // juce::AudioProcessorListener (this processor's own parameters)
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    void prepareStandbyEngine();
+    void syncEngineParams (DspEngine& engine) const noexcept;
+    std::array<float, numCapturedParams> captureEngineParams() const noexcept;
+
+    juce::AudioProcessorValueTreeState& getState() noexcept { return parameters; }
+    int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
+    const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    bool isResetPending() const noexcept { return resetRequested.load(); }
+
+    std::atomic<int32_t> stateVersion { 0 };
+    std::atomic<int32_t> historyVersion { 0 };
+
+    // Runs a stored callback on the message thread.
+    class Later : public juce::AsyncUpdater
+    {
+    public:
+        std::function<void()> callback;
+        void handleAsyncUpdate() override
+        {
+            if (callback)
+                callback();
+        }
+    };
+
+private:
+    void processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept;
+    RawParamValues readRawValues() const noexcept;
+    void acquireEngineLock() noexcept;
+    void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
+    void tryStandbyHandover() noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::array<std::array<std::atomic<float>*, numChannelParams>, 2> channelParamRaw {};
+    std::array<std::array<float, numChannelParams>, 2> channelParamDefaults {};
+    std::array<std::atomic<float>*, numEngineParams> engineParamRaw {};
+    juce::AudioParameterBool* bypassParam = nullptr;
+
+    std::array<DspEngine, 2> engines;
+    std::atomic<int32_t> activeEngine { 0 };
+    std::atomic<int32_t> engineLock { 0 };
+
+    std::atomic<bool> engineReady { false };
+    std::atomic<bool> audioStarted { false };
+    std::atomic<bool> standbyReady { false };
+    std::atomic<bool> stateLoading { false };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> playingSincePrepare { false };
+    std::atomic<double> lastBypassOnMs { -1.0e9 };
+
+    std::array<float, numCapturedParams> standbyRecord {};
+    std::array<float, numCapturedParams> previousBlockParams {};
+
+    std::atomic<double> currentSampleRate { 48000.0 };
+    int32_t preparedChannels = 2;
+
+    std::array<std::vector<float>, 2> captureBuffers;
+    MatchLearningSeam matchLearning;
+    MeterSeam meters;
+    ResetContinuationSeam resetContinuation;
+    SoloBandSeam soloBand;
+    HistorySeam history;
+    Later later;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelProcessor)
+};
+
+} // namespace korvel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace korvel
+{
+
+// The 106 parameters in creation order: set L/M, set R/S, then the eight engine-wide ones.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// Text formats shared by the parameters and the editor.
+namespace paramtext
+{
+juce::String oneDecimal (float value);
+juce::String signedGain (float value);
+juce::String percent (float value);
+juce::String frequency (float value);
+juce::String twoDecimals (float value);
+juce::String fetGain (float position);
+float fetGainPosition (const juce::String& text);
+juce::String fetAttack (float position);
+float fetAttackPosition (const juce::String& text);
+juce::String fetRelease (float position);
+float fetReleasePosition (const juce::String& text);
+} // namespace paramtext
+
+} // namespace korvel

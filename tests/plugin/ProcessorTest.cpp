@@ -1,0 +1,180 @@
+#include "AllocationGuard.h"
+#include "core/KorvelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+using namespace korvel;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+struct ProcessorFixture : ::testing::Test
+{
+    KorvelProcessor processor;
+    juce::MidiBuffer midi;
+
+    void SetUp() override { processor.prepareToPlay (fs, 512); }
+
+    void set (const juce::String& id, float value)
+    {
+        auto* p = processor.getState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    static juce::AudioBuffer<float> sine (int channels, int n, float amp = 0.5f)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                b.setSample (ch, i, amp * (float) std::sin (0.05 * i + ch));
+        return b;
+    }
+};
+} // namespace
+
+TEST_F (ProcessorFixture, EmptyBlocksLeaveTheBufferUntouched)
+{
+    juce::AudioBuffer<float> none (2, 0);
+    processor.processBlock (none, midi);
+    juce::AudioBuffer<float> noChannels (0, 64);
+    processor.processBlock (noChannels, midi);
+    // Nothing ran, so the standby engine may still take over on the first real block.
+    set ("l_lf_boost", 3.0f);
+    auto b = sine (2, 64);
+    processor.processBlock (b, midi);
+    EXPECT_EQ (processor.getActiveEngineIndex(), 1);
+}
+
+TEST_F (ProcessorFixture, ExtraChannelsAreCleared)
+{
+    auto b = sine (3, 100);
+    const auto in = b;
+    processor.processBlock (b, midi);
+    for (int i = 0; i < 100; ++i)
+    {
+        EXPECT_FLOAT_EQ (b.getSample (0, i), in.getSample (0, i));
+        EXPECT_EQ (b.getSample (2, i), 0.0f);
+    }
+}
+
+TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayouts)
+{
+    KorvelProcessor p;
+    using Set = juce::AudioChannelSet;
+    auto layout = [] (Set in, Set out) { juce::AudioProcessor::BusesLayout l; l.inputBuses.add (in); l.outputBuses.add (out); return l; };
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (ProcessorLayout, MonoProcessesChannelZeroOnly)
+{
+    KorvelProcessor p;
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    p.prepareToPlay (fs, 256);
+    EXPECT_EQ (p.getEngine (p.getActiveEngineIndex()).getNumChannels(), 1);
+    juce::MidiBuffer midi;
+    auto b = ProcessorFixture::sine (1, 333);
+    const auto in = b;
+    p.processBlock (b, midi);
+    for (int i = 0; i < 333; ++i)
+        ASSERT_FLOAT_EQ (b.getSample (0, i), in.getSample (0, i));
+}
+
+TEST_F (ProcessorFixture, ResetIsIgnoredRightAfterBypassSwitchesOnWhilePlaying)
+{
+    auto b = sine (2, 64);
+    processor.processBlock (b, midi);
+    set ("bypass", 1.0f);
+    processor.reset();
+    EXPECT_FALSE (processor.isResetPending());
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (120));
+    processor.reset();
+    EXPECT_TRUE (processor.isResetPending());
+    processor.processBlock (b, midi);
+    EXPECT_FALSE (processor.isResetPending());
+}
+
+TEST_F (ProcessorFixture, ResetBeforePlaybackIsAlwaysTaken)
+{
+    set ("bypass", 1.0f);
+    processor.reset();
+    EXPECT_TRUE (processor.isResetPending());
+}
+
+TEST_F (ProcessorFixture, StandbyTakesOverWhenNothingMovedSince)
+{
+    EXPECT_EQ (processor.getActiveEngineIndex(), 0);
+    set ("l_hf_boost", 4.0f);  // message thread: re-prepares the standby engine
+    auto b = sine (2, 64);
+    processor.processBlock (b, midi);
+    EXPECT_EQ (processor.getActiveEngineIndex(), 1);
+    EXPECT_DOUBLE_EQ (processor.getEngine (1).settings.channels[0].hfBoost, 0.4);
+
+    // Once audio runs, the handover is gone for good.
+    set ("l_hf_boost", 5.0f);
+    processor.processBlock (b, midi);
+    EXPECT_EQ (processor.getActiveEngineIndex(), 1);
+}
+
+TEST_F (ProcessorFixture, StandbyIsRefusedWhenAParameterMovedAfterwards)
+{
+    set ("l_hf_boost", 4.0f);
+    std::thread other ([this] { set ("l_dip", 2.0f); });  // not the message thread: no re-prepare
+    other.join();
+    auto b = sine (2, 64);
+    processor.processBlock (b, midi);
+    EXPECT_EQ (processor.getActiveEngineIndex(), 0);
+}
+
+TEST_F (ProcessorFixture, NonFiniteInputGivesFiniteOutput)
+{
+    auto b = sine (2, 256);
+    b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    b.setSample (1, 20, std::numeric_limits<float>::infinity());
+    b.setSample (1, 30, 1e-40f);
+    processor.processBlock (b, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+        {
+            const float v = b.getSample (ch, i);
+            ASSERT_TRUE (std::isfinite (v));
+            ASSERT_TRUE (v == 0.0f || std::abs (v) >= FLT_MIN);
+        }
+}
+
+TEST_F (ProcessorFixture, LatencyIsTheEngineLatency)
+{
+    EXPECT_EQ (processor.getLatencySamples(), processor.getEngine (0).getLatency());
+    EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 2.5);
+    EXPECT_EQ (processor.getName(), "KORVEL");
+}
+
+TEST_F (ProcessorFixture, ProcessingAllocatesNothing)
+{
+    auto b = sine (2, 2048);
+    processor.processBlock (b, midi);  // first block: handover done
+    std::vector<std::pair<const char*, float>> moves { { "mode", 2 }, { "l_in_fet", 1 }, { "fet_pre", 1 },
+        { "delta", 1 }, { "listen", 1 }, { "out_db", -6 }, { "bypass", 1 }, { "solo", 4 }, { "mode", 1 } };
+    for (auto [id, value] : moves)
+    {
+        set (id, value);
+        for (int block : { 17, 512, 1000, 4096 })
+        {
+            juce::AudioBuffer<float> x (2, block);
+            x.makeCopyOf (sine (2, block), true);
+            test::AllocationGuard guard;
+            processor.processBlock (x, midi);
+            ASSERT_EQ (test::AllocationGuard::count(), 0) << id << " block " << block;
+        }
+    }
+}
