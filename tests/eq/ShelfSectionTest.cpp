@@ -1,0 +1,364 @@
+#include "AllocationCounter.h"
+
+#include "core/ChannelParams.h"
+#include "eq/ShelfSection.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+namespace korvel
+{
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+constexpr int kSubBlock = 512;
+
+// The engine's settings push, before every sub-block.
+void push (ShelfSection& s, const ChannelParams& p)
+{
+    s.setLfFreqIndex (p.lfFreqIndex);
+    s.setHfFreqIndex (p.hfFreqIndex);
+    s.setHfAttenFreqIndex (p.hfAttenFreqIndex);
+    s.setLfBoost (p.lfBoost);
+    s.setLfAtten (p.lfAtten);
+    s.setHfBoost (p.hfBoost);
+    s.setHfBandwidth (p.hfBandwidth);
+    s.setHfAtten (p.hfAtten);
+    s.setLevelPosition (p.levelPosition);
+    s.setShelfEq (p.shelfEq);
+    s.setMixOn (p.mixOn);
+}
+
+void run (ShelfSection& s, const ChannelParams& p, std::vector<float>& audio)
+{
+    for (std::size_t start = 0; start < audio.size(); start += kSubBlock)
+    {
+        push (s, p);
+        s.process (audio.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, audio.size() - start)));
+    }
+}
+
+std::vector<float> sine (double fs, double hz, double amplitude, double seconds)
+{
+    std::vector<float> v (static_cast<std::size_t> (fs * seconds));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<float> (amplitude * std::sin (kTwoPi * hz * i / fs));
+    return v;
+}
+
+// Amplitude of the hz component over the second half of the signal (least squares on sin, cos, offset).
+double amplitudeAt (const std::vector<float>& y, double fs, double hz)
+{
+    double m[3][3] = {}, r[3] = {};
+    for (std::size_t i = y.size() / 2; i < y.size(); ++i)
+    {
+        const double b[3] = { std::sin (kTwoPi * hz * i / fs), std::cos (kTwoPi * hz * i / fs), 1.0 };
+        for (int a = 0; a < 3; ++a)
+        {
+            r[a] += b[a] * y[i];
+            for (int c = 0; c < 3; ++c)
+                m[a][c] += b[a] * b[c];
+        }
+    }
+    // Gaussian elimination on the 3x3 normal equations.
+    for (int k = 0; k < 3; ++k)
+        for (int i = k + 1; i < 3; ++i)
+        {
+            const double f = m[i][k] / m[k][k];
+            for (int c = k; c < 3; ++c)
+                m[i][c] -= f * m[k][c];
+            r[i] -= f * r[k];
+        }
+    double x[3];
+    for (int k = 2; k >= 0; --k)
+    {
+        double s = r[k];
+        for (int c = k + 1; c < 3; ++c)
+            s -= m[k][c] * x[c];
+        x[k] = s / m[k][k];
+    }
+    return std::hypot (x[0], x[1]);
+}
+
+double stageGain (const ChannelParams& p, double fs, double hz, double amplitude = 0.01)
+{
+    ShelfSection s;
+    push (s, p);
+    s.prepare (fs);
+    auto y = sine (fs, hz, amplitude, hz < 100.0 ? 1.5 : 0.4);
+    run (s, p, y);
+    return amplitudeAt (y, fs, hz) / amplitude;
+}
+
+double db (double ratio) { return 20.0 * std::log10 (ratio); }
+
+TEST (ShelfSection, DefaultStageGainIsTheMakeUpGain)
+{
+    const ChannelParams defaults;
+    for (double hz : { 100.0, 1000.0, 5000.0 })
+        EXPECT_NEAR (stageGain (defaults, 48000.0, hz), 1.1409, 0.003) << hz;
+}
+
+TEST (ShelfSection, EqOutIgnoresTheKnobsAndTilts)
+{
+    ChannelParams out;
+    out.shelfEq = false;
+    ChannelParams outTurned = out;
+    outTurned.lfFreqIndex = 0;
+    outTurned.hfFreqIndex = 6;
+    outTurned.hfAttenFreqIndex = 2;
+    outTurned.lfBoost = outTurned.lfAtten = outTurned.hfBoost = outTurned.hfAtten = 1.0;
+    outTurned.hfBandwidth = 1.0;
+    const ChannelParams in;
+
+    EXPECT_NEAR (stageGain (out, 48000.0, 200.0), 1.14661, 0.003);
+    for (double hz : { 30.0, 1000.0, 8000.0, 16000.0 })
+        EXPECT_NEAR (db (stageGain (outTurned, 48000.0, hz) / stageGain (out, 48000.0, hz)), 0.0, 0.02) << hz;
+
+    const double gainStep = db (1.14661 / 1.14086);
+    EXPECT_NEAR (db (stageGain (out, 96000.0, 200.0) / stageGain (in, 96000.0, 200.0)), gainStep, 0.01);
+    EXPECT_NEAR (db (stageGain (out, 96000.0, 20000.0) / stageGain (in, 96000.0, 20000.0)) - gainStep, 0.83, 0.05);
+}
+
+TEST (ShelfSection, BoostsReachTheOutput)
+{
+    const ChannelParams flat;
+    ChannelParams low;
+    low.lfFreqIndex = 2;
+    low.lfBoost = 1.0;
+    EXPECT_NEAR (db (stageGain (low, 48000.0, 20.0) / stageGain (flat, 48000.0, 20.0)), 16.0, 1.0);
+
+    ChannelParams high;
+    high.hfFreqIndex = 3;
+    high.hfBoost = 1.0;
+    high.hfBandwidth = 0.5;
+    EXPECT_NEAR (db (stageGain (high, 44100.0, 7874.0) / stageGain (flat, 44100.0, 7874.0)), 13.6, 0.4);
+}
+
+TEST (ShelfSection, LevelAndMix)
+{
+    EXPECT_DOUBLE_EQ (ShelfAmp::levelGain (0.5), 1.0);
+    EXPECT_NEAR (db (ShelfAmp::levelGain (1.0)), 12.0, 1e-6);
+    EXPECT_NEAR (db (ShelfAmp::levelGain (0.025)), -12.0 + db (0.5), 1e-6);
+    EXPECT_EQ (ShelfAmp::levelGain (0.0), 0.0);
+
+    // Mix off glides to the dry input.
+    ChannelParams dry;
+    dry.mixOn = false;
+    dry.lfBoost = 1.0;
+    ShelfSection s;
+    s.prepare (48000.0);
+    auto y = sine (48000.0, 440.0, 0.3, 0.2);
+    const auto x = y;
+    run (s, dry, y);
+    for (std::size_t i = 4800; i < y.size(); ++i)
+        ASSERT_EQ (y[i], x[i]) << i;
+}
+
+TEST (ShelfSection, KnobGlidesDoNotClick)
+{
+    struct Change { const char* name; ChannelParams from, to; };
+    ChannelParams start;
+    start.lfFreqIndex = 0;
+    ChannelParams turned;
+    turned.lfFreqIndex = 3;
+    turned.hfFreqIndex = 0;
+    turned.hfAttenFreqIndex = 2;
+    turned.lfBoost = turned.hfBoost = turned.hfAtten = 1.0;
+    turned.lfAtten = 0.6;
+    ChannelParams turnedOut = turned;
+    turnedOut.shelfEq = false;
+    const Change changes[] = { { "knobs", start, turned }, { "eq out", turned, turnedOut } };
+
+    for (const auto& c : changes)
+    {
+        const double fs = 48000.0;
+        ShelfSection s;
+        push (s, c.from);
+        s.prepare (fs);
+        auto y = sine (fs, 50.0, 0.5, 0.6);
+        const std::size_t change = 24 * kSubBlock;  // about 0.26 s
+        for (std::size_t start = 0; start < y.size(); start += kSubBlock)
+        {
+            push (s, start < change ? c.from : c.to);
+            s.process (y.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, y.size() - start)));
+        }
+        auto largestJump = [&] (std::size_t from, std::size_t to) {
+            double j = 0.0;
+            for (std::size_t i = from + 1; i < to; ++i)
+                j = std::max (j, static_cast<double> (std::abs (y[i] - y[i - 1])));
+            return j;
+        };
+        const double before = largestJump (change - 4800, change);
+        const double during = largestJump (change, change + 4800);
+        const double after = largestJump (y.size() - 4800, y.size());
+        std::printf ("[ jumps ] %s: before %.5f during %.5f after %.5f\n", c.name, before, during, after);
+        EXPECT_LT (during, 1.25 * std::max (before, after)) << c.name;
+        EXPECT_GT (before, 0.0);
+    }
+}
+
+TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
+{
+    // The low corner moves evenly in period, the high boost frequency evenly in Hz.
+    const double lowHz[] = { 20.0, 30.0, 60.0, 100.0 };
+    const double highHz[] = { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
+    auto hzAt = [] (const double* table, double index) {
+        const int i = std::min (static_cast<int> (index), 5);
+        return table[i] * std::pow (table[i + 1] / table[i], index - i);
+    };
+
+    ChannelParams p;
+    p.lfFreqIndex = 0;
+    p.hfFreqIndex = 0;
+    ShelfSection s;
+    push (s, p);
+    s.prepare (48000.0);
+    std::vector<float> block (static_cast<std::size_t> (s.controlBlockSize()), 0.0f);
+    s.process (block.data(), static_cast<int> (block.size()));
+
+    p.lfFreqIndex = 3;
+    p.hfFreqIndex = 6;
+    std::vector<double> period, hz;
+    for (int tick = 0; tick < 80; ++tick)
+    {
+        push (s, p);
+        s.process (block.data(), static_cast<int> (block.size()));
+        period.push_back (1.0 / hzAt (lowHz, s.networkValues().lowIndex));
+        hz.push_back (hzAt (highHz, s.networkValues().highIndex));
+    }
+    const int glideTicks = 75;  // 0.05 s at 32-sample ticks
+    for (int t = 0; t < glideTicks; ++t)
+    {
+        EXPECT_NEAR (period[t], 1.0 / 20.0 + (t + 1) * (1.0 / 100.0 - 1.0 / 20.0) / glideTicks, 1e-12) << t;
+        EXPECT_NEAR (hz[t], 3000.0 + (t + 1) * 13000.0 / glideTicks, 1e-7) << t;
+    }
+    EXPECT_EQ (s.networkValues().lowIndex, 3.0);
+    EXPECT_EQ (s.networkValues().highIndex, 6.0);
+}
+
+TEST (ShelfSection, BadInputIsSilenceInsideTheNetwork)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e5f, -10000.0f, 3e38f };
+    auto input = sine (48000.0, 1000.0, 0.5, 0.1);
+    auto cleaned = input;
+    for (std::size_t i = 0; i < std::size (bad); ++i)
+    {
+        input[100 + 97 * i] = bad[i];
+        cleaned[100 + 97 * i] = 0.0f;
+    }
+    input[2000] = 9999.0f;  // just inside the guard
+    cleaned[2000] = 9999.0f;
+
+    const ChannelParams p;
+    ShelfSection a, b;
+    a.prepare (48000.0);
+    b.prepare (48000.0);
+    run (a, p, input);
+    run (b, p, cleaned);
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (input[i])) << i;
+        ASSERT_EQ (input[i], cleaned[i]) << i;
+    }
+}
+
+TEST (ShelfSection, ProcessingDoesNotAllocate)
+{
+    ShelfSection s;
+    s.prepare (44100.0);
+    auto audio = sine (44100.0, 100.0, 0.5, 0.5);
+    ChannelParams p;
+    test::AllocationScope scope;
+    for (std::size_t start = 0, n = 0; start < audio.size(); start += kSubBlock, ++n)
+    {
+        // Settings move every block, so glides, warm and cold designs all run.
+        p.lfBoost = (n % 7) / 6.0;
+        p.hfFreqIndex = static_cast<int32_t> (n % 7);
+        p.lfFreqIndex = static_cast<int32_t> ((n / 3) % 4);
+        p.shelfEq = (n % 11) != 0;
+        push (s, p);
+        s.process (audio.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, audio.size() - start)));
+    }
+    EXPECT_EQ (scope.finish(), 0);
+}
+
+TEST (ShelfSection, SettingsMadeDuringResetApplyWithoutGlide)
+{
+    ChannelParams boosted;
+    boosted.lfBoost = 1.0;
+    boosted.hfAtten = 0.5;
+    const ChannelParams defaults;
+
+    ShelfSection prepared;  // prepared with the setting already in place
+    push (prepared, boosted);
+    prepared.prepare (48000.0);
+
+    ShelfSection afterReset;
+    push (afterReset, defaults);
+    afterReset.prepare (48000.0);
+    afterReset.reset();
+
+    auto a = sine (48000.0, 80.0, 0.5, 0.1);
+    auto b = a;
+    auto c = a;
+    run (prepared, boosted, a);
+    run (afterReset, boosted, b);
+    EXPECT_EQ (a, b);
+
+    // Only a stage that is already processing glides to a new setting.
+    ShelfSection gliding;
+    gliding.prepare (48000.0);
+    auto pre = sine (48000.0, 80.0, 0.5, 0.01);
+    run (gliding, defaults, pre);
+    gliding.reset();
+    run (gliding, defaults, pre);
+    run (gliding, boosted, c);
+    double difference = 0.0;
+    for (std::size_t i = 0; i < 1024; ++i)
+        difference = std::max (difference, static_cast<double> (std::abs (a[i] - c[i])));
+    EXPECT_GT (difference, 0.05);
+}
+
+TEST (ShelfSection, ControlBlockAndGridFollowTheRate)
+{
+    struct Case { double fs; int block; };
+    for (const Case c : { Case { 44100.0, 32 }, Case { 48000.0, 32 }, Case { 96000.0, 64 }, Case { 192000.0, 128 } })
+    {
+        ShelfSection s;
+        s.prepare (c.fs);
+        EXPECT_EQ (s.controlBlockSize(), c.block);
+        EXPECT_EQ (s.designer().baseGridSize(), 30);
+        EXPECT_DOUBLE_EQ (s.designer().topFrequency(), std::min (0.49 * c.fs, 21500.0));
+        EXPECT_EQ (s.latency(), 0);
+    }
+}
+
+TEST (ShelfSection, CopyContinuesIdentically)
+{
+    ChannelParams p;
+    ShelfSection s;
+    s.prepare (48000.0);
+    auto first = sine (48000.0, 300.0, 0.4, 0.02);
+    run (s, p, first);
+    p.hfBoost = 1.0;
+    p.lfFreqIndex = 3;
+    auto mid = sine (48000.0, 300.0, 0.4, 0.011);
+    run (s, p, mid);  // leaves a glide under way
+
+    ShelfSection copy;
+    copy = s;
+    auto a = sine (48000.0, 300.0, 0.4, 0.1);
+    auto b = a;
+    run (s, p, a);
+    run (copy, p, b);
+    EXPECT_EQ (a, b);
+}
+
+} // namespace
+} // namespace korvel
