@@ -1,0 +1,139 @@
+#include "eq/CutLadder.h"
+
+#include "eq/CutTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    struct Span
+    {
+        int below;
+        double fraction;
+    };
+
+    Span spanOf (double position, int rows)
+    {
+        const double x = std::clamp (position, 0.0, static_cast<double> (rows - 1));
+        const int i = std::min (static_cast<int> (x), rows - 2);
+        return { i, x - i };
+    }
+
+    double geometric (double a, double b, double t)
+    {
+        return t == 0.0 ? a : a * std::pow (b / a, t);
+    }
+
+    template <std::size_t Size>
+    double cornerAt (const std::array<double, Size>& hz, double index)
+    {
+        const Span s = spanOf (index, static_cast<int> (Size));
+        return geometric (hz[s.below], hz[s.below + 1], s.fraction);
+    }
+
+    template <std::size_t Size>
+    double indexOf (const std::array<double, Size>& hz, double f)
+    {
+        if (! (f > hz.front()))
+            return 0.0;
+        if (f >= hz.back())
+            return static_cast<double> (Size - 1);
+        int i = 0;
+        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
+            ++i;
+        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
+    }
+
+    // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
+    constexpr std::array<double, 64> kCoupling {
+         -1,  0,  0, -1,  0,  0,  0,  0,
+          0, -1,  0,  1,  1, -1,  0, -1,
+          0,  0,  0,  1,  0,  0,  0,  0,
+         -1,  1, -1, -2, -1,  1,  0,  1,
+          0, -1,  0,  1,  0,  0, -1,  0,
+          0,  1,  0, -1,  0,  0,  1,  1,
+          0,  0,  0,  0,  1, -1,  0,  0,
+          0, -1,  0,  1,  0, -1,  0, -1,
+    };
+    constexpr std::array<double, 8> kInput { 1, 0, 0, 1, 0, 0, 0, 0 };
+    constexpr std::array<double, 8> kOutput { 0, -2, 0, 2, 0, 0, 0, -2 };
+}
+
+void CutLadder::buildModel (double low, double high, Model& model)
+{
+    const Span l = spanOf (low, cut::kPositions);
+    const Span h = spanOf (high, cut::kPositions);
+    const cut::LowRow& l0 = cut::kLowRows[l.below];
+    const cut::LowRow& l1 = cut::kLowRows[l.below + 1];
+    const cut::HighRow& h0 = cut::kHighRows[h.below];
+    const cut::HighRow& h1 = cut::kHighRows[h.below + 1];
+    const auto lowValue = [&] (double cut::LowRow::*m) { return geometric (l0.*m, l1.*m, l.fraction); };
+    const auto highValue = [&] (double cut::HighRow::*m) { return geometric (h0.*m, h1.*m, h.fraction); };
+
+    model.element = { lowValue (&cut::LowRow::e1), lowValue (&cut::LowRow::e3),
+                      lowValue (&cut::LowRow::e2), lowValue (&cut::LowRow::e4),
+                      highValue (&cut::HighRow::e5), highValue (&cut::HighRow::e7),
+                      highValue (&cut::HighRow::e6), highValue (&cut::HighRow::e8) };
+    const double lossL = lowValue (&cut::LowRow::lossR);
+    const double lossH = highValue (&cut::HighRow::lossR);
+
+    model.P = kCoupling;
+    model.P[2 * 8 + 2] = -lossL;
+    model.P[4 * 8 + 4] = -lossH;
+    model.P[5 * 8 + 5] = -lossH;
+    model.p = kInput;
+    model.q = kOutput;
+    model.d = 0.0;
+
+    // With the low cut exactly off its half would only add a near-static mode; it is taken out.
+    const bool lowOff = low <= 0.0;
+    model.removed = { lowOff, lowOff, lowOff, false, false, false, false, false };
+}
+
+int CutLadder::extraFrequencies (double low, double high, ExtraPoints& hz)
+{
+    int count = 0;
+    if (low > 0.0)
+    {
+        const double corner = lowCornerHz (low);
+        for (double f : cut::kCornerFactors)
+            hz[count++] = corner * f;
+    }
+    if (high < cut::kHighOff)
+    {
+        const double corner = highCornerHz (high);
+        for (double f : cut::kCornerFactors)
+            hz[count++] = corner * f;
+    }
+    return count;
+}
+
+double CutLadder::lowCornerHz (double low)
+{
+    if (low < cut::kLowCornerFirst)
+        return cut::kLowCornerHz.front();
+    return cornerAt (cut::kLowCornerHz, low - cut::kLowCornerFirst);
+}
+
+double CutLadder::highCornerHz (double high)
+{
+    if (high > cut::kHighCornerFirst + 9)
+        return cut::kHighCornerHz.back();
+    return cornerAt (cut::kHighCornerHz, high - cut::kHighCornerFirst);
+}
+
+double CutLadder::lowPositionOf (double hz)
+{
+    return cut::kLowCornerFirst + indexOf (cut::kLowCornerHz, hz);
+}
+
+double CutLadder::highPositionOf (double hz)
+{
+    return cut::kHighCornerFirst + indexOf (cut::kHighCornerHz, hz);
+}
+
+} // namespace korvel

@@ -1,0 +1,223 @@
+#include "eq/FilterSection.h"
+
+#include "eq/CutTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
+
+    double moveTowards (double value, double target, double step)
+    {
+        return value < target ? std::min (value + step, target) : std::max (value - step, target);
+    }
+}
+
+FilterSection::FilterSection()
+    : lowGlide (CutGlide::Half::low, cut::kLowGlideDomain, cut::kLowParkIndex),
+      highGlide (CutGlide::Half::high, cut::kHighGlideDomain, cut::kHighParkIndex)
+{
+    // The design table is left empty until prepare: until then designs are made directly.
+    reset();
+}
+
+// Settings -------------------------------------------------------------------------------------
+
+void FilterSection::setLowCutIndex (int32_t i) { lowCutIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
+void FilterSection::setHighCutIndex (int32_t i) { highCutIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
+void FilterSection::setFilterEq (bool on) { eqIn = on; settingsChanged = true; }
+
+void FilterSection::applySettings (bool glide)
+{
+    lowOn = lowCutIndex != cut::kLowOff;
+    highOn = highCutIndex != cut::kHighOff;
+    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::kLowParkIndex, 1.0, 10.0);
+    const double highTarget = highOn ? highCutIndex : std::clamp (cut::kHighParkIndex, 0.0, 9.0);
+    lowGlide.setTarget (lowTarget, lowGlideTicks);
+    highGlide.setTarget (highTarget, highGlideTicks);
+    if (! glide)
+    {
+        lowGlide.snap();
+        highGlide.snap();
+    }
+    mixTarget = eqIn ? 1.0 : 0.0;
+    settingsChanged = false;
+}
+
+// Slots ----------------------------------------------------------------------------------------
+
+bool FilterSection::slotWanted (int k) const noexcept
+{
+    const bool low = lowFade > 0.0 || lowOn;
+    const bool high = highFade > 0.0 || highOn;
+    switch (k)
+    {
+        case 0: return low && (highFade < 1.0 || ! highOn);
+        case 1: return (lowFade < 1.0 || ! lowOn) && high;
+        default: return low && high;
+    }
+}
+
+double FilterSection::slotLow (int k, double low) const noexcept { return k == 1 ? cut::kLowOff : low; }
+double FilterSection::slotHigh (int k, double high) const noexcept { return k == 0 ? cut::kHighOff : high; }
+
+bool FilterSection::slotGliding (int k) const noexcept
+{
+    return (k != 1 && lowGlide.gliding()) || (k != 0 && highGlide.gliding());
+}
+
+int FilterSection::slotGlideSteps (int k) const noexcept
+{
+    const int low = k != 1 ? lowGlide.remaining() : 0;
+    const int high = k != 0 ? highGlide.remaining() : 0;
+    return std::max (low, high);
+}
+
+// Lifecycle ------------------------------------------------------------------------------------
+
+void FilterSection::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kLowGlideSeconds / block)));
+    highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kHighGlideSeconds / block)));
+    fadeStep = 1.0 / std::max (1.0, fs * cut::kSwitchFadeSeconds);
+    mixStep = 1.0 / std::max (1.0, fs * cut::kEqFadeSeconds);
+    for (auto& s : slots)
+        s.setSampleRate (fs);
+    table.fill (slots[0].designObject());
+    reset();
+}
+
+void FilterSection::reset()
+{
+    if (settingsChanged)
+        applySettings (false);
+    lowGlide.snap();
+    highGlide.snap();
+    lowFade = lowOn ? 1.0 : 0.0;
+    highFade = highOn ? 1.0 : 0.0;
+    for (int k = 0; k < kSlots; ++k)
+    {
+        if (slotWanted (k))
+            slots[k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), table);
+        else
+            slots[k].deactivate();
+    }
+    mix = mixTarget;
+    counter = 0;
+    fresh = true;
+}
+
+// Processing -----------------------------------------------------------------------------------
+
+void FilterSection::controlTick()
+{
+    for (auto& s : slots)
+        s.beginTick();
+
+    if (settingsChanged)
+        applySettings (true);
+    lowGlide.advance();
+    highGlide.advance();
+
+    int gliding = 0;
+    for (int k = 0; k < kSlots; ++k)
+        if (slotWanted (k) && slotGliding (k))
+            ++gliding;
+    const bool single = gliding < 2;
+    const int share = single ? 1 : gliding;  // ticks between two designs of one slot
+
+    int nominee = -1;
+    for (int k = 0; k < kSlots; ++k)
+    {
+        CutSlot& s = slots[k];
+        if (! slotWanted (k))
+        {
+            s.deactivate();
+            continue;
+        }
+        const double low = slotLow (k, lowGlide.position());
+        const double high = slotHigh (k, highGlide.position());
+        if (! s.isActive())
+            s.activate (low, high, table);
+        if (s.isInterpolating() || s.isAt (low, high))
+            continue;
+
+        const int ticks = slotGlideSteps (k) + 1;
+        if (share < ticks)
+        {
+            s.wait();
+            if (nominee < 0 || s.waited() > slots[nominee].waited())
+                nominee = k;
+            continue;
+        }
+        // The glide ends within this slot's turn: aim straight at its settled (stored) design.
+        s.stopWaiting();
+        s.aimAt (slotLow (k, lowGlide.predict (ticks - 1)), slotHigh (k, highGlide.predict (ticks - 1)),
+                 table, ticks, block);
+    }
+
+    if (nominee >= 0)
+    {
+        // Designed for where the glide will be when this slot's interpolation finishes.
+        CutSlot& s = slots[nominee];
+        s.stopWaiting();
+        const int ahead = share - 1;
+        s.aimWarmAt (slotLow (nominee, lowGlide.predict (ahead)), slotHigh (nominee, highGlide.predict (ahead)),
+                     share, block);
+    }
+}
+
+double FilterSection::filtered (double h)
+{
+    const double a = lowFade;
+    const double b = highFade;
+    double y = (1.0 - a) * (1.0 - b) * h;
+    if (slots[0].isActive())
+        y += a * (1.0 - b) * slots[0].process (h);
+    if (slots[1].isActive())
+        y += b * (1.0 - a) * slots[1].process (h);
+    if (slots[2].isActive())
+        y += a * b * slots[2].process (h);
+    return y;
+}
+
+void FilterSection::process (float* channel, int count)
+{
+    if (fresh)
+    {
+        if (settingsChanged)
+            reset();
+        fresh = false;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        if (counter == 0)
+            controlTick();
+        if (++counter >= block)
+            counter = 0;
+
+        lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
+        highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
+        mix = moveTowards (mix, mixTarget, mixStep);
+
+        const double raw = channel[n];
+        const double x = std::isfinite (raw) ? raw : 0.0;
+        const double h = std::abs (x) < cut::kInputLimit ? x : 0.0;
+        const double y = filtered (h);
+
+        double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+        if (out != 0.0 && std::abs (out) < kSmallestNormalFloat)
+            out = std::copysign (0.0, out);
+        channel[n] = static_cast<float> (out);
+    }
+}
+
+} // namespace korvel

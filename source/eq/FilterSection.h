@@ -1,0 +1,85 @@
+#pragma once
+
+// "Filters" stage: the low cut and the high cut as one passive ladder, discretised per position.
+// All settled position pairs are designed at prepare; while a position glides the running slots are
+// redesigned at control rate. Three copies of the ladder (low cut only, high cut only, both) are
+// crossfaded while a cut is switched on or off, and "filter_eq" crossfades the section against its
+// input. One mono instance per channel; process() works in place and has no latency.
+
+#include "eq/CutDesignTable.h"
+#include "eq/CutGlide.h"
+#include "eq/CutSlot.h"
+
+#include <array>
+#include <cstdint>
+
+namespace korvel
+{
+
+class FilterSection
+{
+public:
+    static constexpr int kSlots = 3;  // low cut only, high cut only, both
+
+    FilterSection();
+
+    void prepare (double sampleRate);
+    void reset();
+    void process (float* channel, int count);
+
+    // Settings; each call marks the settings as changed.
+    void setLowCutIndex (int32_t index);
+    void setHighCutIndex (int32_t index);
+    void setFilterEq (bool on);
+
+    int latency() const noexcept { return 0; }
+
+    // Read-outs for checks and the response display.
+    int controlBlockSize() const noexcept { return block; }
+    double lowPosition() const noexcept { return lowGlide.position(); }
+    double highPosition() const noexcept { return highGlide.position(); }
+    double lowFadePosition() const noexcept { return lowFade; }
+    double highFadePosition() const noexcept { return highFade; }
+    double eqMix() const noexcept { return mix; }
+    const CutSlot& slot (int k) const noexcept { return slots[k]; }
+    const CutDesignTable& designTable() const noexcept { return table; }
+
+private:
+    void applySettings (bool glide);
+    bool slotWanted (int k) const noexcept;
+    double slotLow (int k, double low) const noexcept;
+    double slotHigh (int k, double high) const noexcept;
+    bool slotGliding (int k) const noexcept;
+    int slotGlideSteps (int k) const noexcept;
+    void controlTick();
+    double filtered (double h);
+
+    // Settings as last pushed.
+    int32_t lowCutIndex = 0;
+    int32_t highCutIndex = 10;
+    bool eqIn = true;
+    bool settingsChanged = false;
+
+    double fs = 48000.0;
+    int block = 32;
+    int lowGlideTicks = 75;
+    int highGlideTicks = 64;
+    double fadeStep = 1.0 / 2400.0;
+    double mixStep = 1.0 / 2400.0;
+
+    bool lowOn = false;
+    bool highOn = false;
+    CutGlide lowGlide;
+    CutGlide highGlide;
+    double lowFade = 0.0;
+    double highFade = 0.0;
+    double mix = 1.0;
+    double mixTarget = 1.0;
+    int counter = 0;
+    bool fresh = false;
+
+    std::array<CutSlot, kSlots> slots;
+    CutDesignTable table;
+};
+
+} // namespace korvel
