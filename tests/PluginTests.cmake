@@ -16,7 +16,8 @@ target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
-    KORVEL_VST3_PATH="$<TARGET_FILE_DIR:KORVEL_VST3>/../..")
+    KORVEL_VST3_BINARY_DIR="$<TARGET_FILE_DIR:KORVEL_VST3>"
+    KORVEL_EXPECTED_LATENCY_48K=0)
 target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags

@@ -1,0 +1,132 @@
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+// Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
+namespace
+{
+// The bundle folder holds Contents/<arch>/KORVEL.so.
+const juce::String bundlePath = juce::File (KORVEL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
+
+struct HostedPlugin : ::testing::Test
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    void SetUp() override
+    {
+        format.findAllTypesForFile (types, bundlePath);
+        ASSERT_EQ (types.size(), 1) << bundlePath;
+        juce::String error;
+        plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+    }
+
+    void prepare (const juce::AudioChannelSet& set, int maxBlock)
+    {
+        ASSERT_TRUE (plugin->setBusesLayout ({ { set }, { set } }));
+        plugin->prepareToPlay (48000.0, maxBlock);
+    }
+
+    static void fillSine (juce::AudioBuffer<float>& b, int start)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, 0.3f * (float) std::sin (0.031 * (start + i) + ch));
+    }
+
+    static void expectFinite (const juce::AudioBuffer<float>& b)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << ch << ":" << i;
+    }
+};
+} // namespace
+
+TEST_F (HostedPlugin, IdentityAndParameters)
+{
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "KORVEL");
+    EXPECT_EQ (d.manufacturerName, "BRELLOW AUDIO");
+    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_TRUE (d.category.contains ("EQ") && d.category.contains ("Dynamics")) << d.category;
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), 106);
+    EXPECT_EQ (params[0]->getName (100), "L/M Filters In");
+    EXPECT_EQ (params[48]->getName (100), "L/M High In");
+    EXPECT_EQ (params[49]->getName (100), "R/S Filters In");
+    EXPECT_EQ (params[98]->getName (100), "Mode");
+    EXPECT_EQ (params[101]->getName (100), "Bypass");
+    EXPECT_EQ (params[105]->getName (100), "Solo");
+    EXPECT_EQ (params[5]->getCurrentValueAsText(), "Off");  // l_high_cut at its default
+}
+
+TEST_F (HostedPlugin, ReportsLatencyAfterPrepare)
+{
+    prepare (juce::AudioChannelSet::stereo(), 512);
+    EXPECT_GE (plugin->getLatencySamples(), 0);
+    EXPECT_EQ (plugin->getLatencySamples(), KORVEL_EXPECTED_LATENCY_48K);
+    EXPECT_DOUBLE_EQ (plugin->getTailLengthSeconds(), 2.5);
+}
+
+TEST_F (HostedPlugin, ProcessesStereoAndMonoBlocksOfOddSizes)
+{
+    for (auto set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        prepare (set, 1024);
+        juce::MidiBuffer midi;
+        int position = 0;
+        double energy = 0.0;
+        for (int n : { 1, 7, 333, 1024, 97, 512 })
+        {
+            juce::AudioBuffer<float> b (set.size(), n);
+            fillSine (b, position);
+            position += n;
+            plugin->processBlock (b, midi);
+            expectFinite (b);
+            for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                for (int i = 0; i < n; ++i)
+                    energy += b.getSample (ch, i) * b.getSample (ch, i);
+        }
+        EXPECT_GT (energy, 1.0) << set.getDescription();
+        plugin->releaseResources();
+    }
+}
+
+TEST_F (HostedPlugin, NonFiniteInputGivesFiniteOutput)
+{
+    prepare (juce::AudioChannelSet::stereo(), 256);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::AudioBuffer<float> b (2, 256);
+        fillSine (b, block * 256);
+        b.setSample (0, 3 + block, std::numeric_limits<float>::quiet_NaN());
+        b.setSample (1, 50, std::numeric_limits<float>::infinity());
+        b.setSample (0, 90, -std::numeric_limits<float>::infinity());
+        plugin->processBlock (b, midi);
+        expectFinite (b);
+    }
+}
+
+TEST_F (HostedPlugin, StateRoundTripThroughTheHost)
+{
+    auto* boost = plugin->getParameters()[8];  // L/M Low Boost
+    boost->setValueNotifyingHost (0.37f);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    juce::String error;
+    auto other = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (other, nullptr) << error;
+    other->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (other->getParameters()[8]->getValue(), 0.37f, 1e-6);
+}
