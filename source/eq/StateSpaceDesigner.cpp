@@ -106,15 +106,26 @@ bool StateSpaceDesigner<N, G>::normalise (const Model& model, Mat& a, Vec& b, Ve
     return true;
 }
 
-// Gaussian elimination with partial pivoting; a zero pivot fails.
+// Solves (shift I - a) x = rhs for complex x, as the equivalent real system of twice the size
+// (Gaussian elimination with partial pivoting); a zero pivot fails.
 template <int N, int G>
-bool StateSpaceDesigner<N, G>::solveComplex (const CMat& m, const Vec& rhs, CVec& result)
+bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result)
 {
-    const Eigen::PartialPivLU<CMat> lu (m);
-    for (int i = 0; i < N; ++i)
-        if (lu.matrixLU() (i, i) == Complex (0.0, 0.0))
+    using Real2 = Eigen::Matrix<double, 2 * N, 2 * N>;
+    using Vec2 = Eigen::Matrix<double, 2 * N, 1>;
+    Real2 m;
+    const Mat diagonal = shift.real() * Mat::Identity() - a;
+    const Mat cross = shift.imag() * Mat::Identity();
+    m << diagonal, -cross, cross, diagonal;
+    const Eigen::PartialPivLU<Real2> lu (m);
+    for (int i = 0; i < 2 * N; ++i)
+        if (lu.matrixLU() (i, i) == 0.0)
             return false;
-    result = lu.solve (rhs.template cast<Complex>());
+    Vec2 b;
+    b << rhs, Vec::Zero();
+    const Vec2 x = lu.solve (b);
+    for (int i = 0; i < N; ++i)
+        result[i] = Complex (x[i], x[N + i]);
     return true;
 }
 
@@ -126,10 +137,8 @@ bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, 
     double d = 0.0;
     if (! normalise (model, a, b, c, d))
         return false;
-    CMat m = -a.template cast<Complex>();
-    m.diagonal().array() += Complex (0.0, kTwoPi * hz);
     CVec z;
-    if (! solveComplex (m, b, z))
+    if (! solveShifted (a, Complex (0.0, kTwoPi * hz), b, z))
         return false;
     response = c.template cast<Complex>().dot (z) + d;  // dot() conjugates its first argument; c is real
     return true;
@@ -141,10 +150,8 @@ std::complex<double> StateSpaceDesigner<N, G>::digitalResponse (const Design& de
     const Eigen::Map<const Eigen::Matrix<double, N, N, Eigen::RowMajor>> a (design.A());
     const Eigen::Map<const Vec> b (design.B());
     const Eigen::Map<const Vec> c (design.C());
-    CMat m = -a.template cast<Complex>();
-    m.diagonal().array() += std::polar (1.0, kTwoPi * hz / sampleRate);
     CVec v;
-    if (! solveComplex (m, b, v))
+    if (! solveShifted (a, std::polar (1.0, kTwoPi * hz / sampleRate), b, v))
         return { std::numeric_limits<double>::infinity(), 0.0 };
     return c.template cast<Complex>().dot (v) + design.D();
 }
@@ -217,19 +224,15 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
     {
         const double w = kTwoPi * freqs[k];
 
-        CMat ma = -contA.template cast<Complex>();
-        ma.diagonal().array() += Complex (0.0, w);
         CVec z;
-        if (! solveComplex (ma, contB, z))
+        if (! solveShifted (contA, Complex (0.0, w), contB, z))
             return false;
         const Complex ha = contC.template cast<Complex>().dot (z) + contD;
         const double mag = std::abs (ha);
         if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
             return false;
 
-        CMat md = -digA.template cast<Complex>();
-        md.diagonal().array() += std::polar (1.0, w / fs);
-        if (! solveComplex (md, digB, stateResponse[k]))
+        if (! solveShifted (digA, std::polar (1.0, w / fs), digB, stateResponse[k]))
             return false;
 
         magnitude[k] = mag;

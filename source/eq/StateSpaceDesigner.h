@@ -114,7 +114,6 @@ public:
 private:
     using Mat = Eigen::Matrix<double, N, N>;
     using Vec = Eigen::Matrix<double, N, 1>;
-    using CMat = Eigen::Matrix<Complex, N, N>;
     using CVec = Eigen::Matrix<Complex, N, 1>;
     using Unknowns = Eigen::Matrix<double, N + 1, 1>;
     static constexpr int kMaxRows = 2 * MaxGrid + N + 1;
@@ -122,7 +121,7 @@ private:
     using FitVector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRows, 1>;
 
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
-    static bool solveComplex (const CMat& m, const Vec& rhs, CVec& result);
+    static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
     void fittedResponses (const Unknowns& unknowns, std::array<Complex, MaxGrid>& fitted) const;
     double refinementCost (const Unknowns& unknowns, const std::array<Complex, MaxGrid>& fitted) const;
     void updatePhases();
