@@ -1,7 +1,7 @@
 # The plug-in: processor, parameters and (later) editor on top of the DSP libraries.
 find_package(JUCE CONFIG REQUIRED)
 
-set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel")
+set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel" CACHE INTERNAL "LV2 URI of the plug-in")
 
 juce_add_plugin(KORVEL
     COMPANY_NAME "BRELLOW AUDIO"

@@ -1,3 +1,6 @@
+# Latency the plug-in reports at 48 kHz with its current stages.
+set(KORVEL_EXPECTED_LATENCY_48K 0)
+
 # Processor-level tests link the plug-in's shared code directly.
 add_executable(korvel_plugin_tests)
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
@@ -17,10 +20,27 @@ target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     KORVEL_VST3_BINARY_DIR="$<TARGET_FILE_DIR:KORVEL_VST3>"
-    KORVEL_EXPECTED_LATENCY_48K=0)
+    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
 target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     GTest::gtest)
 add_dependencies(korvel_host_tests KORVEL_VST3)
 gtest_discover_tests(korvel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
+
+# LV2: the bundle must load and run in lilv, the reference LV2 host library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(korvel_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/Lv2HostTest.cpp)
+target_compile_definitions(korvel_lv2_tests PRIVATE
+    KORVEL_LV2_BUNDLE="$<TARGET_FILE_DIR:KORVEL_LV2>"
+    KORVEL_LV2_URI="${KORVEL_LV2_URI}"
+    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
+target_link_libraries(korvel_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+add_dependencies(korvel_lv2_tests KORVEL_LV2)
+gtest_discover_tests(korvel_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
+
+find_program(LV2INFO_PROGRAM lv2info REQUIRED)
+add_test(NAME lv2info_lists_bundle
+    COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=$<TARGET_FILE_DIR:KORVEL_LV2>/.." ${LV2INFO_PROGRAM} ${KORVEL_LV2_URI})
+set_tests_properties(lv2info_lists_bundle PROPERTIES LABELS lv2 PASS_REGULAR_EXPRESSION "Name: +KORVEL")

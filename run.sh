@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Sets KORVEL up on Debian 12: installs packages, builds Release, installs the VST3 and LV2
+# bundles for the current user and renders the demo clip through the plug-in into build/demo/.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build --parallel "$(nproc)"
+
+artefacts=build/source/KORVEL_artefacts/Release
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/KORVEL.vst3" "$HOME/.lv2/KORVEL.lv2"
+cp -R "$artefacts/VST3/KORVEL.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/KORVEL.lv2" "$HOME/.lv2/"
+echo "Installed $HOME/.vst3/KORVEL.vst3 and $HOME/.lv2/KORVEL.lv2"
+
+mkdir -p build/demo
+build/tools/korvel-render tools/demo/demo-clip.wav build/demo/demo-default.wav
+build/tools/korvel-render tools/demo/demo-clip.wav build/demo/demo-shaped.wav \
+    --set l_low_cut="80 Hz" --set l_lf_freq="60 Hz" --set l_lf_boost=4 --set l_hf_boost=3 \
+    --set l_in_fet=On --set l_fet_input=-30 --set out_db=-1
+echo "Rendered build/demo/demo-default.wav and build/demo/demo-shaped.wav"
