@@ -86,9 +86,15 @@ double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 
     return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
 }
 
-bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model)
+bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model,
+                               std::array<double, kExtraPoints>& extraHz)
 {
     const Elements e = elementsFor (values);
+
+    const double f0 = 1.0 / (kTwoPi * std::sqrt (e.lh * e.ch));
+    const double q = std::max (0.5, kTwoPi * f0 * (e.lh / (e.o * e.o)) * e.gHighBoost);
+    for (int m = 0; m < kExtraPoints; ++m)
+        extraHz[m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
 
     // Unknowns: node voltages N0..N6, then the currents through the capacitor sources Ct, Cu, Ch, Ca
     // (from + to -). Columns of the right-hand side: the five states, then Vin.
@@ -162,15 +168,6 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     model.d = solution (2, kVin);
     model.removed = {};
     return true;
-}
-
-void ShelfNetwork::extraFrequencies (const ShelfNetworkValues& values, std::array<double, kExtraPoints>& hz)
-{
-    const Elements e = elementsFor (values);
-    const double f0 = 1.0 / (kTwoPi * std::sqrt (e.lh * e.ch));
-    const double q = std::max (0.5, kTwoPi * f0 * (e.lh / (e.o * e.o)) / (1.0 / e.gHighBoost));
-    for (int m = 0; m < kExtraPoints; ++m)
-        hz[m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
 }
 
 } // namespace korvel

@@ -27,12 +27,11 @@ struct ShelfNetwork
     static constexpr int kStates = 5;
     static constexpr int kExtraPoints = 5;
 
-    // States in the order Ct, Cu, high-boost capacitor, high-attenuation capacitor, inductor.
-    // Returns false if the nodal equations cannot be solved.
-    static bool buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model);
-
-    // Grid points around the high-boost resonance.
-    static void extraFrequencies (const ShelfNetworkValues& values, std::array<double, kExtraPoints>& hz);
+    // The model (states in the order Ct, Cu, high-boost capacitor, high-attenuation capacitor, inductor)
+    // and its extra grid points around the high-boost resonance. Returns false if the nodal equations
+    // cannot be solved.
+    static bool buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model,
+                            std::array<double, kExtraPoints>& extraHz);
 
     // Table helpers shared with the stage.
     static double interactionValue (const std::array<std::array<double, 11>, 10>& table, double own, double other);

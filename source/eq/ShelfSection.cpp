@@ -37,6 +37,14 @@ namespace
         return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
     }
 
+    // A non-finite value is ignored; the settings count as changed either way.
+    void store (double& field, double value, bool& changed)
+    {
+        if (std::isfinite (value))
+            field = std::clamp (value, 0.0, 1.0);
+        changed = true;
+    }
+
     double dcGain (const StateSpaceDesign<5>& d)
     {
         using Mat = Eigen::Matrix<double, 5, 5, Eigen::RowMajor>;
@@ -62,16 +70,6 @@ void ShelfSection::setHfFreqIndex (int32_t i) { hfFreqIndex = std::clamp<int32_t
 void ShelfSection::setHfAttenFreqIndex (int32_t i) { hfAttenFreqIndex = std::clamp<int32_t> (i, 0, 2); settingsChanged = true; }
 void ShelfSection::setShelfEq (bool on) { eqIn = on; settingsChanged = true; }
 void ShelfSection::setMixOn (bool on) { mixOn = on; settingsChanged = true; }
-
-namespace
-{
-    void store (double& field, double value, bool& changed)
-    {
-        if (std::isfinite (value))
-            field = std::clamp (value, 0.0, 1.0);
-        changed = true;
-    }
-}
 
 void ShelfSection::setLfBoost (double v) { store (lfBoost, v, settingsChanged); }
 void ShelfSection::setLfAtten (double v) { store (lfAtten, v, settingsChanged); }
@@ -184,8 +182,7 @@ bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
     const ShelfNetworkValues n = networkValues();
     ContinuousModel<5> model;
     std::array<double, ShelfNetwork::kExtraPoints> extra {};
-    lastDesignOk = ShelfNetwork::buildModel (n, model)
-                && (ShelfNetwork::extraFrequencies (n, extra), true)
+    lastDesignOk = ShelfNetwork::buildModel (n, model, extra)
                 && design.design (model, extra.data(), ShelfNetwork::kExtraPoints, warm, out);
     lastDesignWarm = lastDesignOk && design.isWarm();
     return lastDesignOk;

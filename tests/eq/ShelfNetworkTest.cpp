@@ -14,7 +14,8 @@ namespace
 double analogueDb (const ShelfNetworkValues& v, double hz)
 {
     ContinuousModel<5> model;
-    EXPECT_TRUE (ShelfNetwork::buildModel (v, model));
+    std::array<double, 5> extra {};
+    EXPECT_TRUE (ShelfNetwork::buildModel (v, model, extra));
     std::complex<double> h;
     EXPECT_TRUE (ShelfDesigner::analogueResponse (model, hz, h));
     return 20.0 * std::log10 (std::abs (h));
@@ -163,8 +164,7 @@ TEST (ShelfNetwork, DigitalMagnitudeFollowsTheAnalogueUpToTheGridTop)
         {
             ContinuousModel<5> model;
             std::array<double, 5> extra {};
-            ASSERT_TRUE (ShelfNetwork::buildModel (values, model));
-            ShelfNetwork::extraFrequencies (values, extra);
+            ASSERT_TRUE (ShelfNetwork::buildModel (values, model, extra));
             StateSpaceDesign<5> design;
             ASSERT_TRUE (designer.design (model, extra.data(), 5, false, design)) << name;
 
