@@ -89,7 +89,7 @@ void CutLadder::buildModel (double low, double high, Model& model)
     model.q = kOutput;
     model.d = 0.0;
 
-    // With the low cut exactly off its half would only add a near-static mode; it is taken out.
+    // Exactly off, the low half holds only placeholder elements; its states are taken out.
     const bool lowOff = low <= 0.0;
     model.removed = { lowOff, lowOff, lowOff, false, false, false, false, false };
 }
