@@ -204,6 +204,7 @@ void ShelfSection::prepare (double sampleRate)
     values[highFreqValue].current = 3.0;
     values[attenFreqValue].current = 1.0;
     makeup = 1.0;
+    StateSpaceDesign<5> reference;
     if (designNetwork (false, reference))
     {
         const double g = dcGain (reference);

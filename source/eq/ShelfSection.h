@@ -89,7 +89,7 @@ private:
     std::array<Smoothed, valueCount> values {};
 
     ShelfDesigner design { DesignProfiles::shelves };
-    StateSpaceDesign<5> current, target, increment, reference;
+    StateSpaceDesign<5> current, target, increment;
     std::array<double, 5> state {};
     double makeup = 1.0;
     ShelfAmp amp;
