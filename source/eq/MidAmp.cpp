@@ -1,0 +1,90 @@
+#include "eq/MidAmp.h"
+
+#include "eq/MidTables.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
+}
+
+MidAmp::MidAmp()
+{
+    prepare (fs);
+}
+
+void MidAmp::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    dcPole = std::exp (-mid::kDcBlockerW / fs);
+    dcGain = (dcPole + 1.0) / 2.0;
+    tilt = MidFirstOrder::matched (mid::kTiltZero, mid::kTiltPole, fs);
+    ultrasonic = MidFirstOrder::fittedLowPass (mid::kUltrasonicHz, fs);
+    oversampler.prepare (fs);
+    shaper.prepare (fs * oversampler.factor());
+    clear();
+}
+
+void MidAmp::clear() noexcept
+{
+    tilt.s = 0.0;
+    ultrasonic.s = 0.0;
+    inputBlocker = {};
+    distortionBlocker = {};
+    oversampler.clear();
+    shaper.clear();
+}
+
+void MidAmp::process (const double* network, float* out, int count) noexcept
+{
+    const int chunk = chunkLength();
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        for (int i = 0; i < n; ++i)
+        {
+            double y = tilt.process (network[start + i]);
+            y = ultrasonic.process (y);
+            y = inputBlocker.process (y, dcPole, dcGain);
+            gainedChunk[i] = y * mid::kMakeupGain;
+        }
+        processChunk (gainedChunk.data(), out + start, n);
+    }
+}
+
+void MidAmp::processGained (const double* gained, float* out, int count) noexcept
+{
+    const int chunk = chunkLength();
+    for (int start = 0; start < count; start += chunk)
+        processChunk (gained + start, out + start, std::min (chunk, count - start));
+}
+
+void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
+{
+    const int R = oversampler.factor();
+    for (int i = 0; i < count; ++i)
+        oversampler.upsample (gained[i], oversampled.data() + i * R);
+
+    shaper.process (oversampled.data(), oversampled.data(), count * R);
+
+    for (int i = 0; i < count; ++i)
+    {
+        double distortion = oversampler.decimate (oversampled.data() + i * R);
+        distortion = std::isfinite (distortion) ? distortion : 0.0;
+        const double main = oversampler.delay (gained[i]);
+        const double limited = std::clamp (main, -mid::kHeadroom, mid::kHeadroom);
+        double excess = (main - limited) + distortion;
+        excess = std::isfinite (excess) ? excess : 0.0;
+        double y = limited + distortionBlocker.process (excess, dcPole, dcGain);
+        y = (y != 0.0 && std::abs (y) < kSmallestNormalFloat) ? std::copysign (0.0, y) : y;
+        out[i] = static_cast<float> (y);
+    }
+}
+
+} // namespace korvel

@@ -1,0 +1,67 @@
+#pragma once
+
+// The mid stage's make-up amplifier after the passive network: tilt, ultrasonic roll-off, DC
+// blocker, make-up gain, then the oversampled nonlinearity whose band-limited residual is added
+// back to the latency-aligned main path, with a hard limit on the main path whose excess returns
+// DC-blocked together with the distortion.
+
+#include "eq/MidFirstOrder.h"
+#include "eq/MidNonlinearity.h"
+#include "eq/MidOversampler.h"
+
+#include <array>
+#include <cmath>
+
+namespace korvel
+{
+
+class MidAmp
+{
+public:
+    MidAmp();
+
+    void prepare (double sampleRate);
+    void clear() noexcept;
+
+    int latency() const noexcept { return oversampler.latency(); }
+
+    // Network output in, stage output out.
+    void process (const double* network, float* out, int count) noexcept;
+
+    // The part after the make-up gain on its own: gained signal in, stage output out.
+    void processGained (const double* gained, float* out, int count) noexcept;
+
+    // Read-outs for checks.
+    const MidFirstOrder& tiltSection() const noexcept { return tilt; }
+    const MidFirstOrder& ultrasonicSection() const noexcept { return ultrasonic; }
+    const MidOversampler& oversampling() const noexcept { return oversampler; }
+    const MidNonlinearity& nonlinearity() const noexcept { return shaper; }
+
+private:
+    struct DcBlocker
+    {
+        double xPrev = 0.0, yPrev = 0.0;
+        double process (double x, double f, double gain) noexcept
+        {
+            double y = (x - xPrev) * gain + f * yPrev;
+            y = std::abs (y) < 2.2250738585072014e-308 ? 0.0 : y;
+            xPrev = x;
+            yPrev = y;
+            return y;
+        }
+    };
+
+    int chunkLength() const noexcept { return MidNonlinearity::kMaxBlock / oversampler.factor(); }
+    void processChunk (const double* gained, float* out, int count) noexcept;
+
+    double fs = 48000.0;
+    double dcPole = 0.0, dcGain = 1.0;
+    MidFirstOrder tilt, ultrasonic;
+    DcBlocker inputBlocker, distortionBlocker;
+    MidOversampler oversampler;
+    MidNonlinearity shaper;
+    std::array<double, MidNonlinearity::kMaxBlock> gainedChunk {};
+    std::array<double, MidNonlinearity::kMaxBlock> oversampled {};
+};
+
+} // namespace korvel

@@ -1,0 +1,51 @@
+#pragma once
+
+// The accurate (cold) design of the mid network's final setting, cut into small steps so that
+// the audio thread can make it a little at a time while a glide runs: model and discretisation,
+// grid responses 8 frequencies at a time, fit set-up, 4 phase solves at a time, 2 refinement
+// iterations at a time, output. Allocates nothing.
+
+#include "eq/MidNetwork.h"
+#include "eq/StateSpaceDesign.h"
+#include "eq/StateSpaceDesigner.h"
+
+namespace korvel
+{
+
+class MidBackgroundDesign
+{
+public:
+    void setSampleRate (double sampleRate);
+
+    void start (const MidNetworkValues& finalValues) noexcept;
+    void cancel() noexcept { stage = Stage::idle; }
+
+    // One step; does nothing unless running.
+    void step() noexcept;
+    // Every remaining step at once.
+    void complete() noexcept;
+
+    bool running() const noexcept { return stage != Stage::idle && stage != Stage::done && stage != Stage::failed; }
+    bool finished() const noexcept { return stage == Stage::done || stage == Stage::failed; }
+    bool succeeded() const noexcept { return stage == Stage::done; }
+    int stepsTaken() const noexcept { return steps; }
+
+    const MidNetworkValues& values() const noexcept { return settings; }
+    const StateSpaceDesign<6>& result() const noexcept { return design; }
+    const MidDesigner& designer() const noexcept { return designerObject; }
+
+private:
+    enum class Stage { idle, model, responses, fitSetup, solves, refinement, output, done, failed };
+
+    static constexpr int kResponsesPerStep = 8;
+    static constexpr int kSolvesPerStep = 4;
+    static constexpr int kIterationsPerStep = 2;
+
+    MidDesigner designerObject { DesignProfiles::mids };
+    MidNetworkValues settings;
+    StateSpaceDesign<6> design;
+    Stage stage = Stage::idle;
+    int steps = 0;
+};
+
+} // namespace korvel

@@ -1,0 +1,115 @@
+#include "eq/MidFirstOrder.h"
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kPi = 3.141592653589793238462643383279502884;
+    constexpr int kFitPoints = 200;
+    constexpr int kFitIterations = 100;
+    constexpr double kFitStep = 1e-7;
+    constexpr double kDecibelsPerNeper = 8.686;
+
+    using Params = Eigen::Vector3d;   // b0, b1, a1
+
+    double magnitudeOf (const Params& p, double omega)
+    {
+        const double c = std::cos (omega);
+        const double num = p[0] * p[0] + p[1] * p[1] + 2.0 * p[0] * p[1] * c;
+        const double den = 1.0 + p[2] * p[2] + 2.0 * p[2] * c;
+        return std::sqrt (num / den);
+    }
+}
+
+double MidFirstOrder::magnitude (double hz, double fs) const noexcept
+{
+    return magnitudeOf (Params (b0, b1, a1), 2.0 * kPi * hz / fs);
+}
+
+MidFirstOrder MidFirstOrder::matched (double wz, double wp, double fs)
+{
+    const double p = std::exp (-wp / fs);
+    const double nyquist = kPi * fs;
+    const double zeroPart = wz > 0.0 ? 1.0 + nyquist * nyquist / (wz * wz) : 1.0;
+    const double k = std::sqrt (zeroPart / (1.0 + nyquist * nyquist / (wp * wp))) * (1.0 + p);
+    MidFirstOrder f;
+    f.b0 = (k + 1.0 - p) / 2.0;
+    f.b1 = (1.0 - p - k) / 2.0;
+    f.a1 = -p;
+    return f;
+}
+
+MidFirstOrder MidFirstOrder::fittedLowPass (double cornerHz, double fs)
+{
+    std::array<double, kFitPoints> omega {}, target {};
+    const double top = std::min (0.47 * fs, 20500.0);
+    for (int i = 0; i < kFitPoints; ++i)
+    {
+        const double f = 20.0 * std::pow (top / 20.0, i / static_cast<double> (kFitPoints - 1));
+        omega[i] = 2.0 * kPi * f / fs;
+        target[i] = 1.0 / std::sqrt (1.0 + (f / cornerHz) * (f / cornerHz));
+    }
+
+    using Errors = Eigen::Matrix<double, kFitPoints, 1>;
+    const auto errors = [&] (const Params& p, Errors& e) {
+        for (int i = 0; i < kFitPoints; ++i)
+            e[i] = kDecibelsPerNeper * std::log (magnitudeOf (p, omega[i]) / target[i]);
+        return e.squaredNorm();
+    };
+
+    const MidFirstOrder start = matched (0.0, 2.0 * kPi * cornerHz, fs);
+    Params p (start.b0, start.b1, start.a1);
+    Errors e, trialErrors;
+    Eigen::Matrix<double, kFitPoints, 3> jacobian;
+    double cost = errors (p, e);
+    double lambda = 1e-3;
+    for (int it = 0; it < kFitIterations; ++it)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            Params q = p;
+            q[j] += kFitStep;
+            errors (q, trialErrors);
+            jacobian.col (j) = (trialErrors - e) / kFitStep;
+        }
+        Eigen::Matrix3d normal = jacobian.transpose() * jacobian;
+        normal.diagonal().array() += 1e-15;
+        const Params gradient = jacobian.transpose() * e;
+
+        while (lambda < 1e10)
+        {
+            Eigen::Matrix3d damped = normal;
+            damped.diagonal() *= 1.0 + lambda;
+            const Params next = p - damped.partialPivLu().solve (gradient);
+            if (next.allFinite() && std::abs (next[2]) < 0.99)
+            {
+                const double nextCost = errors (next, trialErrors);
+                if (nextCost < cost)
+                {
+                    p = next;
+                    e = trialErrors;
+                    cost = nextCost;
+                    lambda = std::max (lambda / 3.0, 1e-12);
+                    break;
+                }
+            }
+            lambda *= 4.0;
+        }
+    }
+
+    MidFirstOrder f;
+    f.b0 = p[0];
+    f.b1 = p[1];
+    f.a1 = p[2];
+    return f;
+}
+
+} // namespace korvel

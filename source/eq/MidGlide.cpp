@@ -1,0 +1,213 @@
+#include "eq/MidGlide.h"
+
+#include "eq/MidTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    using Table = std::array<double, 11>;
+
+    struct GlideTapers
+    {
+        Table low {}, high {};
+        GlideTapers()
+        {
+            for (int k = 0; k <= 10; ++k)
+            {
+                low[k] = std::expm1 (mid::kLowGlideTaper * k) / std::expm1 (10.0 * mid::kLowGlideTaper);
+                high[k] = std::expm1 (mid::kHighGlideTaper * k) / std::expm1 (10.0 * mid::kHighGlideTaper);
+            }
+        }
+    };
+
+    const GlideTapers& glideTapers()
+    {
+        static const GlideTapers tapers;
+        return tapers;
+    }
+
+    double taperOf (const Table& t, double position) noexcept
+    {
+        position = std::clamp (position, 0.0, 10.0);
+        const int i = std::min (static_cast<int> (position), 9);
+        return t[i] + (position - i) * (t[i + 1] - t[i]);
+    }
+
+    double positionOf (const Table& t, double taper) noexcept
+    {
+        if (! (taper > t.front()))
+            return 0.0;
+        if (taper >= t.back())
+            return 10.0;
+        int i = 0;
+        while (i < 9 && taper >= t[i + 1])
+            ++i;
+        return i + (taper - t[i]) / (t[i + 1] - t[i]);
+    }
+
+    template <std::size_t Size>
+    double hzAt (const std::array<double, Size>& hz, double index) noexcept
+    {
+        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
+        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
+        return hz[i] * std::pow (hz[i + 1] / hz[i], index - i);
+    }
+
+    template <std::size_t Size>
+    double indexAt (const std::array<double, Size>& hz, double f) noexcept
+    {
+        if (! (f > hz.front()))
+            return 0.0;
+        if (f >= hz.back())
+            return static_cast<double> (Size - 1);
+        int i = 0;
+        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
+            ++i;
+        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
+    }
+}
+
+MidGlide::MidGlide()
+{
+    glideTapers();
+    Values defaults {};
+    defaults[dipFreq] = 3.0;
+    setTargets (defaults, 0);
+    snap();
+}
+
+double MidGlide::toDomain (int v, double value) noexcept
+{
+    switch (v)
+    {
+        case lowFreq: return hzAt (mid::kLowPeakHz, value);
+        case highFreq: return hzAt (mid::kHighPeakHz, value);
+        case lowPos: return taperOf (glideTapers().low, value);
+        case highPos: return taperOf (glideTapers().high, value);
+        case dipPos: return taperOf (mid::kDipGlideTaper, value);
+        default: return value;
+    }
+}
+
+double MidGlide::fromDomain (int v, double position) noexcept
+{
+    switch (v)
+    {
+        case lowFreq: return indexAt (mid::kLowPeakHz, position);
+        case highFreq: return indexAt (mid::kHighPeakHz, position);
+        case lowPos: return positionOf (glideTapers().low, position);
+        case highPos: return positionOf (glideTapers().high, position);
+        case dipPos: return positionOf (mid::kDipGlideTaper, position);
+        default: return position;
+    }
+}
+
+bool MidGlide::setTargets (const Values& targets, int steps) noexcept
+{
+    bool changed = false;
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        if (targets[v] == s.target)
+            continue;  // a glide already under way toward this target keeps running
+        changed = true;
+        s.target = targets[v];
+        if (steps > 0 && s.target != s.current)
+        {
+            s.remaining = steps;
+            s.increment = (toDomain (v, s.target) - s.position) / steps;
+        }
+        else
+        {
+            s.remaining = 0;
+            s.increment = 0.0;
+        }
+    }
+    return changed;
+}
+
+void MidGlide::snap() noexcept
+{
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        s.current = s.target;
+        s.position = toDomain (v, s.target);
+        s.remaining = 0;
+        s.increment = 0.0;
+    }
+}
+
+bool MidGlide::advance() noexcept
+{
+    bool moved = false;
+    for (int v = 0; v < valueCount; ++v)
+    {
+        Smoothed& s = values[v];
+        if (s.remaining <= 0)
+            continue;
+        moved = true;
+        if (--s.remaining == 0)
+        {
+            s.current = s.target;
+            s.position = toDomain (v, s.target);
+        }
+        else
+        {
+            s.position += s.increment;
+            s.current = fromDomain (v, s.position);
+        }
+    }
+    return moved;
+}
+
+bool MidGlide::gliding() const noexcept
+{
+    for (const auto& s : values)
+        if (s.remaining > 0)
+            return true;
+    return false;
+}
+
+bool MidGlide::settled() const noexcept
+{
+    for (const auto& s : values)
+        if (s.remaining > 0 || s.current != s.target)
+            return false;
+    return true;
+}
+
+MidNetworkValues MidGlide::networkValues (const Values& v) noexcept
+{
+    MidNetworkValues n;
+    n.lowIndex = v[lowFreq];
+    n.lowPosition = v[lowPos];
+    n.dipIndex = v[dipFreq];
+    n.dipPosition = v[dipPos];
+    n.highIndex = v[highFreq];
+    n.highPosition = v[highPos];
+    return n;
+}
+
+MidNetworkValues MidGlide::currentValues() const noexcept
+{
+    Values v {};
+    for (int i = 0; i < valueCount; ++i)
+        v[i] = values[i].current;
+    return networkValues (v);
+}
+
+MidNetworkValues MidGlide::targetValues() const noexcept
+{
+    Values v {};
+    for (int i = 0; i < valueCount; ++i)
+        v[i] = values[i].target;
+    return networkValues (v);
+}
+
+} // namespace korvel

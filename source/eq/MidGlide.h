@@ -1,0 +1,56 @@
+#pragma once
+
+// The mid stage's six smoothed values and their glide domains: the two peak frequencies glide in
+// Hz (geometric between the stepped frequencies), the dip frequency in its index, the three
+// potentiometer positions in a taper value that follows how the positions are heard.
+
+#include "eq/MidNetwork.h"
+
+#include <array>
+
+namespace korvel
+{
+
+class MidGlide
+{
+public:
+    enum Value { lowFreq, lowPos, dipFreq, dipPos, highFreq, highPos, valueCount };
+    using Values = std::array<double, valueCount>;
+
+    MidGlide();
+
+    // New targets; every value whose target changed glides there over steps ticks (0: no glide,
+    // the value waits for snap()). Returns whether any target changed.
+    bool setTargets (const Values& targets, int steps) noexcept;
+    void snap() noexcept;
+
+    // One tick: every gliding value takes a step (its exact target on the last). Returns whether
+    // any value moved.
+    bool advance() noexcept;
+
+    bool gliding() const noexcept;
+    bool settled() const noexcept;   // no glide and every value at its target
+
+    double current (int v) const noexcept { return values[v].current; }
+    MidNetworkValues currentValues() const noexcept;
+    MidNetworkValues targetValues() const noexcept;
+
+    static double toDomain (int v, double value) noexcept;
+    static double fromDomain (int v, double position) noexcept;
+
+private:
+    struct Smoothed
+    {
+        double current = 0.0;
+        double target = 0.0;
+        double position = 0.0;   // current, in the glide domain
+        double increment = 0.0;  // per tick, in the glide domain
+        int remaining = 0;
+    };
+
+    static MidNetworkValues networkValues (const Values& v) noexcept;
+
+    std::array<Smoothed, valueCount> values {};
+};
+
+} // namespace korvel

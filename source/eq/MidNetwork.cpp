@@ -1,0 +1,125 @@
+#include "eq/MidNetwork.h"
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+    enum State { highL, highC, lowL, lowC, dipL, dipC };
+}
+
+double MidNetwork::taper (const std::array<double, 11>& table, double position)
+{
+    if (! (position > 0.0))
+        return table[0];
+    if (position >= 10.0)
+        return 1.0;
+    const int i = static_cast<int> (position);
+    const double frac = position - i;
+    return table[i] + frac * (table[i + 1] - table[i]);
+}
+
+bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<kStates>& model)
+{
+    using namespace mid;
+    const double pL = taper (kTaperLow, v.lowPosition);
+    const double pH = taper (kTaperHigh, v.highPosition);
+    const double pD = taper (kTaperDip, v.dipPosition);
+    const Resonator low = resonator (kLowPeakResonators, v.lowIndex);
+    const Resonator high = resonator (kHighPeakResonators, v.highIndex);
+    const Resonator dip = resonator (kDipResonators, v.dipIndex);
+
+    // Nodal conductance matrix of the three resistive nodes: the source node (driven through its
+    // source resistance), the dip pot's wiper node and the output node.
+    const double h = (1.0 - pD) * pD / kDipPot + 1.0;
+    const double l = (pD / kDipPot + 1.0) / h;
+    const double m = ((1.0 - pD) / kDipPot + 1.0) / h + kMiddleNodeShunt;
+    const double o = -1.0 / h;
+    Eigen::Matrix3d M;
+    M << kInputNode, kInputCoupling, 0.0,
+         kInputCoupling, m, o,
+         0.0, o, l;
+    const double det = M.determinant();
+    if (! std::isfinite (det) || std::abs (det) <= 1e-300)
+        return false;
+    const Eigen::Matrix3d W = M.inverse();
+    // Node voltages per unit injected current: alpha from the source node, beta from the wiper,
+    // gamma from the output node; kappa is the source's own drive into each node.
+    double alpha[3], beta[3], gamma[3], kappa[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        alpha[i] = W (i, 0);
+        beta[i] = W (i, 1);
+        gamma[i] = W (i, 2);
+        kappa[i] = kSourceDrive * alpha[i];
+    }
+
+    model = {};
+    model.element[highL] = high.z0 / (kTwoPi * high.f0);
+    model.element[highC] = 1.0 / (kTwoPi * high.f0 * high.z0);
+    model.element[lowL] = low.z0 / (kTwoPi * low.f0);
+    model.element[lowC] = 1.0 / (kTwoPi * low.f0 * low.z0);
+    model.element[dipL] = dip.z0 / (kTwoPi * dip.f0);
+    model.element[dipC] = 1.0 / (kTwoPi * dip.f0 * dip.z0);
+    for (double x : model.element)
+        if (! (std::isfinite (x) && x > 0.0))
+            return false;
+
+    auto P = [&model] (int i, int j) -> double& { return model.P[i * kStates + j]; };
+    P (highL, highL) = -pH * pH * alpha[0] - (1.0 - pH) * pH * kHighPotLoss - high.r;
+    P (highL, highC) = -1.0;
+    P (highL, lowL) = -pH * pL * (beta[0] - alpha[0]);
+    P (highL, dipL) = pH * gamma[0];
+    model.p[highL] = (kSourceVoltage - kappa[0]) * pH;
+
+    P (highC, highL) = 1.0;
+
+    P (lowL, highL) = pL * pH * (alpha[0] - alpha[1]);
+    P (lowL, lowL) = pL * pL * ((beta[0] - alpha[0]) - (beta[1] - alpha[1])) - (1.0 - pL) * pL * kLowPotLoss - low.r;
+    P (lowL, lowC) = -1.0;
+    P (lowL, dipL) = pL * (gamma[1] - gamma[0]);
+    model.p[lowL] = (kappa[0] - kappa[1]) * pL;
+
+    P (lowC, lowL) = 1.0;
+
+    P (dipL, highL) = pH * alpha[2];
+    P (dipL, lowL) = pL * (beta[2] - alpha[2]);
+    P (dipL, dipL) = -gamma[2] - dip.r;
+    P (dipL, dipC) = -1.0;
+    model.p[dipL] = kappa[2];
+
+    P (dipC, dipL) = 1.0;
+
+    // The output taps the dip pot between the wiper node and the output node.
+    for (int i = 1; i <= 2; ++i)
+    {
+        const double share = (i == 1 ? 1.0 - pD : pD) / h;
+        model.q[highL] += share * pH * alpha[i];
+        model.q[lowL] += share * pL * (beta[i] - alpha[i]);
+        model.q[dipL] += share * -gamma[i];
+        model.d += share * kappa[i];
+    }
+    return true;
+}
+
+void MidNetwork::extraFrequencies (const MidNetworkValues& v, std::array<double, kExtraPoints>& hz)
+{
+    using namespace mid;
+    const double f0[3] = { resonator (kLowPeakResonators, v.lowIndex).f0,
+                           resonator (kDipResonators, v.dipIndex).f0,
+                           resonator (kHighPeakResonators, v.highIndex).f0 };
+    int k = 0;
+    for (double f : f0)
+        for (double ratio : kExtraGridRatios)
+            hz[k++] = f * ratio;
+}
+
+} // namespace korvel

@@ -1,0 +1,321 @@
+#include "eq/MidNonlinearity.h"
+
+#include "eq/MidTables.h"
+#include "eq/MidVectorMath.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <limits>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+    // S(z) = z Phi(z) + phi(z), the smoothed ramp the knee is built from. S(z) - S(-z) = z, so
+    // S(z) = max(z, 0) + S(-|z|), and only the left half is tabulated: piecewise polynomials over
+    // [-16, 0] (below -16, S is under 1e-58 and taken as the value at -16). Built once from the long
+    // double error function: Chebyshev interpolation on each interval, stored as monomials in the
+    // interval's local coordinate u in [-1, 1].
+    class KneeCurve
+    {
+    public:
+        static constexpr double kLowest = -16.0;
+        static constexpr double kPerUnit = 4.0;    // intervals per unit of z
+        static constexpr int kIntervals = 64;
+        static constexpr int kDegree = 8;
+        static constexpr int kCoeffs = kDegree + 1;
+
+        KneeCurve()
+        {
+            using Real = long double;
+            const Real pi = 3.141592653589793238462643383279502884L;
+            Real node[kCoeffs], chebyshevAtNode[kCoeffs][kCoeffs];
+            for (int i = 0; i < kCoeffs; ++i)
+            {
+                node[i] = std::cos (pi * (i + 0.5L) / kCoeffs);
+                for (int k = 0; k < kCoeffs; ++k)
+                    chebyshevAtNode[i][k] = std::cos (k * pi * (i + 0.5L) / kCoeffs);
+            }
+            // Monomial coefficients of T_0..T_degree.
+            Real monomial[kCoeffs][kCoeffs] = {};
+            monomial[0][0] = 1.0L;
+            monomial[1][1] = 1.0L;
+            for (int k = 2; k < kCoeffs; ++k)
+                for (int j = 0; j < kCoeffs; ++j)
+                    monomial[k][j] = (j > 0 ? 2.0L * monomial[k - 1][j - 1] : 0.0L) - monomial[k - 2][j];
+
+            const Real halfWidth = 0.5L / kPerUnit;
+            for (int n = 0; n < kIntervals; ++n)
+            {
+                const Real centre = kLowest + (n + 0.5L) / kPerUnit;
+                Real value[kCoeffs];
+                for (int i = 0; i < kCoeffs; ++i)
+                    value[i] = exact (centre + halfWidth * node[i]);
+                Real poly[kCoeffs] = {};
+                for (int k = 0; k < kCoeffs; ++k)
+                {
+                    Real ck = 0.0L;
+                    for (int i = 0; i < kCoeffs; ++i)
+                        ck += value[i] * chebyshevAtNode[i][k];
+                    ck *= (k == 0 ? 1.0L : 2.0L) / kCoeffs;
+                    for (int j = 0; j < kCoeffs; ++j)
+                        poly[j] += ck * monomial[k][j];
+                }
+                for (int j = 0; j < kCoeffs; ++j)
+                    coeffs[n * kCoeffs + j] = static_cast<double> (poly[j]);
+            }
+        }
+
+        static long double exact (long double z)
+        {
+            const long double phi = std::exp (-0.5L * z * z) * 0.398942280401432677939946059934381868L;
+            return z * 0.5L * std::erfc (-z * 0.707106781186547524400844362104849039L) + phi;
+        }
+
+        double operator() (double z) const noexcept
+        {
+            const double a = std::abs (z);
+            const double x = midmath::clamp ((-a - kLowest) * kPerUnit, 0.0, kIntervals - 1e-9);
+            const int n = static_cast<int> (x);
+            const double u = 2.0 * (x - n) - 1.0;
+            const double* c = coeffs.data() + n * kCoeffs;
+            double p = c[kDegree];
+#pragma GCC unroll 16
+            for (int j = kDegree - 1; j >= 0; --j)
+                p = p * u + c[j];
+            return (z > 0.0 ? z : 0.0) + p;
+        }
+
+    private:
+        std::array<double, kIntervals * kCoeffs> coeffs {};
+    };
+
+    const KneeCurve& kneeCurveTable()
+    {
+        static const KneeCurve table;
+        return table;
+    }
+
+    constexpr double kInvKneeWidth = 1.0 / mid::kKneeWidth;
+    constexpr double kKneeScale = (1.0 - mid::kKneeSlope) * mid::kKneeWidth;
+    constexpr double kInvClipPos = 1.0 / mid::kClipPos;
+    constexpr double kInvClipNeg = 1.0 / mid::kClipNeg;
+    constexpr double kInvClipExp = 1.0 / mid::kClipExp;
+    constexpr double kClipFloor = -39.14394658089878;   // ln(1e-17): below it the clipper is the identity
+
+    inline double kneeAt (const KneeCurve& curve, double kneeAtZero, double y) noexcept
+    {
+        const double s = curve ((y - mid::kKneeLevel) * kInvKneeWidth);
+        return y - kKneeScale * (s - kneeAtZero);
+    }
+
+    // g(v) = (1 + v)^(-1/n) for v in [0, 1] as one polynomial in t = 2v - 1 (Chebyshev
+    // interpolation in long double, stored as monomials; its nearest singularity, v = -1, lies at
+    // t = -3, so the coefficients fall off like 3^-k and degree 21 reaches double precision).
+    class ClipShrink
+    {
+    public:
+        static constexpr int kDegree = 21;
+        static constexpr int kCoeffs = kDegree + 1;
+
+        ClipShrink()
+        {
+            using Real = long double;
+            const Real pi = 3.141592653589793238462643383279502884L;
+            Real value[kCoeffs], monomial[kCoeffs][kCoeffs] = {}, poly[kCoeffs] = {};
+            for (int i = 0; i < kCoeffs; ++i)
+            {
+                const Real t = std::cos (pi * (i + 0.5L) / kCoeffs);
+                value[i] = std::pow (1.0L + 0.5L * (t + 1.0L), -1.0L / static_cast<Real> (mid::kClipExp));
+            }
+            monomial[0][0] = 1.0L;
+            monomial[1][1] = 1.0L;
+            for (int k = 2; k < kCoeffs; ++k)
+                for (int j = 0; j < kCoeffs; ++j)
+                    monomial[k][j] = (j > 0 ? 2.0L * monomial[k - 1][j - 1] : 0.0L) - monomial[k - 2][j];
+            for (int k = 0; k < kCoeffs; ++k)
+            {
+                Real ck = 0.0L;
+                for (int i = 0; i < kCoeffs; ++i)
+                    ck += value[i] * std::cos (k * pi * (i + 0.5L) / kCoeffs);
+                ck *= (k == 0 ? 1.0L : 2.0L) / kCoeffs;
+                for (int j = 0; j < kCoeffs; ++j)
+                    poly[j] += ck * monomial[k][j];
+            }
+            for (int j = 0; j < kCoeffs; ++j)
+                coeffs[j] = static_cast<double> (poly[j]);
+        }
+
+        std::array<double, kCoeffs> coeffs {};
+    };
+
+    const ClipShrink& clipShrinkTable()
+    {
+        static const ClipShrink table;
+        return table;
+    }
+
+    // (r^n + 1)^(-1/n) below the clip level, (r^-n + 1)^(-1/n) above it, both g(exp(-n |ln r|));
+    // where r^n is below 1e-17 the clipper is the identity. Written without branches on computed
+    // values so that it vectorises.
+    inline double softClipAt (const double* shrinkCoeffs, double y) noexcept
+    {
+        const bool positive = y >= 0.0;
+        const double r = std::abs (y) * (positive ? kInvClipPos : kInvClipNeg);
+        const double power = mid::kClipExp * midmath::log (midmath::clamp (r, 1e-300, 1e300));
+        const double v = midmath::exp (-std::abs (power));
+        const double t = 2.0 * v - 1.0;
+        // Four interleaved Horner chains in t^4 (coefficients k, k+4, k+8, ... each).
+        const double t2 = t * t;
+        const double t4 = t2 * t2;
+        double chain[4];
+#pragma GCC unroll 4
+        for (int c = 0; c < 4; ++c)
+        {
+            int k = c;
+            while (k + 4 <= ClipShrink::kDegree)
+                k += 4;
+            double p = shrinkCoeffs[k];
+#pragma GCC unroll 8
+            for (k -= 4; k >= 0; k -= 4)
+                p = p * t4 + shrinkCoeffs[k];
+            chain[c] = p;
+        }
+        double shrink = (chain[0] + t * chain[1]) + t2 * (chain[2] + t * chain[3]);
+        // shrink lies in [2^(-1/n), 1], so both forms below are exact; a plain select would be
+        // turned into a branch.
+        const double active = power > kClipFloor ? 1.0 : 0.0;
+        shrink = 1.0 + active * (shrink - 1.0);
+        const double scaled = r > 1.0 ? (positive ? mid::kClipPos : -mid::kClipNeg) : y;
+        return scaled * shrink;
+    }
+
+    // Below this fraction of the clip level (r^n < 1e-16) the clipper returns y exactly.
+    constexpr double kClipIdentityRatio = 0.1;
+
+    double kneeAtZero()
+    {
+        return kneeCurveTable() ((0.0 - mid::kKneeLevel) * kInvKneeWidth);
+    }
+}
+
+MidNonlinearity::MidNonlinearity()
+{
+    kneeCurveTable();
+    clipShrinkTable();
+    prepare (4.0 * 48000.0);
+}
+
+double MidNonlinearity::kneeCurve (double z) noexcept
+{
+    return kneeCurveTable() (z);
+}
+
+double MidNonlinearity::knee (double y) noexcept
+{
+    return kneeAt (kneeCurveTable(), kneeAtZero(), y);
+}
+
+double MidNonlinearity::softClip (double y) noexcept
+{
+    return softClipAt (clipShrinkTable().coeffs.data(), y);
+}
+
+void MidNonlinearity::prepare (double fo)
+{
+    fluxIn = kTwoPi * mid::kFluxNormHz / fo;
+    fluxLeak = 1.0 - std::exp (-kTwoPi * mid::kFluxLeakHz / fo);
+    fluxOut = fo / (kTwoPi * mid::kFluxNormHz);
+    clear();
+}
+
+void MidNonlinearity::clear() noexcept
+{
+    flux = 0.0;
+    fluxTermPrev = 0.0;
+    lastFlux = 0.0;
+}
+
+KORVEL_MID_VECTOR_CLONES
+void MidNonlinearity::process (const double* s, double* residual, int n) noexcept
+{
+    using namespace mid;
+    if (n <= 0)
+        return;
+
+    // The flux integrator is the only recursion. It runs without its limits first; only a block
+    // that reaches them (or the denormal range) is run again with them.
+    const double keep = 1.0 - fluxLeak;
+    double phi = flux;
+    double largest = 0.0, smallest = DBL_MAX;
+    for (int i = 0; i < n; ++i)
+    {
+        phi = phi * keep + s[i] * fluxIn;
+        fluxTerms[i] = phi;
+        const double size = std::abs (phi);
+        largest = std::max (largest, size);
+        smallest = size > 0.0 ? std::min (smallest, size) : smallest;
+    }
+    if (! (largest <= kFluxLimit && smallest >= DBL_MIN))
+    {
+        phi = flux;
+        for (int i = 0; i < n; ++i)
+        {
+            phi = phi * keep + s[i] * fluxIn;
+            phi = midmath::clamp (phi, -kFluxLimit, kFluxLimit);
+            phi = std::abs (phi) < DBL_MIN ? 0.0 : phi;
+            fluxTerms[i] = phi;
+        }
+    }
+    flux = std::isfinite (phi) ? phi : 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double u = midmath::clamp (fluxTerms[i], -kFluxRange, kFluxRange);
+        const double u2 = u * u;
+        fluxTerms[i] = kFlux3 * u2 * u + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
+    }
+    const double lastTerm = fluxTerms[n - 1];
+    for (int i = n - 1; i > 0; --i)
+        fluxTerms[i] = (fluxTerms[i] - fluxTerms[i - 1]) * fluxOut;
+    fluxTerms[0] = (fluxTerms[0] - fluxTermPrev) * fluxOut;
+    fluxTermPrev = std::isfinite (lastTerm) ? lastTerm : 0.0;
+    lastFlux = fluxTerms[n - 1];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double x = s[i];
+        const double a = midmath::clamp (x, -kHeadroom, kHeadroom);
+        const double a2 = a * a;
+        const double y = x + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
+        residual[i] = y + fluxTerms[i];
+    }
+
+    const KneeCurve& curve = kneeCurveTable();
+    const double atZero = kneeAtZero();
+    double peak = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        residual[i] = kneeAt (curve, atZero, residual[i]);
+        peak = std::max (peak, std::abs (residual[i]));
+    }
+
+    if (peak >= kClipIdentityRatio * std::min (kClipPos, kClipNeg))
+    {
+        const double* shrink = clipShrinkTable().coeffs.data();
+        for (int i = 0; i < n; ++i)
+            residual[i] = softClipAt (shrink, residual[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double r = residual[i] - s[i];
+        residual[i] = std::isfinite (r) ? r : 0.0;
+    }
+}
+
+} // namespace korvel

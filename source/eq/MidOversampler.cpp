@@ -1,0 +1,140 @@
+#include "eq/MidOversampler.h"
+
+#include "eq/MidTables.h"
+#include "eq/MidVectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+namespace
+{
+    constexpr double kPi = 3.141592653589793238462643383279502884;
+
+    // Modified Bessel function of the first kind, order 0, by its power series.
+    double besselI0 (double x)
+    {
+        const double q = 0.25 * x * x;
+        double term = 1.0, sum = 1.0;
+        for (int k = 1; k < 500 && term > 1e-17 * sum; ++k)
+        {
+            term *= q / (static_cast<double> (k) * k);
+            sum += term;
+        }
+        return sum;
+    }
+
+    // Dot product over a length padded to a multiple of Lanes, with Lanes partial sums (they
+    // vectorise into independent accumulators; the order differs from a plain sum only by
+    // rounding).
+    template <int Lanes>
+    inline double dot (const double* a, const double* b, int paddedLength) noexcept
+    {
+        double sums[Lanes] = {};
+        for (int i = 0; i < paddedLength; i += Lanes)
+            for (int j = 0; j < Lanes; ++j)
+                sums[j] += a[i + j] * b[i + j];
+        double total = 0.0;
+        for (int j = 0; j < Lanes; ++j)
+            total += sums[j];
+        return total;
+    }
+}
+
+MidOversampler::MidOversampler()
+{
+    prepare (48000.0);
+}
+
+int MidOversampler::tapsPerPhase (double fs, int factor)
+{
+    const double edge = std::min (0.4535 * fs, 20000.0);
+    const double transition = (fs - 2.0 * edge) * mid::kTransitionTerm / (factor * fs);
+    const int length = static_cast<int> (std::ceil (mid::kAttenuationTerm / transition));
+    return std::clamp ((length + factor - 1) / factor, 1, kMaxTapsPerPhase);
+}
+
+void MidOversampler::prepare (double fs)
+{
+    R = fs <= 50000.0 ? 4 : 2;
+    m = tapsPerPhase (fs, R);
+    taps = m * R + 1;
+    paddedTaps = (taps + kPadding - 1) / kPadding * kPadding;
+
+    const double cutoff = 0.5 / R;
+    const double centre = 0.5 * m * R;
+    const double windowNorm = besselI0 (mid::kKaiserBeta);
+    double sum = 0.0;
+    for (int i = 0; i < taps; ++i)
+    {
+        const double t = i - centre;
+        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * kPi * cutoff * t) / (kPi * t);
+        const double edge = t / centre;
+        const double window = besselI0 (mid::kKaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
+        h[i] = sinc * window;
+        sum += h[i];
+    }
+    for (int i = 0; i < taps; ++i)
+        h[i] /= sum;
+    std::fill (h.begin() + taps, h.end(), 0.0);
+
+    paddedPhase = (m + 1 + kPhasePadding - 1) / kPhasePadding * kPhasePadding;
+    phaseTaps.fill (0.0);
+    for (int j = 0; j < R; ++j)
+        for (int k = 0; j + k * R < taps; ++k)
+            phaseTaps[j * kPhaseStride + k] = R * h[j + k * R];
+
+    clear();
+}
+
+void MidOversampler::clear() noexcept
+{
+    history.fill (0.0);
+    residualRing.fill (0.0);
+    delayLine.fill (0.0);
+    historyPos = 0;
+    residualPos = 0;
+    delayPos = 0;
+}
+
+KORVEL_MID_VECTOR_CLONES
+void MidOversampler::upsample (double x, double* out) noexcept
+{
+    const int length = m + 1;
+    if (--historyPos < 0)
+        historyPos += length;
+    history[historyPos] = x;
+    history[historyPos + length] = x;
+    const double* w = history.data() + historyPos;   // w[k] = x[n - k]
+    for (int j = 0; j < R; ++j)
+        out[j] = dot<kPhasePadding> (phaseTaps.data() + j * kPhaseStride, w, paddedPhase);
+}
+
+KORVEL_MID_VECTOR_CLONES
+double MidOversampler::decimate (const double* residuals) noexcept
+{
+    double result = 0.0;
+    for (int j = 0; j < R; ++j)
+    {
+        if (--residualPos < 0)
+            residualPos += taps;
+        residualRing[residualPos] = residuals[j];
+        residualRing[residualPos + taps] = residuals[j];
+        if (j == 0)
+            result = dot<kPadding> (h.data(), residualRing.data() + residualPos, paddedTaps);
+    }
+    return result;
+}
+
+double MidOversampler::delay (double x) noexcept
+{
+    const double out = delayLine[delayPos];
+    delayLine[delayPos] = x;
+    if (++delayPos >= m)
+        delayPos = 0;
+    return out;
+}
+
+} // namespace korvel

@@ -1,0 +1,66 @@
+#pragma once
+
+// Band-limited oversampling around the mid stage's nonlinearity: a Kaiser-windowed sinc shared by
+// the polyphase upsampler and the decimator of the residual (F(s) - s), and the delay line that
+// aligns the main path with them. Latency: m base-rate samples (m/2 each way).
+
+#include <array>
+
+namespace korvel
+{
+
+class MidOversampler
+{
+public:
+    static constexpr int kMaxFactor = 4;
+    static constexpr int kMaxTapsPerPhase = 64;
+    static constexpr int kMaxTaps = kMaxTapsPerPhase * kMaxFactor + 1;
+    static constexpr int kPadding = 16;   // filters are zero-padded to a multiple of this
+    static constexpr int kMaxPaddedTaps = (kMaxTaps + kPadding - 1) / kPadding * kPadding;
+    static constexpr int kPhasePadding = 8;
+    static constexpr int kPhaseStride = (kMaxTapsPerPhase + 1 + kPhasePadding - 1) / kPhasePadding * kPhasePadding;
+
+    MidOversampler();
+
+    void prepare (double sampleRate);
+    void clear() noexcept;
+
+    int factor() const noexcept { return R; }
+    int latency() const noexcept { return m; }
+    int tapCount() const noexcept { return taps; }
+    const double* filter() const noexcept { return h.data(); }
+
+    // One base-rate sample in, factor() oversampled values out (phase 0 first).
+    void upsample (double x, double* out) noexcept;
+
+    // factor() residuals in phase order; returns the decimated value (taken at phase 0).
+    double decimate (const double* residuals) noexcept;
+
+    // The main path, delayed by latency() samples.
+    double delay (double x) noexcept;
+
+    // Passband edge and taps per phase for a sample rate and factor.
+    static int tapsPerPhase (double sampleRate, int factor);
+
+private:
+    int R = 4;
+    int m = 35;
+    int taps = 141;
+    int paddedTaps = 144;
+    std::array<double, kMaxPaddedTaps> h {};
+    // Upsampling taps by phase, scaled by R: phaseTaps[j * kPhaseStride + k] = R h[j + k R],
+    // zero beyond the filter.
+    int paddedPhase = 40;
+    std::array<double, kPhaseStride * kMaxFactor> phaseTaps {};
+
+    // Mirrored rings: every value is written twice so that each window is contiguous; the
+    // margins hold the (finite) values read against zero taps.
+    std::array<double, 2 * (kMaxTapsPerPhase + 1) + kPhasePadding> history {};
+    int historyPos = 0;
+    std::array<double, 2 * kMaxTaps + kPadding> residualRing {};
+    int residualPos = 0;
+    std::array<double, kMaxTapsPerPhase> delayLine {};
+    int delayPos = 0;
+};
+
+} // namespace korvel

@@ -1,0 +1,225 @@
+#include "eq/MidSection.h"
+
+#include "eq/MidTables.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+MidSection::MidSection()
+{
+    prepare (fs);
+}
+
+// Settings -------------------------------------------------------------------------------------
+
+namespace
+{
+    void storeAmount (double& field, double value, bool& changed) noexcept
+    {
+        if (std::isfinite (value))
+            field = std::clamp (value, 0.0, 1.0);
+        changed = true;
+    }
+}
+
+void MidSection::setLmFreqIndex (int32_t i) { lmFreqIndex = std::clamp<int32_t> (i, 0, 4); settingsChanged = true; }
+void MidSection::setDipFreqIndex (int32_t i) { dipFreqIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
+void MidSection::setHmFreqIndex (int32_t i) { hmFreqIndex = std::clamp<int32_t> (i, 0, 4); settingsChanged = true; }
+void MidSection::setLmPeak (double v) { storeAmount (lmPeak, v, settingsChanged); }
+void MidSection::setDipAmount (double v) { storeAmount (dipAmount, v, settingsChanged); }
+void MidSection::setHmPeak (double v) { storeAmount (hmPeak, v, settingsChanged); }
+void MidSection::setMidEq (bool on) { eqIn = on; settingsChanged = true; }
+
+MidGlide::Values MidSection::targets() const noexcept
+{
+    MidGlide::Values t {};
+    t[MidGlide::lowFreq] = lmFreqIndex;
+    t[MidGlide::lowPos] = eqIn ? 10.0 * lmPeak : 0.0;
+    t[MidGlide::dipFreq] = dipFreqIndex;
+    t[MidGlide::dipPos] = eqIn ? 10.0 * dipAmount : 0.0;
+    t[MidGlide::highFreq] = hmFreqIndex;
+    t[MidGlide::highPos] = eqIn ? 10.0 * hmPeak : 0.0;
+    return t;
+}
+
+// Designs --------------------------------------------------------------------------------------
+
+bool MidSection::designNetwork (const MidNetworkValues& values, bool warm, StateSpaceDesign<6>& out)
+{
+    ContinuousModel<6> model;
+    std::array<double, MidNetwork::kExtraPoints> extra {};
+    lastDesignOk = MidNetwork::buildModel (values, model)
+                && (MidNetwork::extraFrequencies (values, extra), true)
+                && fast.design (model, extra.data(), MidNetwork::kExtraPoints, warm, out);
+    return lastDesignOk;
+}
+
+// Lifecycle ------------------------------------------------------------------------------------
+
+void MidSection::prepare (double sampleRate)
+{
+    fs = sampleRate;
+    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    glideSteps = std::max (1L, std::lround (mid::kGlideSeconds * fs / block));
+    fast.setSampleRate (fs);
+    job.setSampleRate (fs);
+    workUnits = 0;
+    amp.prepare (fs);
+
+    glide.setTargets (targets(), 0);
+    glide.snap();
+    settingsChanged = false;
+    targetIsFinal = designNetwork (glide.currentValues(), false, current);
+    if (! targetIsFinal)
+        current.setDirect (mid::kFallbackGain);
+    target = current;
+    interpolating = false;
+    reset();
+}
+
+void MidSection::clearStates() noexcept
+{
+    state.fill (0.0);
+    amp.clear();
+}
+
+void MidSection::reset()
+{
+    if (settingsChanged)
+    {
+        glide.setTargets (targets(), 0);
+        settingsChanged = false;
+    }
+    const bool differed = ! glide.settled();
+    glide.snap();
+
+    if (interpolating)
+    {
+        current = target;
+        interpolating = false;
+    }
+    if (differed || ! targetIsFinal || ! lastDesignOk)
+    {
+        StateSpaceDesign<6> cold;
+        if (designNetwork (glide.currentValues(), false, cold))
+        {
+            current = cold;
+            targetIsFinal = true;
+        }
+    }
+    target = current;
+
+    job.cancel();
+    workUnits = 0;
+    clearStates();
+    counter = 0;
+    fresh = true;
+}
+
+// Processing -----------------------------------------------------------------------------------
+
+void MidSection::controlTick()
+{
+    if (interpolating)
+    {
+        current = target;
+        interpolating = false;
+    }
+
+    if (settingsChanged)
+    {
+        settingsChanged = false;
+        if (glide.setTargets (targets(), glideSteps))
+        {
+            job.start (glide.targetValues());
+            workUnits = 0;
+        }
+    }
+
+    glide.advance();
+
+    if (glide.gliding())
+    {
+        if (designNetwork (glide.currentValues(), true, target))
+        {
+            StateSpaceDesign<6>::stepTowards (current, target, block, increment);
+            interpolating = true;
+            targetIsFinal = false;
+        }
+        ++workUnits;
+        return;
+    }
+
+    // The glide has ended (or a job is pending without one): the accurate design takes over.
+    if (job.running() || job.finished())
+    {
+        job.complete();
+        if (job.succeeded())
+        {
+            target = job.result();
+            StateSpaceDesign<6>::stepTowards (current, target, block, increment);
+            interpolating = true;
+            targetIsFinal = true;
+            lastDesignOk = true;
+            fast = job.designer();   // later warm designs start from the accurate one
+        }
+        else
+        {
+            lastDesignOk = false;
+        }
+        job.cancel();
+        workUnits = 0;
+    }
+}
+
+void MidSection::runBackgroundSteps() noexcept
+{
+    for (int i = 0; i < kMaxStepsPerCall && workUnits > 0 && job.running(); ++i)
+    {
+        job.step();
+        --workUnits;
+    }
+}
+
+void MidSection::process (float* channel, int count)
+{
+    if (fresh)
+    {
+        if (settingsChanged)
+            reset();
+        fresh = false;
+    }
+    runBackgroundSteps();
+
+    int done = 0;
+    while (done < count)
+    {
+        if (counter == 0)
+            controlTick();
+        const int n = std::min (count - done, block - counter);
+        for (int i = 0; i < n; ++i)
+        {
+            if (interpolating)
+                current.add (increment);
+            const double x = channel[done + i];
+            const double input = std::isfinite (x) && std::abs (x) < 10000.0 ? x : 0.0;
+            double y = current.run (input, state);
+            if (! std::isfinite (y))
+            {
+                state.fill (0.0);
+                y = 0.0;
+            }
+            networkOut[i] = y;
+        }
+        amp.process (networkOut.data(), channel + done, n);
+        counter += n;
+        if (counter >= block)
+            counter = 0;
+        done += n;
+    }
+}
+
+} // namespace korvel

@@ -1,0 +1,92 @@
+#pragma once
+
+// "Mids" stage: the passive mid-range equaliser (low peak, dip, high peak) discretised per control
+// tick, followed by its make-up amplifier with an oversampled nonlinearity. One mono instance per
+// channel; process() works in place and delays the signal by latency() samples.
+//
+// While a setting glides, the network is redesigned once per tick with the fast (warm) design;
+// meanwhile the accurate (cold) design of the final setting is made in the background, a few steps
+// at the start of each process() call, and takes over when the glide ends.
+
+#include "eq/MidAmp.h"
+#include "eq/MidBackgroundDesign.h"
+#include "eq/MidGlide.h"
+#include "eq/MidNetwork.h"
+#include "eq/StateSpaceDesign.h"
+#include "eq/StateSpaceDesigner.h"
+
+#include <array>
+#include <cstdint>
+
+namespace korvel
+{
+
+class MidSection
+{
+public:
+    MidSection();
+
+    void prepare (double sampleRate);
+    void reset();
+    void process (float* channel, int count);
+
+    // Settings; each call marks the settings as changed. Amounts are 0..1 (knob / 10).
+    void setLmFreqIndex (int32_t index);
+    void setDipFreqIndex (int32_t index);
+    void setHmFreqIndex (int32_t index);
+    void setLmPeak (double amount);
+    void setDipAmount (double amount);
+    void setHmPeak (double amount);
+    void setMidEq (bool on);
+
+    int latency() const noexcept { return amp.latency(); }
+
+    // Read-outs for checks and the response display.
+    int controlBlockSize() const noexcept { return block; }
+    int glideTicks() const noexcept { return glideSteps; }
+    const StateSpaceDesign<6>& currentDesign() const noexcept { return current; }
+    MidNetworkValues networkValues() const noexcept { return glide.currentValues(); }
+    const MidDesigner& designer() const noexcept { return fast; }
+    const MidBackgroundDesign& backgroundJob() const noexcept { return job; }
+    const MidAmp& amplifier() const noexcept { return amp; }
+    bool lastDesignSucceeded() const noexcept { return lastDesignOk; }
+
+private:
+    // Background steps run per process() call at most, so that no block pays for most of a design.
+    static constexpr int kMaxStepsPerCall = 6;
+    static constexpr int kMaxControlBlock = 128;
+
+    MidGlide::Values targets() const noexcept;
+    bool designNetwork (const MidNetworkValues& values, bool warm, StateSpaceDesign<6>& out);
+    void controlTick();
+    void runBackgroundSteps() noexcept;
+    void clearStates() noexcept;
+
+    // Settings as last pushed.
+    int32_t lmFreqIndex = 0, dipFreqIndex = 3, hmFreqIndex = 0;
+    double lmPeak = 0.0, dipAmount = 0.0, hmPeak = 0.0;
+    bool eqIn = true;
+
+    double fs = 48000.0;
+    int block = 32;
+    int glideSteps = 75;
+    int counter = 0;
+
+    MidGlide glide;
+    MidDesigner fast { DesignProfiles::mids };
+    MidBackgroundDesign job;
+    int workUnits = 0;
+
+    StateSpaceDesign<6> current, target, increment;
+    std::array<double, 6> state {};
+    std::array<double, kMaxControlBlock> networkOut {};
+    MidAmp amp;
+
+    bool settingsChanged = false;
+    bool interpolating = false;
+    bool lastDesignOk = false;
+    bool targetIsFinal = false;   // the installed target is the cold design of settled values
+    bool fresh = false;
+};
+
+} // namespace korvel
