@@ -1,5 +1,5 @@
 # Latency the plug-in reports at 48 kHz with its current stages.
-set(KORVEL_EXPECTED_LATENCY_48K 0)
+set(KORVEL_EXPECTED_LATENCY_48K 86)
 
 # Processor-level tests link the plug-in's shared code directly.
 add_executable(korvel_plugin_tests)
@@ -15,6 +15,7 @@ file(GLOB host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/*
 target_sources(korvel_host_tests PRIVATE ${host_test_sources})
 target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0

@@ -2,5 +2,5 @@
 
 namespace korvel
 {
-template class DspEngineT<PlaceholderChannelStage, PlaceholderChannelStage, PlaceholderChannelStage, PlaceholderFetStage>;
+template class DspEngineT<FilterSection, ShelfSection, PlaceholderChannelStage, FetUnit>;
 }

@@ -30,6 +30,8 @@ struct HostedPlugin : ::testing::Test
     {
         ASSERT_TRUE (plugin->setBusesLayout ({ { set }, { set } }));
         plugin->prepareToPlay (48000.0, maxBlock);
+        // The plug-in announces latency changes to the host asynchronously.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     }
 
     static void fillSine (juce::AudioBuffer<float>& b, int start)

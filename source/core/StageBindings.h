@@ -1,0 +1,33 @@
+#pragma once
+// Hands a channel's settings to each stage type through its own setters.
+
+#include "core/ChannelParams.h"
+#include "eq/FilterSection.h"
+#include "eq/ShelfSection.h"
+
+namespace korvel
+{
+
+inline void applyStageSettings (FilterSection& s, const ChannelParams& p) noexcept
+{
+    s.setLowCutIndex (p.lowCutIndex);
+    s.setHighCutIndex (p.highCutIndex);
+    s.setFilterEq (p.filterEq);
+}
+
+inline void applyStageSettings (ShelfSection& s, const ChannelParams& p) noexcept
+{
+    s.setLfFreqIndex (p.lfFreqIndex);
+    s.setHfFreqIndex (p.hfFreqIndex);
+    s.setHfAttenFreqIndex (p.hfAttenFreqIndex);
+    s.setLfBoost (p.lfBoost);
+    s.setLfAtten (p.lfAtten);
+    s.setHfBoost (p.hfBoost);
+    s.setHfBandwidth (p.hfBandwidth);
+    s.setHfAtten (p.hfAtten);
+    s.setLevelPosition (p.levelPosition);
+    s.setShelfEq (p.shelfEq);
+    s.setMixOn (p.mixOn);
+}
+
+} // namespace korvel
