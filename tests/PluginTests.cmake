@@ -1,5 +1,7 @@
 # Latency the plug-in reports at 48 kHz with its current stages.
 set(KORVEL_EXPECTED_LATENCY_48K 86)
+# Gain of the default settings for a 1 kHz sine: the shelving stage's make-up.
+set(KORVEL_DEFAULT_GAIN_DB 1.1455)
 
 # Processor-level tests link the plug-in's shared code directly.
 add_executable(korvel_plugin_tests)
@@ -45,3 +47,9 @@ find_program(LV2INFO_PROGRAM lv2info REQUIRED)
 add_test(NAME lv2info_lists_bundle
     COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=$<TARGET_FILE_DIR:KORVEL_LV2>/.." ${LV2INFO_PROGRAM} ${KORVEL_LV2_URI})
 set_tests_properties(lv2info_lists_bundle PROPERTIES LABELS lv2 PASS_REGULAR_EXPRESSION "Name: +KORVEL")
+
+# The renderer, run as a user runs it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME render_tool COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/render/test_render.py)
+set_tests_properties(render_tool PROPERTIES LABELS render
+    ENVIRONMENT "KORVEL_RENDER=$<TARGET_FILE:korvel-render>;KORVEL_DEFAULT_GAIN_DB=${KORVEL_DEFAULT_GAIN_DB}")
