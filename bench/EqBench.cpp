@@ -1,0 +1,78 @@
+#include "BenchSignals.h"
+#include "eq/FilterSection.h"
+#include "eq/ShelfNetwork.h"
+#include "eq/ShelfSection.h"
+#include "eq/StateSpaceDesigner.h"
+
+using namespace korvel;
+
+namespace
+{
+const std::vector<int64_t> rates { 44100, 48000, 96000, 192000 };
+
+// Runs one channel of a stage; `glide` retargets a knob every 4 blocks so a glide always runs.
+template <class Stage, class Setup, class Move>
+void runStage (benchmark::State& state, Setup setup, Move move)
+{
+    const double fs = (double) state.range (0);
+    const bool glide = state.range (1) != 0;
+    Stage stage;
+    setup (stage);
+    stage.prepare (fs);
+    const auto signal = bench::testSignal (bench::blockSize, fs);
+    std::vector<float> buffer ((size_t) bench::blockSize);
+    int block = 0;
+    for (auto _ : state)
+    {
+        if (glide && block % 4 == 0)
+            move (stage, (block / 4) % 2 == 0);
+        ++block;
+        std::copy (signal.begin(), signal.end(), buffer.begin());
+        stage.process (buffer.data(), bench::blockSize);
+        benchmark::DoNotOptimize (buffer.data());
+    }
+    bench::reportRealtime (state, fs, bench::blockSize);
+}
+
+void shelfChannel (benchmark::State& state)
+{
+    runStage<ShelfSection> (
+        state, [] (ShelfSection& s) { s.setLfBoost (0.5); s.setHfBoost (0.3); },
+        [] (ShelfSection& s, bool up) { s.setLfBoost (up ? 0.8 : 0.2); });
+}
+BENCHMARK (shelfChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
+
+void cutChannel (benchmark::State& state)
+{
+    runStage<FilterSection> (
+        state, [] (FilterSection& s) { s.setLowCutIndex (6); s.setHighCutIndex (3); },
+        [] (FilterSection& s, bool up) { s.setLowCutIndex (up ? 8 : 2); });
+}
+BENCHMARK (cutChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
+
+void cutPrepare (benchmark::State& state)
+{
+    FilterSection section;
+    for (auto _ : state)
+        section.prepare ((double) state.range (0));
+}
+BENCHMARK (cutPrepare)->Arg (48000)->Arg (96000)->Unit (benchmark::kMillisecond);
+
+void shelfDesign (benchmark::State& state)
+{
+    const bool warm = state.range (0) != 0;
+    ShelfDesigner designer { DesignProfiles::shelves };
+    designer.setSampleRate (48000.0);
+    ShelfNetworkValues values;
+    values.lfBoost = 0.6;
+    values.hfBoost = 0.4;
+    ContinuousModel<ShelfNetwork::kStates> model;
+    std::array<double, ShelfNetwork::kExtraPoints> extra {};
+    ShelfNetwork::buildModel (values, model, extra);
+    StateSpaceDesign<ShelfNetwork::kStates> out;
+    designer.design (model, extra.data(), (int) extra.size(), false, out);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (designer.design (model, extra.data(), (int) extra.size(), warm, out));
+}
+BENCHMARK (shelfDesign)->Arg (0)->Arg (1)->ArgName ("warm")->Unit (benchmark::kMicrosecond);
+} // namespace
