@@ -292,7 +292,8 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         const double a = midmath::clamp (x, -kHeadroom, kHeadroom);
         const double a2 = a * a;
         const double y = x + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
-        residual[i] = y + fluxTerms[i];
+        const double shaped = y + fluxTerms[i];
+        residual[i] = std::isfinite (shaped) ? shaped : 0.0;   // the knee's table index needs a number
     }
 
     const KneeCurve& curve = kneeCurveTable();

@@ -1,0 +1,219 @@
+#include "eq/MidAmp.h"
+#include "eq/MidTables.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace korvel
+{
+namespace
+{
+constexpr double kPi = 3.14159265358979323846;
+
+// The nonlinear function as written out with the library functions, one value at a time.
+struct ReferenceShaper
+{
+    double fo;
+    double phi = 0.0, termPrev = 0.0;
+
+    static double S (double z)
+    {
+        return std::exp (-z * z / 2.0) * 0.3989422804014327 + std::erfc (-z * 0.7071067811865476) * z / 2.0;
+    }
+
+    double operator() (double s)
+    {
+        using namespace mid;
+        const double a = std::clamp (s, -16.0, 16.0);
+        double y = s + kTube2 * a * a + kTube3 * a * a * a / (1.0 + a * a / (kTube3Knee * kTube3Knee));
+        phi += s * (2.0 * kPi * 1000.0 / fo) - phi * (1.0 - std::exp (-2.0 * kPi * kFluxLeakHz / fo));
+        phi = std::clamp (phi, -1e6, 1e6);
+        const double u = std::clamp (phi, -400.0, 400.0);
+        const double t = kFlux3 * u * u * u + kFlux2 * u * u / (1.0 + u * u / (kFlux2Knee * kFlux2Knee));
+        y += (t - termPrev) * fo / (2.0 * kPi * 1000.0);
+        termPrev = t;
+        y -= (1.0 - kKneeSlope) * kKneeWidth * (S ((y - kKneeLevel) / kKneeWidth) - S (-kKneeLevel / kKneeWidth));
+        const double g = y >= 0.0 ? kClipPos : kClipNeg;
+        const double n = kClipExp;
+        const double r = std::abs (y) / g;
+        if (r > 1.0)
+            return std::copysign (g * std::pow (std::pow (r, -n) + 1.0, -1.0 / n), y);
+        if (r > std::pow (1e-17, 1.0 / n))
+            return y * std::pow (std::pow (r, n) + 1.0, -1.0 / n);
+        return y;
+    }
+};
+
+TEST (MidNonlinearity, MatchesTheClosedFormWithinRounding)
+{
+    const double fo = 192000.0;
+    MidNonlinearity shaper;
+    shaper.prepare (fo);
+    ReferenceShaper reference { fo };
+
+    // A sweep over every region: quiet, knee, clipper both ways, beyond the tube clamp, with the
+    // flux integrator wandering.
+    std::vector<double> s;
+    for (int i = 0; i < 20000; ++i)
+        s.push_back (12.0 * std::sin (i * 0.0009) * std::sin (i * 0.013 + 0.3) + 0.001 * std::sin (i * 0.5));
+    std::vector<double> out (s.size());
+    for (std::size_t i = 0; i < s.size(); i += 100)
+        shaper.process (s.data() + i, out.data() + i, 100);
+
+    double worst = 0.0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+    {
+        const double expected = reference (s[i]);
+        worst = std::max (worst, std::abs ((out[i] + s[i]) - expected) / std::max (1.0, std::abs (expected)));
+    }
+    EXPECT_LT (worst, 1e-12);
+}
+
+TEST (MidNonlinearity, KneeCurveAndClipperMatchTheirDefinitions)
+{
+    for (double z = -20.0; z <= 20.0; z += 0.0137)
+        ASSERT_NEAR (MidNonlinearity::kneeCurve (z), ReferenceShaper::S (z), 1e-14 * std::max (1.0, std::abs (z))) << z;
+
+    for (double y = -40.0; y <= 40.0; y += 0.0071)
+    {
+        const double g = y >= 0.0 ? mid::kClipPos : mid::kClipNeg;
+        const double r = std::abs (y) / g;
+        const double n = mid::kClipExp;
+        const double expected = r > 1.0 ? std::copysign (g * std::pow (std::pow (r, -n) + 1.0, -1.0 / n), y)
+                                        : y * std::pow (std::pow (r, n) + 1.0, -1.0 / n);
+        ASSERT_NEAR (MidNonlinearity::softClip (y), expected, 1e-14 * std::max (1.0, std::abs (y))) << y;
+    }
+    EXPECT_EQ (MidNonlinearity::softClip (0.05), 0.05);   // far below the clip level: untouched
+    EXPECT_EQ (MidNonlinearity::knee (0.0), 0.0);
+}
+
+// The flux integrator is normalised at 1 kHz: a low note swings it far more.
+TEST (MidNonlinearity, LowFrequenciesDriveTheFluxHarder)
+{
+    const auto peakFluxTerm = [] (double hz) {
+        const double fo = 192000.0;
+        MidNonlinearity shaper;
+        shaper.prepare (fo);
+        double peak = 0.0, residual = 0.0;
+        for (int i = 0; i < static_cast<int> (fo); ++i)   // one second
+        {
+            const double s = std::sin (2.0 * kPi * hz * i / fo);
+            shaper.process (&s, &residual, 1);
+            if (i > fo / 2)
+                peak = std::max (peak, std::abs (shaper.lastFluxTerm()));
+        }
+        return peak;
+    };
+    const double low = peakFluxTerm (20.0);
+    const double mid = peakFluxTerm (1000.0);
+    EXPECT_GT (low, 1e-3);
+    EXPECT_GT (low, 100.0 * mid);
+}
+
+TEST (MidNonlinearity, NonFiniteValuesAreFlushed)
+{
+    MidNonlinearity shaper;
+    shaper.prepare (192000.0);
+    const double bad[4] = { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(), 0.5 };
+    double out[4];
+    shaper.process (bad, out, 4);
+    for (double v : out)
+        EXPECT_TRUE (std::isfinite (v));
+    EXPECT_EQ (out[0], 0.0);
+    const double good[2] = { 0.25, -0.25 };
+    shaper.process (good, out, 2);
+    EXPECT_TRUE (std::isfinite (out[0]) && std::isfinite (out[1]));
+}
+
+TEST (MidOversampler, LatencyAndFilterFollowTheRate)
+{
+    struct Case { double fs; int factor; int m; };
+    for (const Case& c : { Case { 48000.0, 4, 35 }, Case { 44100.0, 4, 62 }, Case { 96000.0, 2, 10 },
+                           Case { 192000.0, 2, 8 } })
+    {
+        MidOversampler os;
+        os.prepare (c.fs);
+        EXPECT_EQ (os.factor(), c.factor) << c.fs;
+        EXPECT_EQ (os.latency(), c.m) << c.fs;
+        ASSERT_EQ (os.tapCount(), c.m * c.factor + 1);
+        double sum = 0.0;
+        for (int i = 0; i < os.tapCount(); ++i)
+        {
+            sum += os.filter()[i];
+            EXPECT_NEAR (os.filter()[i], os.filter()[os.tapCount() - 1 - i], 1e-15);
+        }
+        EXPECT_NEAR (sum, 1.0, 1e-12);
+    }
+}
+
+// Up- then down-sampling a tone that the residual path passes unchanged: the round trip delays it
+// by exactly the latency, as the main path does.
+TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
+{
+    MidOversampler os;
+    os.prepare (48000.0);
+    const int m = os.latency();
+    double up[4];
+    double worst = 0.0;
+    for (int n = 0; n < 2000; ++n)
+    {
+        const double x = std::sin (2.0 * kPi * 1000.0 * n / 48000.0);
+        os.upsample (x, up);
+        const double back = os.decimate (up);
+        const double delayed = os.delay (x);
+        if (n > 4 * m)
+        {
+            worst = std::max (worst, std::abs (back - delayed));
+            EXPECT_EQ (delayed, std::sin (2.0 * kPi * 1000.0 * (n - m) / 48000.0));
+        }
+    }
+    EXPECT_LT (worst, 1e-3);
+}
+
+// Beyond +-16 the main path is limited; the excess returns only through the DC blocker.
+TEST (MidAmp, MainPathIsHardLimitedBeforeTheExcessReturns)
+{
+    for (double level : { 20.0, -20.0, 10.0 })
+    {
+        MidAmp amp;
+        amp.prepare (48000.0);
+        std::vector<double> in (48000 * 3, level);
+        std::vector<float> out (in.size());
+        amp.processGained (in.data(), out.data(), static_cast<int> (in.size()));
+        const double expected = std::clamp (level, -16.0, 16.0);
+        EXPECT_NEAR (out.back(), expected, 1e-3) << level;
+        // Right after the onset the excess and the distortion pass the blocker unfiltered.
+        const int onset = amp.latency();
+        if (std::abs (level) > 16.0)
+        {
+            EXPECT_GT (std::abs (out[onset + 8] - expected), 1.0) << level;
+        }
+    }
+}
+
+TEST (MidAmp, UltrasonicFitFollowsTheAnalogueRollOff)
+{
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        MidAmp amp;
+        amp.prepare (fs);
+        const MidFirstOrder& u = amp.ultrasonicSection();
+        EXPECT_LT (std::abs (u.a1), 0.99);
+        for (double f = 20.0; f <= std::min (0.47 * fs, 20500.0); f *= 1.3)
+        {
+            const double target = 1.0 / std::sqrt (1.0 + std::pow (f / mid::kUltrasonicHz, 2.0));
+            EXPECT_NEAR (20.0 * std::log10 (u.magnitude (f, fs) / target), 0.0, 0.02) << fs << " " << f;
+        }
+        // The tilt rises about 0.06 dB above its corner.
+        const MidFirstOrder& t = amp.tiltSection();
+        EXPECT_NEAR (20.0 * std::log10 (t.magnitude (5000.0, fs) / t.magnitude (20.0, fs)), 0.06, 0.02);
+    }
+}
+
+} // namespace
+} // namespace korvel
