@@ -8,7 +8,7 @@ add_executable(korvel_plugin_tests)
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
 target_sources(korvel_plugin_tests PRIVATE ${plugin_test_sources})
 korvel_use_plugin_code(korvel_plugin_tests)
-target_link_libraries(korvel_plugin_tests PRIVATE GTest::gtest)
+target_link_libraries(korvel_plugin_tests PRIVATE korvel_test_support GTest::gtest)
 gtest_discover_tests(korvel_plugin_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
 
 # Host tests load the built VST3 bundle through the framework's own VST3 hosting.

@@ -1,4 +1,4 @@
-#include "AllocationGuard.h"
+#include "AllocationCounter.h"
 #include "core/KorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -175,9 +175,9 @@ TEST_F (ProcessorFixture, ProcessingAllocatesNothing)
         {
             juce::AudioBuffer<float> x (2, block);
             x.makeCopyOf (sine (2, block), true);
-            test::AllocationGuard guard;
+            test::AllocationScope scope;
             processor.processBlock (x, midi);
-            ASSERT_EQ (test::AllocationGuard::count(), 0) << id << " block " << block;
+            ASSERT_EQ (scope.finish(), 0) << id << " block " << block;
         }
     }
 }
