@@ -36,6 +36,7 @@ public:
     double getStagePosition (int stage, int channel) const noexcept { return lanes[(size_t) stage][(size_t) channel].position; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return channelCount; }
+    int32_t getAppliedMode() const noexcept { return current.mode; }
     double fetGainReductionDb (int unit) const noexcept { return fets[(size_t) unit].gainReductionDb(); }
     LoudnessMatch& getLoudnessMatch() noexcept { return loudness; }
     const LoudnessMatch& getLoudnessMatch() const noexcept { return loudness; }

@@ -236,20 +236,20 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     }
 
     const auto params = captureEngineParams();
-    matchLearning.restartIfChanged (params.data(), previousBlockParams.data(), numMatchRelevantParams);
+    if (! std::equal (params.begin(), params.begin() + numMatchRelevantParams, previousBlockParams.begin()))
+        engine.getLoudnessMatch().restartLearning();
     previousBlockParams = params;
 
     for (int ch = 0; ch < c; ++ch)
         sanitiseInput (buffer.getWritePointer (ch), n);
-    meters.recordInput (buffer, c, n);
+    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
+    meters.recordInput (channels, c, n);
     if (continueAfterReset)
         resetContinuation.run (buffer, c, n);
 
-    const bool capture = meters.wantsCapture() && (size_t) n <= captureBuffers[0].size();
+    const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
     engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
                        capture && c > 1 ? captureBuffers[1].data() : nullptr);
-
-    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
     engine.process (channels, c, n);
     engine.setCapture (nullptr, nullptr);
 
@@ -257,13 +257,35 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     soloBand.process (buffer, c, n, (int) std::lround (engineParamRaw[6]->load()));
     for (int ch = 0; ch < c; ++ch)
         sanitiseOutput (buffer.getWritePointer (ch), n);
-    meters.recordOutput (buffer, c, n);
+    publishMeters (engine, channels, capture, c, n);
 
     for (int ch = c; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
     playingSincePrepare.store (true);
     audioStarted.store (true);
+}
+
+void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const* output, bool captured,
+                                     int c, int n) noexcept
+{
+    meters.recordOutput (output, c, n);
+
+    const int32_t mode = engine.getAppliedMode();
+    const bool perChannelUnits = c == 2 && mode != (int32_t) RoutingMode::stereo;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const bool running = engine.getStagePosition (DspEngine::fetStage, ch) > 0.0;
+        const double db = running ? engine.fetGainReductionDb (perChannelUnits ? ch : 2) : 0.0;
+        meters.gainReductionDb[(size_t) ch].store ((float) db);
+    }
+    meters.matchDb.store ((float) engine.getLoudnessMatch().matchDb());
+    meters.matchValid.store (engine.getLoudnessMatch().hasLearnedValue());
+
+    const float* capture[2] { captureBuffers[0].data(), captureBuffers[c > 1 ? 1 : 0].data() };
+    const float modeValue = engineParamRaw[0]->load();
+    const bool stereoSource = ! std::isfinite (modeValue) || std::lround (modeValue) == 0;
+    meters.feedAnalyzer (output, capture, captured, stereoSource, c, n);
 }
 
 juce::AudioProcessorEditor* KorvelProcessor::createEditor()

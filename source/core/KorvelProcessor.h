@@ -3,6 +3,7 @@
 #include "core/EngineSettings.h"
 #include "core/KorvelEngine.h"
 #include "core/ParameterIds.h"
+#include "core/ProcessorMeters.h"
 #include "core/ProcessorSeams.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,6 +65,8 @@ public:
     const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     bool isResetPending() const noexcept { return resetRequested.load(); }
+    // Peaks, gain reduction, match values and the analyzer ring, for the editor.
+    ProcessorMeters& getMeters() noexcept { return meters; }
 
     std::atomic<int32_t> stateVersion { 0 };
     std::atomic<int32_t> historyVersion { 0 };
@@ -86,6 +89,7 @@ private:
     void acquireEngineLock() noexcept;
     void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
     void tryStandbyHandover() noexcept;
+    void publishMeters (const DspEngine& engine, const float* const* output, bool captured, int c, int n) noexcept;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -113,8 +117,7 @@ private:
     int32_t preparedChannels = 2;
 
     std::array<std::vector<float>, 2> captureBuffers;
-    MatchLearningSeam matchLearning;
-    MeterSeam meters;
+    ProcessorMeters meters;
     ResetContinuationSeam resetContinuation;
     SoloBandSeam soloBand;
     HistorySeam history;

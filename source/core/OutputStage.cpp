@@ -76,7 +76,7 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
 
     const bool measuring = ctx.matchOn && ! ctx.bypass && bypassFade <= 0.0;
     if (measuring)
-        loudness.measureInput (dry, numChannels, count);
+        loudness.measureInput (dryInput, numChannels, count);
 
     const int settleStart = bypassSettleStart (ctx.bypass, ctx.allStagesOut, count);
 
@@ -84,10 +84,7 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
                        && ! outputGain.isRunning() && ! ctx.delta && ctx.listen == 0
                        && ! ctx.routingChangePending && transition == 1.0 && hold == 0 && ! measuring;
     if (fastPath)
-    {
-        loudness.finishBlock (count);
         return;
-    }
 
     const bool listening = ctx.listen != 0 && numChannels == 2;
     for (int j = 0; j < count; ++j)
@@ -104,7 +101,7 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
             v[ch] = (useDry ? (double) dry[ch][j] : (double) channels[ch][j]) * gain;
 
         if (measuring)
-            loudness.measureOutputSample (v[0], numChannels > 1 ? v[1] : v[0]);
+            loudness.measureOutput (v, numChannels);
 
         if (ctx.delta)
         {
@@ -139,7 +136,8 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
         for (int ch = 0; ch < numChannels; ++ch)
             channels[ch][j] = (float) (v[ch] * transition);
     }
-    loudness.finishBlock (count);
+    if (measuring)
+        loudness.finishBlock (count);
 }
 
 } // namespace korvel

@@ -1,0 +1,88 @@
+#include "core/ProcessorMeters.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace korvel;
+
+TEST (PeakMeter, NoPeakIsLostBetweenReadAndClear)
+{
+    PeakMeter meter;
+    std::vector<float> raised (200000);
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> dist (0.0f, 1.0f);
+    for (auto& v : raised)
+        v = dist (rng);
+
+    std::atomic<bool> done { false };
+    std::vector<float> taken;
+    std::thread reader ([&] {
+        while (! done.load())
+            taken.push_back (meter.take());
+    });
+    float largest = 0.0f;
+    for (float v : raised)
+    {
+        meter.raise (v);
+        largest = std::max (largest, v);
+    }
+    done = true;
+    reader.join();
+    taken.push_back (meter.take());
+    EXPECT_EQ (*std::max_element (taken.begin(), taken.end()), largest);
+    EXPECT_EQ (meter.take(), 0.0f);
+}
+
+TEST (AnalyzerRing, FillsToCapacityMinusOneAndDropsTheRest)
+{
+    auto ring = std::make_unique<AnalyzerRing>();
+    int32_t written = 0;
+    for (int block = 0; block < 100; ++block)
+        written += ring->write (512, [block] (int32_t i) { return (float) (block * 512 + i); });
+    EXPECT_EQ (written, AnalyzerRing::capacity - 1);
+    EXPECT_EQ (ring->available(), AnalyzerRing::capacity - 1);
+
+    std::vector<float> out (100);
+    ASSERT_EQ (ring->read (out.data(), 100), 100);
+    EXPECT_EQ (out[0], 0.0f);
+    EXPECT_EQ (out[99], 99.0f);  // oldest samples kept, newest dropped
+    EXPECT_EQ (ring->write (512, [] (int32_t) { return 1.0f; }), 100);
+}
+
+TEST (AnalyzerRing, WrapsAroundInOrder)
+{
+    auto ring = std::make_unique<AnalyzerRing>();
+    std::vector<float> out (30000);
+    float next = 0.0f, expected = 0.0f;
+    for (int round = 0; round < 5; ++round)
+    {
+        ring->write (30000, [&next] (int32_t) { return next++; });
+        ASSERT_EQ (ring->read (out.data(), 30000), 30000);
+        for (float v : out)
+            ASSERT_EQ (v, expected++);
+    }
+}
+
+TEST (ProcessorMeters, AnalyzerAveragesCaptureOrOutput)
+{
+    auto meters = std::make_unique<ProcessorMeters>();
+    meters->analyzerEnabled = true;
+    meters->analyzerSource = 1;
+    std::vector<float> outL (8, 1.0f), outR (8, 3.0f), capL (8, 10.0f), capR (8, 20.0f);
+    const float* out[2] { outL.data(), outR.data() };
+    const float* cap[2] { capL.data(), capR.data() };
+    float got[8];
+
+    meters->feedAnalyzer (out, cap, true, true, 2, 8);   // Stereo: both channels' key input
+    meters->analyzerRing.read (got, 8);
+    EXPECT_EQ (got[0], 15.0f);
+    meters->feedAnalyzer (out, cap, true, false, 2, 8);  // Dual or M/S: the chosen set alone
+    meters->analyzerRing.read (got, 8);
+    EXPECT_EQ (got[0], 20.0f);
+    meters->feedAnalyzer (out, cap, false, true, 2, 8);  // output
+    meters->analyzerRing.read (got, 8);
+    EXPECT_EQ (got[0], 2.0f);
+}
