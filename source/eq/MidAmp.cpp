@@ -68,14 +68,13 @@ void MidAmp::processGained (const double* gained, float* out, int count) noexcep
 void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
 {
     const int R = oversampler.factor();
-    for (int i = 0; i < count; ++i)
-        oversampler.upsample (gained[i], oversampled.data() + i * R);
-
+    oversampler.upsample (gained, oversampled.data(), count);
     shaper.process (oversampled.data(), oversampled.data(), count * R);
+    oversampler.decimate (oversampled.data(), decimated.data(), count);
 
     for (int i = 0; i < count; ++i)
     {
-        double distortion = oversampler.decimate (oversampled.data() + i * R);
+        double distortion = decimated[i];
         distortion = std::isfinite (distortion) ? distortion : 0.0;
         const double main = oversampler.delay (gained[i]);
         const double limited = std::clamp (main, -mid::kHeadroom, mid::kHeadroom);

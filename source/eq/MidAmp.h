@@ -62,6 +62,7 @@ private:
     MidNonlinearity shaper;
     std::array<double, MidNonlinearity::kMaxBlock> gainedChunk {};
     std::array<double, MidNonlinearity::kMaxBlock> oversampled {};
+    std::array<double, MidNonlinearity::kMaxBlock> decimated {};
 };
 
 } // namespace korvel

@@ -99,8 +99,7 @@ void MidOversampler::clear() noexcept
     delayPos = 0;
 }
 
-KORVEL_MID_VECTOR_CLONES
-void MidOversampler::upsample (double x, double* out) noexcept
+inline void MidOversampler::upsampleOne (double x, double* out) noexcept
 {
     const int length = m + 1;
     if (--historyPos < 0)
@@ -112,8 +111,7 @@ void MidOversampler::upsample (double x, double* out) noexcept
         out[j] = dot<kPhasePadding> (phaseTaps.data() + j * kPhaseStride, w, paddedPhase);
 }
 
-KORVEL_MID_VECTOR_CLONES
-double MidOversampler::decimate (const double* residuals) noexcept
+inline double MidOversampler::decimateOne (const double* residuals) noexcept
 {
     double result = 0.0;
     for (int j = 0; j < R; ++j)
@@ -126,6 +124,30 @@ double MidOversampler::decimate (const double* residuals) noexcept
             result = dot<kPadding> (h.data(), residualRing.data() + residualPos, paddedTaps);
     }
     return result;
+}
+
+void MidOversampler::upsample (double x, double* out) noexcept
+{
+    upsampleOne (x, out);
+}
+
+double MidOversampler::decimate (const double* residuals) noexcept
+{
+    return decimateOne (residuals);
+}
+
+KORVEL_MID_VECTOR_CLONES
+void MidOversampler::upsample (const double* x, double* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        upsampleOne (x[i], out + i * R);
+}
+
+KORVEL_MID_VECTOR_CLONES
+void MidOversampler::decimate (const double* residuals, double* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = decimateOne (residuals + i * R);
 }
 
 double MidOversampler::delay (double x) noexcept

@@ -39,10 +39,18 @@ public:
     // The main path, delayed by latency() samples.
     double delay (double x) noexcept;
 
+    // Block forms: count base-rate samples in, count * factor() oversampled values out; and
+    // count * factor() residuals in, count decimated values out.
+    void upsample (const double* x, double* out, int count) noexcept;
+    void decimate (const double* residuals, double* out, int count) noexcept;
+
     // Passband edge and taps per phase for a sample rate and factor.
     static int tapsPerPhase (double sampleRate, int factor);
 
 private:
+    void upsampleOne (double x, double* out) noexcept;
+    double decimateOne (const double* residuals) noexcept;
+
     int R = 4;
     int m = 35;
     int taps = 141;
