@@ -1,7 +1,8 @@
 # Latency the plug-in reports at 48 kHz with its current stages.
-set(KORVEL_EXPECTED_LATENCY_48K 86)
-# Gain of the default settings for a 1 kHz sine: the shelving stage's make-up.
-set(KORVEL_DEFAULT_GAIN_DB 1.1455)
+set(KORVEL_EXPECTED_LATENCY_48K 121)
+# Gain of the default settings for a 1 kHz sine: the shelving make-up (+1.145 dB) and the mid
+# section at rest (-0.016 dB).
+set(KORVEL_DEFAULT_GAIN_DB 1.129)
 
 # Processor-level tests link the plug-in's shared code directly.
 add_executable(korvel_plugin_tests)

@@ -2,5 +2,5 @@
 
 namespace korvel
 {
-template class DspEngineT<FilterSection, ShelfSection, PlaceholderChannelStage, FetUnit>;
+template class DspEngineT<FilterSection, ShelfSection, MidSection, FetUnit>;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/DspEngine.h"
-#include "core/PlaceholderStages.h"
 #include "core/StageBindings.h"
 #include "fet/FetUnit.h"
 
@@ -9,8 +8,8 @@ namespace korvel
 {
 
 // The production engine with the stages that fill its four slots.
-using DspEngine = DspEngineT<FilterSection, ShelfSection, PlaceholderChannelStage, FetUnit>;
+using DspEngine = DspEngineT<FilterSection, ShelfSection, MidSection, FetUnit>;
 
-extern template class DspEngineT<FilterSection, ShelfSection, PlaceholderChannelStage, FetUnit>;
+extern template class DspEngineT<FilterSection, ShelfSection, MidSection, FetUnit>;
 
 } // namespace korvel

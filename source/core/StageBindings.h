@@ -3,6 +3,7 @@
 
 #include "core/ChannelParams.h"
 #include "eq/FilterSection.h"
+#include "eq/MidSection.h"
 #include "eq/ShelfSection.h"
 
 namespace korvel
@@ -28,6 +29,17 @@ inline void applyStageSettings (ShelfSection& s, const ChannelParams& p) noexcep
     s.setLevelPosition (p.levelPosition);
     s.setShelfEq (p.shelfEq);
     s.setMixOn (p.mixOn);
+}
+
+inline void applyStageSettings (MidSection& s, const ChannelParams& p) noexcept
+{
+    s.setLmFreqIndex (p.lmFreqIndex);
+    s.setDipFreqIndex (p.dipFreqIndex);
+    s.setHmFreqIndex (p.hmFreqIndex);
+    s.setLmPeak (p.lmPeak);
+    s.setDipAmount (p.dipAmount);
+    s.setHmPeak (p.hmPeak);
+    s.setMidEq (p.midEq);
 }
 
 } // namespace korvel

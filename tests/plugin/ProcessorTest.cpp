@@ -52,12 +52,12 @@ TEST_F (ProcessorFixture, EmptyBlocksLeaveTheBufferUntouched)
 
 TEST_F (ProcessorFixture, ExtraChannelsAreCleared)
 {
-    auto b = sine (3, 100);
+    auto b = sine (3, 300);
     const auto in = b;
     processor.processBlock (b, midi);
-    EXPECT_GT (b.getMagnitude (0, 0, 100), 0.0f);
-    EXPECT_GT (b.getMagnitude (1, 0, 100), 0.0f);
-    for (int i = 0; i < 100; ++i)
+    EXPECT_GT (b.getMagnitude (0, 200, 100), 0.0f);
+    EXPECT_GT (b.getMagnitude (1, 200, 100), 0.0f);
+    for (int i = 0; i < 300; ++i)
         EXPECT_EQ (b.getSample (2, i), 0.0f);
 }
 

@@ -105,7 +105,7 @@ class RenderTest(unittest.TestCase):
         steady = samples[0][RATE // 2:]
         rms = math.sqrt(sum(v * v for v in steady) / len(steady))
         gain_db = 20 * math.log10(rms / (0.25 / math.sqrt(2)))
-        self.assertAlmostEqual(gain_db, DEFAULT_GAIN_DB, delta=0.1)
+        self.assertAlmostEqual(gain_db, DEFAULT_GAIN_DB, delta=0.05)
 
     def test_bypass_is_the_input_delayed_by_the_latency(self):
         r = self.render(self.input, self.out(), "--set", "bypass=On", "--set", "mode=Mid/Side")
