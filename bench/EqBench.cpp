@@ -1,5 +1,6 @@
 #include "BenchSignals.h"
 #include "eq/FilterSection.h"
+#include "eq/MidSection.h"
 #include "eq/ShelfNetwork.h"
 #include "eq/ShelfSection.h"
 #include "eq/StateSpaceDesigner.h"
@@ -49,6 +50,14 @@ void cutChannel (benchmark::State& state)
         [] (FilterSection& s, bool up) { s.setLowCutIndex (up ? 8 : 2); });
 }
 BENCHMARK (cutChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
+
+void midChannel (benchmark::State& state)
+{
+    runStage<MidSection> (
+        state, [] (MidSection& s) { s.setLmPeak (0.4); s.setDipAmount (0.3); s.setHmPeak (0.2); },
+        [] (MidSection& s, bool up) { s.setLmPeak (up ? 0.8 : 0.2); });
+}
+BENCHMARK (midChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
 
 void cutPrepare (benchmark::State& state)
 {
