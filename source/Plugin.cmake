@@ -22,6 +22,9 @@ juce_add_plugin(KORVEL
 target_sources(KORVEL PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/core/KorvelProcessor.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorState.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorHistory.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/StateFormat.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/EditHistory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/ParameterLayout.cpp)
 
 target_compile_definitions(KORVEL

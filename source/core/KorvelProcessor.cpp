@@ -60,7 +60,17 @@ KorvelProcessor::KorvelProcessor()
     for (auto& engine : engines)
         syncEngineParams (engine);
 
-    later.callback = [this] { history.closePendingGesture(); };
+    const juce::StringArray outsideSlots { "bypass", "match", "delta", "listen", "solo" };
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! outsideSlots.contains (ranged->getParameterID()))
+                snapshotParams.push_back (ranged);
+    otherSlot = captureSlotValues();
+
+    later.callback = [this] {
+        gesturePending = false;
+        recordSnapshot();
+    };
     addListener (this);
 }
 
@@ -154,16 +164,6 @@ void KorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int
     if (! audioStarted.load() && engineReady.load() && ! stateLoading.load()
         && juce::MessageManager::existsAndIsCurrentThread())
         prepareStandbyEngine();
-}
-
-void KorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
-{
-    history.gestureBegin (index);
-}
-
-void KorvelProcessor::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
-{
-    history.gestureEnd (index);
 }
 
 void KorvelProcessor::prepareStandbyEngine()

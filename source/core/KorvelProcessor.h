@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/EditHistory.h"
 #include "core/EngineSettings.h"
 #include "core/KorvelEngine.h"
 #include "core/ParameterIds.h"
 #include "core/ProcessorMeters.h"
 #include "core/ProcessorSeams.h"
+#include "core/SlotValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -68,6 +70,23 @@ public:
     // Peaks, gain reduction, match values and the analyzer ring, for the editor.
     ProcessorMeters& getMeters() noexcept { return meters; }
 
+    // A/B slots. Message thread.
+    SlotValues captureSlotValues() const;
+    void selectSlot (int slot);
+    void copyToOtherSlot();
+    int getSlotIndex() const noexcept { return slotIndex.load(); }
+    SlotValues getOtherSlot() const;
+    const std::vector<juce::RangedAudioParameter*>& getSnapshotParams() const noexcept { return snapshotParams; }
+
+    // Edit history. Message thread.
+    void recordSnapshot();
+    void applySnapshot (const HistorySnapshot& snapshot);
+    void undo();
+    void redo();
+    void flushGesture();
+    bool canUndo() const;
+    bool canRedo() const;
+
     std::atomic<int32_t> stateVersion { 0 };
     std::atomic<int32_t> historyVersion { 0 };
 
@@ -90,6 +109,9 @@ private:
     void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
     void tryStandbyHandover() noexcept;
     void publishMeters (const DspEngine& engine, const float* const* output, bool captured, int c, int n) noexcept;
+    HistorySnapshot currentSnapshot() const;
+    void clearHistoryAfterStateLoad();
+    bool isHistoryParameter (int parameterIndex) const;
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -120,7 +142,17 @@ private:
     ProcessorMeters meters;
     ResetContinuationSeam resetContinuation;
     SoloBandSeam soloBand;
-    HistorySeam history;
+
+    // Every ranged parameter except "bypass", "match", "delta", "listen" and "solo".
+    std::vector<juce::RangedAudioParameter*> snapshotParams;
+    juce::CriticalSection abLock;
+    SlotValues otherSlot;                    // guarded by abLock
+    std::atomic<int32_t> slotIndex { 0 };    // 0 = A live, 1 = B live
+
+    EditHistory editHistory;
+    bool gesturePending = false;
+    bool suppressHistory = false;
+    std::atomic<bool> historyResetPending { false };
     Later later;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelProcessor)
