@@ -141,7 +141,7 @@ void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
     const int latency = active.getLatency();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-    resetContinuation.prepare (latency);
+    resetContinuation.configure (latency);
     currentSampleRate.store (sampleRate);
 
     for (auto& buffer : captureBuffers)
@@ -245,7 +245,7 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
     meters.recordInput (channels, c, n);
     if (continueAfterReset)
-        resetContinuation.run (buffer, c, n);
+        resetContinuation.run (engine, channels, c, n, isPlainListening());
 
     const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
     engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
@@ -253,8 +253,9 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     engine.process (channels, c, n);
     engine.setCapture (nullptr, nullptr);
 
-    resetContinuation.applyCrossfade (buffer, c, n);
-    soloBand.process (buffer, c, n, (int) std::lround (engineParamRaw[6]->load()));
+    resetContinuation.crossfade (channels, c, n);
+    soloBand.process (channels, c, n, engineParamRaw[6]->load(), engineParamRaw[0]->load(),
+                      engine.settings.channels, bypass);
     for (int ch = 0; ch < c; ++ch)
         sanitiseOutput (buffer.getWritePointer (ch), n);
     publishMeters (engine, channels, capture, c, n);
@@ -264,6 +265,16 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
 
     playingSincePrepare.store (true);
     audioStarted.store (true);
+}
+
+// Without solo, DELTA or LISTEN the output is comparable with the pre-roll's dry tail.
+bool KorvelProcessor::isPlainListening() const noexcept
+{
+    const float solo = engineParamRaw[6]->load(), delta = engineParamRaw[4]->load(), listen = engineParamRaw[5]->load();
+    const bool soloOff = ! std::isfinite (solo) || std::lround (solo) == 0;
+    const bool deltaOff = ! std::isfinite (delta) || delta < 0.5f;
+    const bool listenStereo = ! std::isfinite (listen) || std::lround (listen) == 0;
+    return soloOff && deltaOff && listenStereo;
 }
 
 void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const* output, bool captured,

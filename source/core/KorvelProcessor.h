@@ -5,7 +5,8 @@
 #include "core/KorvelEngine.h"
 #include "core/ParameterIds.h"
 #include "core/ProcessorMeters.h"
-#include "core/ProcessorSeams.h"
+#include "core/ResetContinuation.h"
+#include "core/SoloBandFilter.h"
 #include "core/SlotValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +109,7 @@ private:
     void acquireEngineLock() noexcept;
     void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
     void tryStandbyHandover() noexcept;
+    bool isPlainListening() const noexcept;
     void publishMeters (const DspEngine& engine, const float* const* output, bool captured, int c, int n) noexcept;
     HistorySnapshot currentSnapshot() const;
     void clearHistoryAfterStateLoad();
@@ -140,8 +142,8 @@ private:
 
     std::array<std::vector<float>, 2> captureBuffers;
     ProcessorMeters meters;
-    ResetContinuationSeam resetContinuation;
-    SoloBandSeam soloBand;
+    ResetContinuation resetContinuation;
+    SoloBandFilter soloBand;
 
     // Every ranged parameter except "bypass", "match", "delta", "listen" and "solo".
     std::vector<juce::RangedAudioParameter*> snapshotParams;
