@@ -1,6 +1,7 @@
 #include "eq/CutLadder.h"
 
 #include "eq/CutTables.h"
+#include "eq/StepFrequencies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,18 +36,6 @@ namespace
         return geometric (hz[s.below], hz[s.below + 1], s.fraction);
     }
 
-    template <std::size_t Size>
-    double indexOf (const std::array<double, Size>& hz, double f)
-    {
-        if (! (f > hz.front()))
-            return 0.0;
-        if (f >= hz.back())
-            return static_cast<double> (Size - 1);
-        int i = 0;
-        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
-            ++i;
-        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
-    }
 
     // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
     constexpr std::array<double, 64> kCoupling {
@@ -128,12 +117,12 @@ double CutLadder::highCornerHz (double high)
 
 double CutLadder::lowPositionOf (double hz)
 {
-    return cut::kLowCornerFirst + indexOf (cut::kLowCornerHz, hz);
+    return cut::kLowCornerFirst + stepOfFrequency (cut::kLowCornerHz, hz);
 }
 
 double CutLadder::highPositionOf (double hz)
 {
-    return cut::kHighCornerFirst + indexOf (cut::kHighCornerHz, hz);
+    return cut::kHighCornerFirst + stepOfFrequency (cut::kHighCornerHz, hz);
 }
 
 } // namespace korvel

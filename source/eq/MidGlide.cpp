@@ -1,6 +1,7 @@
 #include "eq/MidGlide.h"
 
 #include "eq/MidTables.h"
+#include "eq/StepFrequencies.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,26 +51,7 @@ namespace
         return i + (taper - t[i]) / (t[i + 1] - t[i]);
     }
 
-    template <std::size_t Size>
-    double hzAt (const std::array<double, Size>& hz, double index) noexcept
-    {
-        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
-        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
-        return hz[i] * std::pow (hz[i + 1] / hz[i], index - i);
-    }
 
-    template <std::size_t Size>
-    double indexAt (const std::array<double, Size>& hz, double f) noexcept
-    {
-        if (! (f > hz.front()))
-            return 0.0;
-        if (f >= hz.back())
-            return static_cast<double> (Size - 1);
-        int i = 0;
-        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
-            ++i;
-        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
-    }
 }
 
 MidGlide::MidGlide()
@@ -85,8 +67,8 @@ double MidGlide::toDomain (int v, double value) noexcept
 {
     switch (v)
     {
-        case lowFreq: return hzAt (mid::kLowPeakHz, value);
-        case highFreq: return hzAt (mid::kHighPeakHz, value);
+        case lowFreq: return frequencyAtStep (mid::kLowPeakHz, value);
+        case highFreq: return frequencyAtStep (mid::kHighPeakHz, value);
         case lowPos: return taperOf (glideTapers().low, value);
         case highPos: return taperOf (glideTapers().high, value);
         case dipPos: return taperOf (mid::kDipGlideTaper, value);
@@ -98,8 +80,8 @@ double MidGlide::fromDomain (int v, double position) noexcept
 {
     switch (v)
     {
-        case lowFreq: return indexAt (mid::kLowPeakHz, position);
-        case highFreq: return indexAt (mid::kHighPeakHz, position);
+        case lowFreq: return stepOfFrequency (mid::kLowPeakHz, position);
+        case highFreq: return stepOfFrequency (mid::kHighPeakHz, position);
         case lowPos: return positionOf (glideTapers().low, position);
         case highPos: return positionOf (glideTapers().high, position);
         case dipPos: return positionOf (mid::kDipGlideTaper, position);

@@ -1,6 +1,7 @@
 #include "eq/ShelfSection.h"
 
 #include "eq/ShelfTables.h"
+#include "eq/StepFrequencies.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -16,26 +17,7 @@ namespace
 {
     constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
 
-    template <std::size_t Size>
-    double frequencyAt (const std::array<double, Size>& hz, double index)
-    {
-        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
-        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
-        return hz[i] * std::pow (hz[i + 1] / hz[i], index - i);
-    }
 
-    template <std::size_t Size>
-    double indexOf (const std::array<double, Size>& hz, double f)
-    {
-        if (! (f > hz.front()))
-            return 0.0;
-        if (f >= hz.back())
-            return static_cast<double> (Size - 1);
-        int i = 0;
-        while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
-            ++i;
-        return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
-    }
 
     // A non-finite value is ignored; the settings count as changed either way.
     void store (double& field, double value, bool& changed)
@@ -85,9 +67,9 @@ double ShelfSection::toDomain (int v, double value)
 {
     switch (v)
     {
-        case lowFreqValue: return 1.0 / frequencyAt (shelf::kLowFreqHz, value);
-        case highFreqValue: return frequencyAt (shelf::kHighFreqHz, value);
-        case attenFreqValue: return frequencyAt (shelf::kAttenFreqHz, value);
+        case lowFreqValue: return 1.0 / frequencyAtStep (shelf::kLowFreqHz, value);
+        case highFreqValue: return frequencyAtStep (shelf::kHighFreqHz, value);
+        case attenFreqValue: return frequencyAtStep (shelf::kAttenFreqHz, value);
         default: return value;
     }
 }
@@ -96,9 +78,9 @@ double ShelfSection::fromDomain (int v, double position)
 {
     switch (v)
     {
-        case lowFreqValue: return indexOf (shelf::kLowFreqHz, 1.0 / position);
-        case highFreqValue: return indexOf (shelf::kHighFreqHz, position);
-        case attenFreqValue: return indexOf (shelf::kAttenFreqHz, position);
+        case lowFreqValue: return stepOfFrequency (shelf::kLowFreqHz, 1.0 / position);
+        case highFreqValue: return stepOfFrequency (shelf::kHighFreqHz, position);
+        case attenFreqValue: return stepOfFrequency (shelf::kAttenFreqHz, position);
         default: return position;
     }
 }

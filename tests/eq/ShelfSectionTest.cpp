@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include "core/ChannelParams.h"
+#include "core/StageBindings.h"
 #include "eq/ShelfSection.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,7 @@ constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr int kSubBlock = 512;
 
 // The engine's settings push, before every sub-block.
-void push (ShelfSection& s, const ChannelParams& p)
-{
-    s.setLfFreqIndex (p.lfFreqIndex);
-    s.setHfFreqIndex (p.hfFreqIndex);
-    s.setHfAttenFreqIndex (p.hfAttenFreqIndex);
-    s.setLfBoost (p.lfBoost);
-    s.setLfAtten (p.lfAtten);
-    s.setHfBoost (p.hfBoost);
-    s.setHfBandwidth (p.hfBandwidth);
-    s.setHfAtten (p.hfAtten);
-    s.setLevelPosition (p.levelPosition);
-    s.setShelfEq (p.shelfEq);
-    s.setMixOn (p.mixOn);
-}
+void push (ShelfSection& s, const ChannelParams& p) { applyStageSettings (s, p); }
 
 void run (ShelfSection& s, const ChannelParams& p, std::vector<float>& audio)
 {
