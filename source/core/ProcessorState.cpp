@@ -1,8 +1,30 @@
 #include "core/KorvelProcessor.h"
 #include "core/StateFormat.h"
 
+#include <map>
+
 namespace korvel
 {
+
+namespace
+{
+// The framework keeps its children in ID order; the saved state lists them in creation order.
+struct CreationOrder
+{
+    std::map<juce::String, int> rank;
+
+    int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        return juce::jlimit (-1, 1, rankOf (a) - rankOf (b));
+    }
+
+    int rankOf (const juce::ValueTree& child) const
+    {
+        const auto found = rank.find (child.getProperty (stateformat::idAttribute).toString());
+        return found != rank.end() ? found->second : (int) rank.size();
+    }
+};
+} // namespace
 
 void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -10,6 +32,11 @@ void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild (i).hasType (stateformat::otherSlotTag))
             tree.removeChild (i, nullptr);
+    CreationOrder order;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            order.rank[ranged->getParameterID()] = p->getParameterIndex();
+    tree.sort (order, nullptr, true);
 
     std::unique_ptr<juce::XmlElement> other;
     {
