@@ -118,6 +118,57 @@ class RenderTest(unittest.TestCase):
         for i in range(latency, self.frames, 97):
             self.assertAlmostEqual(samples[0][i], source[i - latency], places=6)
 
+    def test_saved_state_renders_like_the_settings_it_holds(self):
+        state = os.path.join(self.dir.name, "warm.state")
+        settings = ["--set", "l_lf_boost=6", "--set", "out_db=-6", "--set", "l_hf_freq=3 kHz"]
+        r = self.render(self.input, self.out("set.wav"), *settings, "--save-state", state)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        blob = open(state, "rb").read()
+        self.assertEqual(struct.unpack("<II", blob[:8]), (0x21324356, len(blob) - 9))
+        self.assertIn(b'<KorvelEQ', blob)
+        self.assertIn(b'id="out_db" value="-6', blob)
+
+        r = self.render(self.input, self.out("loaded.wav"), "--state", state)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = self.render(self.input, self.out("default.wav"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with_settings = read_float_wav(self.out("set.wav"))[2]
+        self.assertEqual(read_float_wav(self.out("loaded.wav"))[2], with_settings)
+        self.assertNotEqual(read_float_wav(self.out("default.wav"))[2], with_settings)
+
+        # --set applies on top of the loaded state.
+        r = self.render(self.input, self.out("over.wav"), "--state", state, "--set", "out_db=0",
+                        "--save-state", state)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(b'id="out_db" value="0', open(state, "rb").read())
+        self.assertIn(b'id="l_lf_boost" value="6', open(state, "rb").read())
+
+    def test_state_errors(self):
+        garbage = os.path.join(self.dir.name, "garbage.state")
+        open(garbage, "wb").write(b"\x56\x43\x32\x21" + b"\xff" * 40)
+        cases = [
+            (["--state", os.path.join(self.dir.name, "missing.state")], "state file not found"),
+            (["--state", self.dir.name], "state file not found"),
+            (["--state", garbage], "not a saved KORVEL state"),
+            (["--state", self.input], "not a saved KORVEL state"),
+            (["--save-state", self.input], "refusing to overwrite"),
+            (["--save-state", self.out()], "refusing to overwrite"),
+            (["--state"], "--state needs a value"),
+        ]
+        before = open(self.input, "rb").read()
+        for extra, message in cases:
+            with self.subTest(extra=extra):
+                r = self.render(self.input, self.out(), *extra)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn(message, r.stderr)
+                self.assertEqual(len(r.stderr.strip().splitlines()), 1)
+                self.assertFalse(os.path.exists(self.out()))
+        self.assertEqual(open(self.input, "rb").read(), before)
+
+        r = self.render(self.input, self.out(), "--save-state", os.path.join(self.dir.name, "no", "dir.state"))
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("cannot write state", r.stderr)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

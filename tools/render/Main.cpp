@@ -34,6 +34,33 @@ float peakDb (const juce::AudioBuffer<float>& b)
     return juce::Decibels::gainToDecibels (peak, -200.0f);
 }
 
+// Returns an error line, or nothing when the file held a state the processor took.
+juce::String loadState (KorvelProcessor& processor, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return "state file not found: " + file.getFullPathName();
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return "cannot read state file: " + file.getFullPathName();
+    const int before = processor.stateVersion.load();
+    if (data.getSize() <= (size_t) std::numeric_limits<int>::max())
+        processor.setStateInformation (data.getData(), (int) data.getSize());
+    if (processor.stateVersion.load() == before)
+        return "not a saved KORVEL state: " + file.getFullPathName();
+    return {};
+}
+
+bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data)
+{
+    const auto temp = target.getSiblingFile (target.getFileName() + ".part");
+    if (! temp.replaceWithData (data.getData(), data.getSize()))
+        return false;
+    if (temp.moveFileTo (target))
+        return true;
+    temp.deleteFile();
+    return false;
+}
+
 int renderFile (const render::RenderOptions& o)
 {
     if (! o.input.existsAsFile())
@@ -52,7 +79,16 @@ int renderFile (const render::RenderOptions& o)
     if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max())
         return fail ("input is too long");
 
+    if (o.stateOut && (sameFile (o.input, *o.stateOut) || sameFile (o.output, *o.stateOut)))
+        return fail ("--save-state path is the input or output audio; refusing to overwrite it");
+
     KorvelProcessor processor;
+    if (o.stateIn)
+    {
+        const juce::String error = loadState (processor, *o.stateIn);
+        if (error.isNotEmpty())
+            return fail (error);
+    }
     for (const auto& [id, text] : o.settings)
     {
         auto* p = processor.getState().getParameter (id);
@@ -103,6 +139,14 @@ int renderFile (const render::RenderOptions& o)
     {
         temp.deleteFile();
         return fail ("cannot write output: " + o.output.getFullPathName());
+    }
+
+    if (o.stateOut)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        if (! writeAtomically (*o.stateOut, state))
+            return fail ("cannot write state: " + o.stateOut->getFullPathName());
     }
 
     std::printf ("latency: %d samples (output not compensated)\n", processor.getLatencySamples());

@@ -99,6 +99,13 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             o.settings.emplace_back (v->upToFirstOccurrenceOf ("=", false, false).trim(),
                                      v->fromFirstOccurrenceOf ("=", false, false));
         }
+        else if (a == "--state" || a == "--save-state")
+        {
+            auto v = next();
+            if (! v) return std::nullopt;
+            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
+            (a == "--state" ? o.stateIn : o.stateOut) = file;
+        }
         else if (a == "--rate" || a == "--block")
         {
             auto v = next();
@@ -135,7 +142,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
     }
     if (positional.size() != 2)
     {
-        error = "usage: korvel-render IN.wav OUT.wav [--set ID=VALUE]... [--rate HZ] [--block N]";
+        error = "usage: korvel-render IN.wav OUT.wav [--state FILE] [--set ID=VALUE]... [--save-state FILE] [--rate HZ] [--block N]";
         return std::nullopt;
     }
     o.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);

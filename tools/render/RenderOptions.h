@@ -13,6 +13,7 @@ struct RenderOptions
 {
     juce::File input, output;
     std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text
+    std::optional<juce::File> stateIn, stateOut;  // --state, --save-state
     std::optional<double> rate;
     int blockSize = 512;
 };
