@@ -28,10 +28,13 @@ void sanitiseOutput (float* x, int n) noexcept
     }
 }
 
+// Non-finite and absurdly large input (+80 dBFS and beyond) is silence, on the dry paths too.
+constexpr float hugeSample = 10000.0f;
+
 void sanitiseInput (float* x, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        if (! std::isfinite (x[i]))
+        if (! (std::abs (x[i]) < hugeSample))
             x[i] = 0.0f;
 }
 } // namespace

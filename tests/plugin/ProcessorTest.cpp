@@ -139,9 +139,12 @@ TEST_F (ProcessorFixture, StandbyIsRefusedWhenAParameterMovedAfterwards)
     EXPECT_EQ (processor.getActiveEngineIndex(), 0);
 }
 
-TEST_F (ProcessorFixture, NonFiniteInputGivesFiniteOutput)
+TEST_F (ProcessorFixture, NonFiniteAndHugeInputNeverReachesTheOutput)
 {
+    set ("bypass", 1.0f);  // the dry path too
     auto b = sine (2, 256);
+    b.setSample (0, 40, 1.0e6f);
+    b.setSample (1, 41, -3.0e38f);
     b.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
     b.setSample (1, 20, std::numeric_limits<float>::infinity());
     b.setSample (1, 30, 1e-40f);
@@ -151,6 +154,7 @@ TEST_F (ProcessorFixture, NonFiniteInputGivesFiniteOutput)
         {
             const float v = b.getSample (ch, i);
             ASSERT_TRUE (std::isfinite (v));
+            ASSERT_LT (std::abs (v), 1.0f);
             ASSERT_TRUE (v == 0.0f || std::abs (v) >= FLT_MIN);
         }
 }
