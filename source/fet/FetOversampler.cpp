@@ -100,15 +100,20 @@ void FetOversampler::design (double fs)
     }
 }
 
+// The filter sums run as four independent partial sums, so they pipeline and vectorise.
 void FetOversampler::interpolate (const double* baseNewest, double* out) const noexcept
 {
     for (int p = 0; p < os; ++p)
     {
         const double* c = phases.data() + (size_t) (p * phaseLen);
-        double acc = 0.0;
-        for (int k = 0; k < phaseLen; ++k)
-            acc += c[k] * baseNewest[k];
-        out[p] = acc;
+        double acc[4] {};
+        int k = 0;
+        for (; k + 4 <= phaseLen; k += 4)
+            for (int j = 0; j < 4; ++j)
+                acc[j] += c[k + j] * baseNewest[k + j];
+        for (; k < phaseLen; ++k)
+            acc[0] += c[k] * baseNewest[k];
+        out[p] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
     }
 }
 
@@ -116,10 +121,15 @@ double FetOversampler::decimate (const double* internalNewest) const noexcept
 {
     const int n = os * halfLen;
     const double* h = fir.data();
-    double acc = h[n] * internalNewest[n];
-    for (int i = 0; i < n; ++i)
-        acc += h[i] * (internalNewest[i] + internalNewest[2 * n - i]);
-    return acc;
+    const double* mirrored = internalNewest + 2 * n;
+    double acc[4] {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += h[i + j] * (internalNewest[i + j] + mirrored[-(i + j)]);
+    for (; i < n; ++i)
+        acc[0] += h[i] * (internalNewest[i] + mirrored[-i]);
+    return h[n] * internalNewest[n] + ((acc[0] + acc[1]) + (acc[2] + acc[3]));
 }
 
 } // namespace korvel
