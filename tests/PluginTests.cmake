@@ -54,3 +54,6 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME render_tool COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/render/test_render.py)
 set_tests_properties(render_tool PROPERTIES LABELS render
     ENVIRONMENT "KORVEL_RENDER=$<TARGET_FILE:korvel-render>;KORVEL_DEFAULT_GAIN_DB=${KORVEL_DEFAULT_GAIN_DB}")
+
+# libFuzzer targets, only with -DKORVEL_FUZZ=ON (clang).
+include(${CMAKE_CURRENT_SOURCE_DIR}/FuzzTests.cmake)

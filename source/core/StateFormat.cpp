@@ -42,7 +42,8 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes)
 
 void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
 {
-    for (auto* child : root.getChildWithTagNameIterator (paramTag.toString()))
+    // Every child carrying an "id" is checked, as the parameter state reads them whatever their tag.
+    for (auto* child : root.getChildIterator())
     {
         if (std::isfinite (child->getDoubleAttribute (valueAttribute, 0.0)))
             continue;

@@ -26,8 +26,8 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter);
 // non-zero, below 2^31 and fully present.
 std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
 
-// Replaces non-finite "value" attributes of the root's "PARAM" children by the defaults
-// of the parameters they name; children naming no parameter are left alone.
+// Replaces non-finite "value" attributes of the root's children by the defaults of the
+// parameters their "id" names; children naming no parameter are left alone.
 void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters);
 
 // States from before the separate high-shelf switch: "in_high" follows "in_shelf".

@@ -215,18 +215,23 @@ TEST_F (StateEdit, PresentHighShelfSwitchIsKept)
 
 TEST_F (StateEdit, NonFiniteValuesLoadAsDefaults)
 {
+    // The parameter state takes any child with an "id", not only "PARAM" ones.
+    auto* stray = doc->createNewChildElement ("SETTING");
+    stray->setAttribute ("id", "l_fet_mix");
     for (const char* text : { "inf", "-inf", "nan", "1e999" })
     {
         SCOPED_TRACE (text);
         childWithId (*doc, "out_db")->setAttribute ("value", text);
         childWithId (*doc, "l_fet_input")->setAttribute ("value", text);
         childWithId (other(), "l_lf_boost")->setAttribute ("value", text);
+        stray->setAttribute ("value", text);
         setReal (target, "out_db", -6.0f);
         setReal (target, "l_fet_input", 0.9f);
         load (target, *doc);
         EXPECT_EQ (real (target, "out_db"), 0.0f);
         EXPECT_NEAR (target.getState().getParameter ("l_fet_input")->getValue(), 0.199982f, 1e-6f);
         EXPECT_EQ (storedReal (target, "l_lf_boost"), 0.0f);
+        EXPECT_EQ (real (target, "l_fet_mix"), 100.0f);
         for (auto* q : target.getParameters())
             EXPECT_TRUE (std::isfinite (q->getValue()));
     }
