@@ -7,8 +7,8 @@
 #include <cstring>
 
 // Hot loops are compiled twice, for x86-64-v3 (AVX2, FMA) and the baseline, and picked at load
-// time; elsewhere they are compiled once.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+// time (with GCC; clang does not export the clones' plain names); elsewhere they are compiled once.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
     #define KORVEL_MID_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
     #define KORVEL_MID_VECTOR_CLONES
