@@ -1,4 +1,3 @@
-// DEVELOPERS: read /work/main/DEVELOPERS.md (working rules: git, builds, tests, comments) before writing any code.
 #pragma once
 
 #include "fet/FetSettings.h"
