@@ -170,7 +170,9 @@ TEST_F (ProcessorFixture, ProcessingAllocatesNothing)
 {
     auto b = sine (2, 2048);
     processor.processBlock (b, midi);  // first block: handover done
-    std::vector<std::pair<const char*, float>> moves { { "mode", 2 }, { "l_in_fet", 1 }, { "fet_pre", 1 },
+    std::vector<std::pair<const char*, float>> moves { { "l_lf_boost", 7 }, { "l_low_cut", 6 }, { "l_high_cut", 3 },
+        { "l_dip", 5 }, { "l_lm_freq", 3 }, { "l_hf_atten", 4 }, { "l_fet_ratio", 4 }, { "l_fet_scf", 1 },
+        { "mode", 2 }, { "l_in_fet", 1 }, { "fet_pre", 1 }, { "match", 1 },
         { "delta", 1 }, { "listen", 1 }, { "out_db", -6 }, { "bypass", 1 }, { "solo", 4 }, { "mode", 1 } };
     for (auto [id, value] : moves)
     {
