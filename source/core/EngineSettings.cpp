@@ -27,7 +27,7 @@ int32_t slopeFromChoice (float v) noexcept
 }
 } // namespace
 
-ChannelParams channelParamsFromRaw (const std::array<float, 49>& v) noexcept
+ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v) noexcept
 {
     ChannelParams p;
     const bool shelfIn = isOn (v[cp::inShelf]);
@@ -96,12 +96,12 @@ ChannelParams channelParamsFromRaw (const std::array<float, 49>& v) noexcept
 }
 
 void syncEngineSettings (const RawParamValues& raw,
-                         const std::array<std::array<float, 49>, 2>& defaults,
+                         const std::array<std::array<float, numChannelParams>, 2>& defaults,
                          EngineSettings& out) noexcept
 {
     for (int set = 0; set < 2; ++set)
     {
-        std::array<float, 49> repaired;
+        std::array<float, numChannelParams> repaired;
         for (int i = 0; i < numChannelParams; ++i)
         {
             const float v = raw.channel[(size_t) set][(size_t) i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ChannelParams.h"
+#include "core/ParameterIds.h"
 
 #include <array>
 #include <cstdint>
@@ -28,17 +29,17 @@ struct EngineSettings
 // Raw (denormalised) parameter values of one block: both channel sets, then the engine-wide ones.
 struct RawParamValues
 {
-    std::array<std::array<float, 49>, 2> channel {};
-    std::array<float, 7> engine {};  // "mode", "fet_pre", "out_db", "match", "delta", "listen", "solo"
+    std::array<std::array<float, numChannelParams>, 2> channel {};
+    std::array<float, numEngineParams> engine {};  // "mode", "fet_pre", "out_db", "match", "delta", "listen", "solo"
 };
 
 // Converts raw values into the engine's settings; non-finite values fall back to `defaults`.
 // The bypass field is left untouched: the processor sets it from the entry point.
 void syncEngineSettings (const RawParamValues& raw,
-                         const std::array<std::array<float, 49>, 2>& defaults,
+                         const std::array<std::array<float, numChannelParams>, 2>& defaults,
                          EngineSettings& out) noexcept;
 
 // One channel set's record from its 49 raw values (already repaired).
-ChannelParams channelParamsFromRaw (const std::array<float, 49>& values) noexcept;
+ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& values) noexcept;
 
 } // namespace korvel
