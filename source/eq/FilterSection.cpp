@@ -1,5 +1,6 @@
 #include "eq/FilterSection.h"
 
+#include "eq/ControlRate.h"
 #include "eq/CutTables.h"
 
 #include <algorithm>
@@ -83,7 +84,7 @@ int FilterSection::slotGlideSteps (int k) const noexcept
 void FilterSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    block = controlTickSamples (fs);
     lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kLowGlideSeconds / block)));
     highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kHighGlideSeconds / block)));
     fadeStep = 1.0 / std::max (1.0, fs * cut::kSwitchFadeSeconds);

@@ -93,58 +93,22 @@ bool MidGlide::setTargets (const Values& targets, int steps) noexcept
 {
     bool changed = false;
     for (int v = 0; v < valueCount; ++v)
-    {
-        Smoothed& s = values[v];
-        if (targets[v] == s.target)
-            continue;  // a glide already under way toward this target keeps running
-        changed = true;
-        s.target = targets[v];
-        if (steps > 0 && s.target != s.current)
-        {
-            s.remaining = steps;
-            s.increment = (toDomain (v, s.target) - s.position) / steps;
-        }
-        else
-        {
-            s.remaining = 0;
-            s.increment = 0.0;
-        }
-    }
+        changed = values[v].retarget (targets[v], steps, [v] (double x) { return toDomain (v, x); }) || changed;
     return changed;
 }
 
 void MidGlide::snap() noexcept
 {
     for (int v = 0; v < valueCount; ++v)
-    {
-        Smoothed& s = values[v];
-        s.current = s.target;
-        s.position = toDomain (v, s.target);
-        s.remaining = 0;
-        s.increment = 0.0;
-    }
+        values[v].snap ([v] (double x) { return toDomain (v, x); });
 }
 
 bool MidGlide::advance() noexcept
 {
     bool moved = false;
     for (int v = 0; v < valueCount; ++v)
-    {
-        Smoothed& s = values[v];
-        if (s.remaining <= 0)
-            continue;
-        moved = true;
-        if (--s.remaining == 0)
-        {
-            s.current = s.target;
-            s.position = toDomain (v, s.target);
-        }
-        else
-        {
-            s.position += s.increment;
-            s.current = fromDomain (v, s.position);
-        }
-    }
+        moved = values[v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); })
+             || moved;
     return moved;
 }
 

@@ -4,6 +4,7 @@
 // Hz (geometric between the stepped frequencies), the dip frequency in its index, the three
 // potentiometer positions in a taper value that follows how the positions are heard.
 
+#include "eq/ControlRate.h"
 #include "eq/MidNetwork.h"
 
 #include <array>
@@ -39,18 +40,10 @@ public:
     static double fromDomain (int v, double position) noexcept;
 
 private:
-    struct Smoothed
-    {
-        double current = 0.0;
-        double target = 0.0;
-        double position = 0.0;   // current, in the glide domain
-        double increment = 0.0;  // per tick, in the glide domain
-        int remaining = 0;
-    };
 
     static MidNetworkValues networkValues (const Values& v) noexcept;
 
-    std::array<Smoothed, valueCount> values {};
+    std::array<GlidingValue, valueCount> values {};
 };
 
 } // namespace korvel

@@ -62,7 +62,7 @@ bool MidSection::designNetwork (const MidNetworkValues& values, bool warm, State
 void MidSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    block = controlTickSamples (fs);
     glideSteps = std::max (1L, std::lround (mid::kGlideSeconds * fs / block));
     fast.setSampleRate (fs);
     job.setSampleRate (fs);

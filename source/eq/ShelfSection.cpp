@@ -103,33 +103,13 @@ void ShelfSection::computeTargets (bool glide)
     t[attenFreqValue] = hfAttenFreqIndex;
 
     for (int v = 0; v < valueCount; ++v)
-    {
-        Smoothed& s = values[v];
-        if (t[v] == s.target)
-            continue;  // a glide already under way toward this target keeps running
-        s.target = t[v];
-        if (glide && s.target != s.current)
-        {
-            s.remaining = glideTicks;
-            s.increment = (toDomain (v, s.target) - s.position) / glideTicks;
-        }
-        else
-        {
-            s.remaining = 0;
-        }
-    }
+        values[v].retarget (t[v], glide ? glideTicks : 0, [v] (double x) { return toDomain (v, x); });
 }
 
 void ShelfSection::snapValues()
 {
     for (int v = 0; v < valueCount; ++v)
-    {
-        Smoothed& s = values[v];
-        s.current = s.target;
-        s.position = toDomain (v, s.target);
-        s.remaining = 0;
-        s.increment = 0.0;
-    }
+        values[v].snap ([v] (double x) { return toDomain (v, x); });
 }
 
 ShelfNetworkValues ShelfSection::networkValues() const noexcept
@@ -175,7 +155,7 @@ bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
 void ShelfSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    block = controlTickSamples (fs);
     glideTicks = std::max (1L, std::lround (shelf::kGlideSeconds * fs / block));
     amp.prepare (fs);
     design.setSampleRate (fs);
@@ -268,21 +248,10 @@ void ShelfSection::controlTick()
     bool networkMoved = false, networkGliding = false, ampMoved = false;
     for (int v = 0; v < valueCount; ++v)
     {
-        Smoothed& s = values[v];
-        if (s.remaining <= 0)
+        if (! values[v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); }))
             continue;
-        if (--s.remaining == 0)
-        {
-            s.current = s.target;
-            s.position = toDomain (v, s.target);
-        }
-        else
-        {
-            s.position += s.increment;
-            s.current = fromDomain (v, s.position);
-        }
         (isNetworkValue (v) ? networkMoved : ampMoved) = true;
-        if (isNetworkValue (v) && s.remaining > 0)
+        if (isNetworkValue (v) && values[v].remaining > 0)
             networkGliding = true;
     }
 

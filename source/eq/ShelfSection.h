@@ -4,6 +4,7 @@
 // bandwidth, high shelving attenuation) discretised per control tick, followed by its make-up amplifier.
 // One mono instance per channel; process() works in place and has no latency.
 
+#include "eq/ControlRate.h"
 #include "eq/ShelfAmp.h"
 #include "eq/ShelfNetwork.h"
 #include "eq/StateSpaceDesign.h"
@@ -55,14 +56,6 @@ private:
         lowFreqValue, highFreqValue, attenFreqValue, valueCount
     };
 
-    struct Smoothed
-    {
-        double current = 0.0;
-        double target = 0.0;
-        double position = 0.0;   // current, in the value's glide domain
-        double increment = 0.0;  // per tick, in the glide domain
-        int remaining = 0;
-    };
 
     void computeTargets (bool glide);
     void snapValues();
@@ -86,7 +79,7 @@ private:
     int glideTicks = 75;
     int counter = 0;
 
-    std::array<Smoothed, valueCount> values {};
+    std::array<GlidingValue, valueCount> values {};
 
     ShelfDesigner design { DesignProfiles::shelves };
     StateSpaceDesign<5> current, target, increment;

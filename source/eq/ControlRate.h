@@ -1,0 +1,74 @@
+#pragma once
+// The equaliser stages redesign at a control rate and glide their settings over whole ticks.
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvel
+{
+
+// Samples per control tick.
+inline int controlTickSamples (double fs) noexcept
+{
+    return fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+}
+
+// A setting that glides linearly in its own domain (Hz, index, taper …) toward its target.
+struct GlidingValue
+{
+    double current = 0.0;
+    double target = 0.0;
+    double position = 0.0;   // current, in the glide domain
+    double increment = 0.0;  // per tick, in the glide domain
+    int remaining = 0;
+
+    // Returns whether the target changed; a glide already under way toward it keeps running.
+    template <class ToDomain>
+    bool retarget (double newTarget, int ticks, ToDomain toDomain) noexcept
+    {
+        if (newTarget == target)
+            return false;
+        target = newTarget;
+        if (ticks > 0 && target != current)
+        {
+            remaining = ticks;
+            increment = (toDomain (target) - position) / ticks;
+        }
+        else
+        {
+            remaining = 0;
+            increment = 0.0;
+        }
+        return true;
+    }
+
+    template <class ToDomain>
+    void snap (ToDomain toDomain) noexcept
+    {
+        current = target;
+        position = toDomain (target);
+        remaining = 0;
+        increment = 0.0;
+    }
+
+    // One tick; returns whether the value moved. The last tick lands exactly on the target.
+    template <class ToDomain, class FromDomain>
+    bool advance (ToDomain toDomain, FromDomain fromDomain) noexcept
+    {
+        if (remaining <= 0)
+            return false;
+        if (--remaining == 0)
+        {
+            current = target;
+            position = toDomain (target);
+        }
+        else
+        {
+            position += increment;
+            current = fromDomain (position);
+        }
+        return true;
+    }
+};
+
+} // namespace korvel
