@@ -1,5 +1,6 @@
 #include "core/KorvelProcessor.h"
 #include "core/ParameterLayout.h"
+#include "core/StateFormat.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -10,11 +11,20 @@ namespace korvel
 {
 namespace
 {
-// Default in real units: the normalised default clamped, converted and snapped to a legal value.
-float defaultValueOf (juce::RangedAudioParameter& p)
+// The standby comparison record and the match-restart check: both sets, then the engine-wide values.
+std::array<float, numCapturedParams> flatten (const RawParamValues& raw) noexcept
 {
-    const float norm = juce::jlimit (0.0f, 1.0f, p.getDefaultValue());
-    return p.convertFrom0to1 (norm);
+    std::array<float, numCapturedParams> values {};
+    auto* out = values.data();
+    for (const auto& set : raw.channel)
+        out = std::copy (set.begin(), set.end(), out);
+    std::copy (raw.engine.begin(), raw.engine.end(), out);
+    return values;
+}
+
+bool roundsTo (float value, long choice) noexcept
+{
+    return std::isfinite (value) ? std::lround (value) == choice : choice == 0;
 }
 
 // Neither NaN/Inf nor subnormals leave the plug-in.
@@ -53,7 +63,7 @@ KorvelProcessor::KorvelProcessor()
         {
             const auto id = juce::String (prefixes[set]) + channelParamNames[i];
             channelParamRaw[set][i] = parameters.getRawParameterValue (id);
-            channelParamDefaults[set][i] = defaultValueOf (*parameters.getParameter (id));
+            channelParamDefaults[set][i] = stateformat::defaultRealValue (*parameters.getParameter (id));
             jassert (channelParamRaw[set][i] != nullptr);
         }
     for (size_t i = 0; i < (size_t) numEngineParams; ++i)
@@ -108,13 +118,7 @@ void KorvelProcessor::syncEngineParams (DspEngine& engine) const noexcept
 
 std::array<float, numCapturedParams> KorvelProcessor::captureEngineParams() const noexcept
 {
-    const auto raw = readRawValues();
-    std::array<float, numCapturedParams> values {};
-    auto* out = values.data();
-    for (const auto& set : raw.channel)
-        out = std::copy (set.begin(), set.end(), out);
-    std::copy (raw.engine.begin(), raw.engine.end(), out);
-    return values;
+    return flatten (readRawValues());
 }
 
 void KorvelProcessor::acquireEngineLock() noexcept
@@ -188,7 +192,7 @@ void KorvelProcessor::prepareStandbyEngine()
     releaseEngineLock();
 }
 
-void KorvelProcessor::tryStandbyHandover() noexcept
+void KorvelProcessor::tryStandbyHandover (const std::array<float, numCapturedParams>& now) noexcept
 {
     if (audioStarted.load() || ! standbyReady.load())
         return;
@@ -196,7 +200,6 @@ void KorvelProcessor::tryStandbyHandover() noexcept
         return;
     if (standbyReady.load())
     {
-        const auto now = captureEngineParams();
         bool same = true;
         for (size_t i = 0; i < now.size(); ++i)
             same = same && now[i] == standbyRecord[i];  // NaN never matches
@@ -225,9 +228,12 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     if (n <= 0 || c <= 0)
         return;
 
-    tryStandbyHandover();
+    // One read of the parameters serves the whole block.
+    const auto raw = readRawValues();
+    const auto params = flatten (raw);
+    tryStandbyHandover (params);
     auto& engine = engines[(size_t) activeEngine.load()];
-    syncEngineParams (engine);
+    syncEngineSettings (raw, channelParamDefaults, engine.settings);
     engine.settings.bypass = bypass;
 
     bool continueAfterReset = false;
@@ -238,7 +244,6 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
         continueAfterReset = playingSincePrepare.load();
     }
 
-    const auto params = captureEngineParams();
     if (! std::equal (params.begin(), params.begin() + numMatchRelevantParams, previousBlockParams.begin()))
         engine.getLoudnessMatch().restartLearning();
     previousBlockParams = params;
@@ -248,7 +253,7 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
     meters.recordInput (channels, c, n);
     if (continueAfterReset)
-        resetContinuation.run (engine, channels, c, n, isPlainListening());
+        resetContinuation.run (engine, channels, c, n, isPlainListening (raw));
 
     const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
     engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
@@ -257,11 +262,10 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     engine.setCapture (nullptr, nullptr);
 
     resetContinuation.crossfade (channels, c, n);
-    soloBand.process (channels, c, n, engineParamRaw[6]->load(), engineParamRaw[0]->load(),
-                      engine.settings.channels, bypass);
+    soloBand.process (channels, c, n, raw.engine[6], raw.engine[0], engine.settings.channels, bypass);
     for (int ch = 0; ch < c; ++ch)
         sanitiseOutput (buffer.getWritePointer (ch), n);
-    publishMeters (engine, channels, capture, c, n);
+    publishMeters (engine, channels, capture, roundsTo (raw.engine[0], 0), c, n);
 
     for (int ch = c; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
@@ -271,17 +275,15 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
 }
 
 // Without solo, DELTA or LISTEN the output is comparable with the pre-roll's dry tail.
-bool KorvelProcessor::isPlainListening() const noexcept
+bool KorvelProcessor::isPlainListening (const RawParamValues& raw) noexcept
 {
-    const float solo = engineParamRaw[6]->load(), delta = engineParamRaw[4]->load(), listen = engineParamRaw[5]->load();
-    const bool soloOff = ! std::isfinite (solo) || std::lround (solo) == 0;
+    const float delta = raw.engine[4];
     const bool deltaOff = ! std::isfinite (delta) || delta < 0.5f;
-    const bool listenStereo = ! std::isfinite (listen) || std::lround (listen) == 0;
-    return soloOff && deltaOff && listenStereo;
+    return roundsTo (raw.engine[6], 0) && deltaOff && roundsTo (raw.engine[5], 0);
 }
 
 void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const* output, bool captured,
-                                     int c, int n) noexcept
+                                     bool stereoSource, int c, int n) noexcept
 {
     meters.recordOutput (output, c, n);
 
@@ -297,8 +299,6 @@ void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const
     meters.matchValid.store (engine.getLoudnessMatch().hasLearnedValue());
 
     const float* capture[2] { captureBuffers[0].data(), captureBuffers[c > 1 ? 1 : 0].data() };
-    const float modeValue = engineParamRaw[0]->load();
-    const bool stereoSource = ! std::isfinite (modeValue) || std::lround (modeValue) == 0;
     meters.feedAnalyzer (output, capture, captured, stereoSource, c, n);
 }
 

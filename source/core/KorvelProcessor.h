@@ -108,9 +108,10 @@ private:
     RawParamValues readRawValues() const noexcept;
     void acquireEngineLock() noexcept;
     void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
-    void tryStandbyHandover() noexcept;
-    bool isPlainListening() const noexcept;
-    void publishMeters (const DspEngine& engine, const float* const* output, bool captured, int c, int n) noexcept;
+    void tryStandbyHandover (const std::array<float, numCapturedParams>& now) noexcept;
+    static bool isPlainListening (const RawParamValues& raw) noexcept;
+    void publishMeters (const DspEngine& engine, const float* const* output, bool captured, bool stereoSource,
+                        int c, int n) noexcept;
     HistorySnapshot currentSnapshot() const;
     void clearHistoryAfterStateLoad();
     bool isHistoryParameter (int parameterIndex) const;
