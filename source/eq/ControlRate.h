@@ -7,6 +7,25 @@
 namespace korvel
 {
 
+// The engine pushes every setting before each block: a setter notes a change only when the
+// stored value moves, so an unchanged push costs nothing at the next tick.
+template <class T>
+void storeSetting (T& field, T value, bool& changed) noexcept
+{
+    if (field != value)
+    {
+        field = value;
+        changed = true;
+    }
+}
+
+// Amounts are 0..1; a non-finite value is ignored.
+inline void storeAmount (double& field, double value, bool& changed) noexcept
+{
+    if (std::isfinite (value))
+        storeSetting (field, std::clamp (value, 0.0, 1.0), changed);
+}
+
 // Samples per control tick.
 inline int controlTickSamples (double fs) noexcept
 {

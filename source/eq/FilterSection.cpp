@@ -29,9 +29,9 @@ FilterSection::FilterSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void FilterSection::setLowCutIndex (int32_t i) { lowCutIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
-void FilterSection::setHighCutIndex (int32_t i) { highCutIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
-void FilterSection::setFilterEq (bool on) { eqIn = on; settingsChanged = true; }
+void FilterSection::setLowCutIndex (int32_t i) { storeSetting (lowCutIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
+void FilterSection::setHighCutIndex (int32_t i) { storeSetting (highCutIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
+void FilterSection::setFilterEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
 
 void FilterSection::applySettings (bool glide)
 {

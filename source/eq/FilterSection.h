@@ -27,7 +27,7 @@ public:
     void reset();
     void process (float* channel, int count);
 
-    // Settings; each call marks the settings as changed.
+    // Settings; a call that changes a value marks the settings as changed.
     void setLowCutIndex (int32_t index);
     void setHighCutIndex (int32_t index);
     void setFilterEq (bool on);

@@ -15,23 +15,13 @@ MidSection::MidSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-namespace
-{
-    void storeAmount (double& field, double value, bool& changed) noexcept
-    {
-        if (std::isfinite (value))
-            field = std::clamp (value, 0.0, 1.0);
-        changed = true;
-    }
-}
-
-void MidSection::setLmFreqIndex (int32_t i) { lmFreqIndex = std::clamp<int32_t> (i, 0, 4); settingsChanged = true; }
-void MidSection::setDipFreqIndex (int32_t i) { dipFreqIndex = std::clamp<int32_t> (i, 0, 10); settingsChanged = true; }
-void MidSection::setHmFreqIndex (int32_t i) { hmFreqIndex = std::clamp<int32_t> (i, 0, 4); settingsChanged = true; }
+void MidSection::setLmFreqIndex (int32_t i) { storeSetting (lmFreqIndex, std::clamp<int32_t> (i, 0, 4), settingsChanged); }
+void MidSection::setDipFreqIndex (int32_t i) { storeSetting (dipFreqIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
+void MidSection::setHmFreqIndex (int32_t i) { storeSetting (hmFreqIndex, std::clamp<int32_t> (i, 0, 4), settingsChanged); }
 void MidSection::setLmPeak (double v) { storeAmount (lmPeak, v, settingsChanged); }
 void MidSection::setDipAmount (double v) { storeAmount (dipAmount, v, settingsChanged); }
 void MidSection::setHmPeak (double v) { storeAmount (hmPeak, v, settingsChanged); }
-void MidSection::setMidEq (bool on) { eqIn = on; settingsChanged = true; }
+void MidSection::setMidEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
 
 MidGlide::Values MidSection::targets() const noexcept
 {

@@ -19,14 +19,6 @@ namespace
 
 
 
-    // A non-finite value is ignored; the settings count as changed either way.
-    void store (double& field, double value, bool& changed)
-    {
-        if (std::isfinite (value))
-            field = std::clamp (value, 0.0, 1.0);
-        changed = true;
-    }
-
     double dcGain (const StateSpaceDesign<5>& d)
     {
         using Mat = Eigen::Matrix<double, 5, 5, Eigen::RowMajor>;
@@ -47,18 +39,18 @@ ShelfSection::ShelfSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void ShelfSection::setLfFreqIndex (int32_t i) { lfFreqIndex = std::clamp<int32_t> (i, 0, 3); settingsChanged = true; }
-void ShelfSection::setHfFreqIndex (int32_t i) { hfFreqIndex = std::clamp<int32_t> (i, 0, 6); settingsChanged = true; }
-void ShelfSection::setHfAttenFreqIndex (int32_t i) { hfAttenFreqIndex = std::clamp<int32_t> (i, 0, 2); settingsChanged = true; }
-void ShelfSection::setShelfEq (bool on) { eqIn = on; settingsChanged = true; }
-void ShelfSection::setMixOn (bool on) { mixOn = on; settingsChanged = true; }
+void ShelfSection::setLfFreqIndex (int32_t i) { storeSetting (lfFreqIndex, std::clamp<int32_t> (i, 0, 3), settingsChanged); }
+void ShelfSection::setHfFreqIndex (int32_t i) { storeSetting (hfFreqIndex, std::clamp<int32_t> (i, 0, 6), settingsChanged); }
+void ShelfSection::setHfAttenFreqIndex (int32_t i) { storeSetting (hfAttenFreqIndex, std::clamp<int32_t> (i, 0, 2), settingsChanged); }
+void ShelfSection::setShelfEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
+void ShelfSection::setMixOn (bool on) { storeSetting (mixOn, on, settingsChanged); }
 
-void ShelfSection::setLfBoost (double v) { store (lfBoost, v, settingsChanged); }
-void ShelfSection::setLfAtten (double v) { store (lfAtten, v, settingsChanged); }
-void ShelfSection::setHfBoost (double v) { store (hfBoost, v, settingsChanged); }
-void ShelfSection::setHfBandwidth (double v) { store (hfBandwidth, v, settingsChanged); }
-void ShelfSection::setHfAtten (double v) { store (hfAtten, v, settingsChanged); }
-void ShelfSection::setLevelPosition (double v) { store (levelPosition, v, settingsChanged); }
+void ShelfSection::setLfBoost (double v) { storeAmount (lfBoost, v, settingsChanged); }
+void ShelfSection::setLfAtten (double v) { storeAmount (lfAtten, v, settingsChanged); }
+void ShelfSection::setHfBoost (double v) { storeAmount (hfBoost, v, settingsChanged); }
+void ShelfSection::setHfBandwidth (double v) { storeAmount (hfBandwidth, v, settingsChanged); }
+void ShelfSection::setHfAtten (double v) { storeAmount (hfAtten, v, settingsChanged); }
+void ShelfSection::setLevelPosition (double v) { storeAmount (levelPosition, v, settingsChanged); }
 
 // Smoothed values ------------------------------------------------------------------------------
 

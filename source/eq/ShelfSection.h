@@ -25,7 +25,7 @@ public:
     void reset();
     void process (float* channel, int count);
 
-    // Settings; each call marks the settings as changed. Amounts are 0..1 (knob / 10).
+    // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
     void setLfFreqIndex (int32_t index);
     void setHfFreqIndex (int32_t index);
     void setHfAttenFreqIndex (int32_t index);
