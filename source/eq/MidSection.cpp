@@ -154,7 +154,8 @@ void MidSection::controlTick()
             interpolating = true;
             targetIsFinal = true;
             lastDesignOk = true;
-            fast = job.designer();   // later warm designs start from the accurate one
+            // Later warm designs start from the accurate one's phases (no copy of the whole designer).
+            fast.seedPhases (job.designer().targetPhases(), job.designer().previousGridSize());
         }
         else
         {
