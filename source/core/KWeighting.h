@@ -1,28 +1,11 @@
 #pragma once
 
+#include "core/Biquad.h"
+
 #include <cmath>
 
 namespace korvel
 {
-
-// One biquad in transposed direct form II.
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-
-    struct State
-    {
-        double s1 = 0.0, s2 = 0.0;
-    };
-
-    double process (double x, State& s) const noexcept
-    {
-        const double y = b0 * x + s.s1;
-        s.s1 = b1 * x - a1 * y + s.s2;
-        s.s2 = b2 * x - a2 * y;
-        return y;
-    }
-};
 
 // The loudness weighting (a high shelf followed by a high-pass) for any sample rate.
 struct KWeighting
@@ -31,7 +14,7 @@ struct KWeighting
 
     struct State
     {
-        Biquad::State shelf, highPass;
+        BiquadState shelf, highPass;
     };
 
     static KWeighting design (double fs) noexcept
@@ -55,7 +38,7 @@ struct KWeighting
         return k;
     }
 
-    double process (double x, State& s) const noexcept { return highPass.process (shelf.process (x, s.shelf), s.highPass); }
+    double process (double x, State& s) const noexcept { return s.highPass.process (highPass, s.shelf.process (shelf, x)); }
 };
 
 } // namespace korvel

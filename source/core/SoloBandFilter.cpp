@@ -13,16 +13,14 @@ constexpr double sqrt2 = 1.41421356237309504880;
 double smoothstep (double x) noexcept { return (3.0 - 2.0 * x) * x * x; }
 } // namespace
 
-double SoloBandFilter::Biquad::process (double x) noexcept
+double SoloBandFilter::Section::process (double x) noexcept
 {
-    const double y = b0 * x + s1;
+    const double y = state.process (coeffs, x);
     if (! std::isfinite (y))
     {
         clear();
         return 0.0;
     }
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
     return y;
 }
 
@@ -30,18 +28,12 @@ void SoloBandFilter::FilterSet::design (double sampleRate, double hp, double lp)
 {
     hpHz = hp;
     lpHz = lp;
-    const auto butterworth = [sampleRate] (double hz, bool high, std::array<Biquad, 2>& sections) {
+    const auto butterworth = [sampleRate] (double hz, bool high, std::array<Section, 2>& sections) {
         const double k = std::tan (pi * hz / sampleRate);
         const double norm = 1.0 / (1.0 + sqrt2 * k + k * k);
         const double gain = high ? norm : k * k * norm;
         for (auto& s : sections)
-        {
-            s.b0 = gain;
-            s.b1 = (high ? -2.0 : 2.0) * gain;
-            s.b2 = gain;
-            s.a1 = 2.0 * (k * k - 1.0) * norm;
-            s.a2 = (1.0 - sqrt2 * k + k * k) * norm;
-        }
+            s.coeffs = { gain, (high ? -2.0 : 2.0) * gain, gain, 2.0 * (k * k - 1.0) * norm, (1.0 - sqrt2 * k + k * k) * norm };
     };
     if (hp > 0.0)
         butterworth (hp, true, highPass);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Biquad.h"
 #include "core/SoloBand.h"
 
 #include <array>
@@ -35,20 +36,20 @@ public:
     double activeLpHz (int channel) const noexcept { return activeSet (channel).lpHz; }
 
 private:
-    // Transposed direct form II section.
-    struct Biquad
+    // One section with its state; a non-finite output clears it.
+    struct Section
     {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
+        Biquad coeffs;
+        BiquadState state;
 
         double process (double x) noexcept;
-        void clear() noexcept { s1 = s2 = 0.0; }
+        void clear() noexcept { state = {}; }
     };
 
     struct FilterSet
     {
         double hpHz = 0.0, lpHz = 0.0;
-        std::array<Biquad, 2> highPass {}, lowPass {};
+        std::array<Section, 2> highPass {}, lowPass {};
 
         void design (double sampleRate, double hp, double lp) noexcept;
         double process (double x) noexcept;

@@ -106,8 +106,8 @@ void FetChannelModel::prepare (double hostRate)
     }
     grRing.resize (fir.baseRingLength());
 
-    inputHp = FetBiquad::highPass (inputHpOmega / fs, inputHpAlphaDivisor);
-    outputHp = FetBiquad::highPass (outputHpOmega / fs, outputHpAlphaDivisor);
+    inputHp = designFetHighPass (inputHpOmega / fs, inputHpAlphaDivisor);
+    outputHp = designFetHighPass (outputHpOmega / fs, outputHpAlphaDivisor);
     hfHighPass = FetOnePole::highPass (std::min (0.49 * fs, hfMakeUpHz), fs);
     rampLength = std::max (1, (int) std::lround (0.05 * fs));
     smootherStep = 1.0 / (0.05 * fs);

@@ -78,7 +78,7 @@ private:
     struct Channel
     {
         MirroredRing in, key, out;
-        FetBiquadState inHp, outHp, keyHp;
+        BiquadState inHp, outHp, keyHp;
         FetOnePoleState hfHp;
         FetKeyPath keyPath;  // one per channel, so single channels can be copied
 
@@ -95,7 +95,7 @@ private:
     std::array<FetGainLaw, 2> laws {};
     std::array<double, 5> rails {};
     FetOversampler fir;
-    FetBiquad inputHp, outputHp;
+    Biquad inputHp, outputHp;
     FetOnePole hfHighPass;
     double fs = 48000.0, fsi = 192000.0;
     int rampLength = 2400;

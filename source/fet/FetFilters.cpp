@@ -5,12 +5,12 @@
 namespace korvel
 {
 
-FetBiquad FetBiquad::highPass (double w, double alphaDivisor) noexcept
+Biquad designFetHighPass (double w, double alphaDivisor) noexcept
 {
     const double cw = std::cos (w);
     const double alpha = std::sin (w) / alphaDivisor;
     const double n = 1.0 + alpha;
-    FetBiquad c;
+    Biquad c;
     c.b0 = (1.0 + cw) / 2.0 / n;
     c.b1 = -(1.0 + cw) / n;
     c.b2 = c.b0;

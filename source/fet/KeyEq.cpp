@@ -179,7 +179,7 @@ double KeyEq::process (double x, int channel) noexcept
         auto& b = bands[(std::size_t) i];
         if (b.amount > 0.0)
         {
-            const double y = processKeyBiquad (b.coeffs, b.states[(std::size_t) channel], x);
+            const double y = b.states[(std::size_t) channel].process (b.coeffs, x);
             x = b.amount >= 1.0 ? y : x + (y - x) * b.amount;
         }
     }

@@ -60,8 +60,8 @@ private:
         double log2HzTarget = 0.0;
         double gainDbTarget = 0.0;
         double lnQTarget = 0.0;
-        KeyBiquad coeffs {};
-        std::array<KeyBiquadState, maxChannels> states {};
+        Biquad coeffs {};
+        std::array<BiquadState, maxChannels> states {};
     };
 
     void setTargets (const FetKeySettings& s) noexcept;

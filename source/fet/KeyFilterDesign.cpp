@@ -18,7 +18,7 @@ double designHz (double f, double fs) noexcept
 
 double omega (double f, double fs) noexcept { return 2.0 * pi * designHz (f, fs) / fs; }
 
-KeyBiquad normalise (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+Biquad normalise (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
 {
     const double n = 1.0 / a0;
     return { b0 * n, b1 * n, b2 * n, a1 * n, a2 * n };
@@ -26,38 +26,38 @@ KeyBiquad normalise (double b0, double b1, double b2, double a0, double a1, doub
 
 } // namespace
 
-KeyBiquad designKeyLowPass (double f, double q, double fs) noexcept
+Biquad designKeyLowPass (double f, double q, double fs) noexcept
 {
     const double w = omega (f, fs), c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
     return normalise ((1.0 - c) / 2.0, 1.0 - c, (1.0 - c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
-KeyBiquad designKeyHighPass (double f, double q, double fs) noexcept
+Biquad designKeyHighPass (double f, double q, double fs) noexcept
 {
     const double w = omega (f, fs), c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
     return normalise ((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
 }
 
-KeyBiquad designKeyFirstOrderLowPass (double f, double fs) noexcept
+Biquad designKeyFirstOrderLowPass (double f, double fs) noexcept
 {
     const double e = std::tan (pi * designHz (f, fs) / fs);
     return { e / (1.0 + e), e / (1.0 + e), 0.0, (e - 1.0) / (e + 1.0), 0.0 };
 }
 
-KeyBiquad designKeyFirstOrderHighPass (double f, double fs) noexcept
+Biquad designKeyFirstOrderHighPass (double f, double fs) noexcept
 {
     const double k = 1.0 / std::tan (pi * designHz (f, fs) / fs);
     return { k / (k + 1.0), -k / (k + 1.0), 0.0, (1.0 - k) / (k + 1.0), 0.0 };
 }
 
-KeyBiquad designKeyBell (double f, double gainDb, double q, double fs) noexcept
+Biquad designKeyBell (double f, double gainDb, double q, double fs) noexcept
 {
     const double a = std::pow (10.0, gainDb / 40.0);
     const double w = omega (f, fs), c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
     return normalise (1.0 + alpha * a, -2.0 * c, 1.0 - alpha * a, 1.0 + alpha / a, -2.0 * c, 1.0 - alpha / a);
 }
 
-KeyBiquad designKeyLowShelf (double f, double gainDb, double fs) noexcept
+Biquad designKeyLowShelf (double f, double gainDb, double fs) noexcept
 {
     const double a = std::pow (10.0, gainDb / 40.0);
     const double w = omega (f, fs), c = std::cos (w);
@@ -70,7 +70,7 @@ KeyBiquad designKeyLowShelf (double f, double gainDb, double fs) noexcept
                       (a + 1.0) + (a - 1.0) * c - t);
 }
 
-KeyBiquad designKeyHighShelf (double f, double gainDb, double fs) noexcept
+Biquad designKeyHighShelf (double f, double gainDb, double fs) noexcept
 {
     const double a = std::pow (10.0, gainDb / 40.0);
     const double w = omega (f, fs), c = std::cos (w);
@@ -83,7 +83,7 @@ KeyBiquad designKeyHighShelf (double f, double gainDb, double fs) noexcept
                       (a + 1.0) - (a - 1.0) * c - t);
 }
 
-double keyBiquadMagnitude (const KeyBiquad& k, double f, double fs) noexcept
+double keyBiquadMagnitude (const Biquad& k, double f, double fs) noexcept
 {
     const double w = 2.0 * pi * f / fs;
     const double c1 = std::cos (w), s1 = std::sin (w);

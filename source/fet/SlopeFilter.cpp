@@ -34,7 +34,7 @@ int SlopeFilter::normalisedSlope (int slope) noexcept
 }
 
 int SlopeFilter::designSections (Mode mode, double f, int slope, double sampleRate,
-                                 std::array<KeyBiquad, 2>& out) noexcept
+                                 std::array<Biquad, 2>& out) noexcept
 {
     const bool lp = mode == Mode::lowPass;
     switch (normalisedSlope (slope))
@@ -83,9 +83,9 @@ void SlopeFilter::set (double f, int newSlope, bool allowCrossfade) noexcept
 double SlopeFilter::run (Bank& bank, double x, int channel) noexcept
 {
     auto& st = bank.states[(std::size_t) channel];
-    double y = processKeyBiquad (bank.coeffs[0], st[0], x);
+    double y = st[0].process (bank.coeffs[0], x);
     if (bank.sections > 1)
-        y = processKeyBiquad (bank.coeffs[1], st[1], y);
+        y = st[1].process (bank.coeffs[1], y);
     return y;
 }
 
@@ -106,7 +106,7 @@ void SlopeFilter::clearStates() noexcept
 
 double SlopeFilter::magnitude (Mode mode, double cutoffHz, int slope, double f, double sampleRate) noexcept
 {
-    std::array<KeyBiquad, 2> c {};
+    std::array<Biquad, 2> c {};
     const int n = designSections (mode, cutoffHz, slope, sampleRate, c);
     double m = 1.0;
     for (int i = 0; i < n; ++i)

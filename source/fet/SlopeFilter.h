@@ -50,12 +50,12 @@ private:
     {
         int slope = 6;
         int sections = 1;
-        std::array<KeyBiquad, 2> coeffs {};
-        std::array<std::array<KeyBiquadState, 2>, maxChannels> states {};
+        std::array<Biquad, 2> coeffs {};
+        std::array<std::array<BiquadState, 2>, maxChannels> states {};
     };
 
     static int normalisedSlope (int slope) noexcept;
-    static int designSections (Mode mode, double f, int slope, double fs, std::array<KeyBiquad, 2>& out) noexcept;
+    static int designSections (Mode mode, double f, int slope, double fs, std::array<Biquad, 2>& out) noexcept;
     static double run (Bank& bank, double x, int channel) noexcept;
     void design (Bank& bank) noexcept;
 
