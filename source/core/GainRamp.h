@@ -29,6 +29,21 @@ struct GainRamp
 
     bool isRunning() const noexcept { return remaining > 0; }
 
+    // Advances count samples at once; lands exactly on the target when the ramp ends.
+    void skip (int count) noexcept
+    {
+        if (remaining <= 0)
+            return;
+        if (count >= remaining)
+        {
+            current = target;
+            remaining = 0;
+            return;
+        }
+        current += step * count;
+        remaining -= count;
+    }
+
     double next() noexcept
     {
         if (remaining > 0)

@@ -49,21 +49,6 @@ inline double rectify (double x, double as) noexcept
 }
 } // namespace
 
-void FetChannelModel::GainRamp::set (double newTarget, bool glide, int length) noexcept
-{
-    if (! glide)
-    {
-        target = current = newTarget;
-        remaining = 0;
-        return;
-    }
-    if (newTarget == target)
-        return;
-    target = newTarget;
-    remaining = length;
-    increment = (target - current) / length;
-}
-
 void FetChannelModel::Channel::clear() noexcept
 {
     in.clear();
@@ -127,8 +112,8 @@ void FetChannelModel::reset() noexcept
     grRing.clear();
     cv = {};
     cv.g = laws[co.all ? 1 : 0].gain (co.vi);
-    inputGain.snap();
-    outputGain.snap();
+    inputGain.snapTo (inputGain.target);
+    outputGain.snapTo (outputGain.target);
     hfAmount = hfTarget;
     isRunning = false;
 }
@@ -146,8 +131,16 @@ void FetChannelModel::applySettings (const FetCoreSettings& s) noexcept
     const FetGainLaw& law = laws[r == 4 ? 1 : 0];
     co = deriveFetCoefficients (params, s, fsi, law, rails[(size_t) r]);
 
-    inputGain.set (co.inputGain, isRunning, rampLength);
-    outputGain.set (co.outputGain, isRunning, rampLength);
+    if (isRunning)
+    {
+        inputGain.glideTo (co.inputGain, rampLength);
+        outputGain.glideTo (co.outputGain, rampLength);
+    }
+    else
+    {
+        inputGain.snapTo (co.inputGain);
+        outputGain.snapTo (co.outputGain);
+    }
 
     // Entering or leaving ALL keeps the total CV where it is.
     if (isRunning && old.all != co.all)

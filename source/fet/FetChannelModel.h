@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GainRamp.h"
+
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
@@ -60,21 +62,6 @@ public:
     bool running() const noexcept { return isRunning; }
 
 private:
-    struct GainRamp
-    {
-        double target = 1.0, current = 1.0, increment = 0.0;
-        int remaining = 0;
-
-        void set (double newTarget, bool glide, int length) noexcept;
-        void snap() noexcept { current = target; remaining = 0; }
-        double next() noexcept
-        {
-            if (remaining > 0)
-                current = --remaining == 0 ? target : current + increment;
-            return current;
-        }
-    };
-
     struct Channel
     {
         MirroredRing in, key, out;

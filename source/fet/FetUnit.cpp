@@ -22,27 +22,6 @@ inline float sanitise (float x) noexcept
 }
 } // namespace
 
-void FetUnit::Ramp::start (double newTarget, int length) noexcept
-{
-    target = newTarget;
-    remaining = length;
-    increment = (target - current) / length;
-}
-
-void FetUnit::Ramp::skip (int count) noexcept
-{
-    if (remaining <= 0)
-        return;
-    if (count >= remaining)
-    {
-        current = target;
-        remaining = 0;
-        return;
-    }
-    current += increment * count;
-    remaining -= count;
-}
-
 double FetUnit::outputGainTarget() const noexcept
 {
     return std::pow (10.0, fetOutputTaperDb (coreSettings.output) / 20.0);
@@ -77,8 +56,8 @@ void FetUnit::reset() noexcept
     right.reset();
     linkTarget = link = keySettings.link ? 1.0 : 0.0;
     linkHold = 0;
-    mix.snap (mixRequested);
-    outputGain.snap (outputGainTarget());
+    mix.snapTo (mixRequested);
+    outputGain.snapTo (outputGainTarget());
     for (auto& line : dryLine)
         std::fill (line.begin(), line.end(), 0.0f);
     dryWrite = 0;
@@ -104,11 +83,11 @@ void FetUnit::setCoreSettings (const FetCoreSettings& s) noexcept
     {
         const double target = outputGainTarget();
         if (target != outputGain.target)
-            outputGain.start (target, rampLength);
+            outputGain.glideTo (target, rampLength);
     }
     else
     {
-        outputGain.snap (outputGainTarget());
+        outputGain.snapTo (outputGainTarget());
     }
 }
 
@@ -125,7 +104,7 @@ void FetUnit::setKeySettings (const FetKeySettings& s) noexcept
     {
         linkTarget = link = s.link ? 1.0 : 0.0;
         linkHold = 0;
-        mix.snap (mixRequested);
+        mix.snapTo (mixRequested);
     }
 }
 
@@ -245,9 +224,9 @@ void FetUnit::process (float* first, float* secondOrNull, int count) noexcept
     lastBlockMono = secondOrNull == nullptr;
 
     if (mixRequested != mix.target)
-        mix.start (mixRequested, rampLength);
+        mix.glideTo (mixRequested, rampLength);
 
-    if (mix.current >= 1.0 && ! mix.running())
+    if (mix.current >= 1.0 && ! mix.isRunning())
     {
         // Keep the dry history current so a later mix change starts clean.
         float* io[2] = { first, secondOrNull };

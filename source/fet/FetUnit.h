@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/GainRamp.h"
+
 #include "fet/FetCore.h"
 #include "fet/FetSettings.h"
 
@@ -35,23 +37,6 @@ public:
     double mixAmount() const noexcept { return mix.current; }
 
 private:
-    struct Ramp
-    {
-        double target = 1.0, current = 1.0, increment = 0.0;
-        int remaining = 0;
-
-        void start (double newTarget, int length) noexcept;
-        void snap (double value) noexcept { target = current = value; remaining = 0; }
-        double next() noexcept
-        {
-            if (remaining > 0)
-                current = --remaining == 0 ? target : current + increment;
-            return current;
-        }
-        void skip (int count) noexcept;
-        bool running() const noexcept { return remaining > 0; }
-    };
-
     void applyCoreSettings() noexcept;
     void wetPath (float* first, float* second, int count) noexcept;
     void followLinkTarget() noexcept;
@@ -70,7 +55,7 @@ private:
     double linkStep = 1.0 / 2400.0;
 
     double mixRequested = 1.0;
-    Ramp mix, outputGain;
+    GainRamp mix, outputGain;
     int rampLength = 2400;
 
     int dryLength = 1;
