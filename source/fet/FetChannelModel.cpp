@@ -20,22 +20,6 @@ constexpr double outputHpAlphaDivisor = 1.4388;
 constexpr double hfMakeUpHz = 1680.0;
 constexpr double inputLimit = 1e30;
 
-FetGainLawDesign lawDesign (const FetModelParams& p, bool all)
-{
-    FetGainLawDesign s;
-    s.v0 = p.v0;
-    s.dv = p.dv;
-    for (size_t j = 0; j < s.lnRho.size(); ++j)
-        s.lnRho[j] = (all && ! std::isnan (p.lnRhoAll[j])) ? p.lnRhoAll[j] : p.lnRho[j];
-    s.referenceCv = (all && ! std::isnan (p.kneeAll)) ? p.kneeAll : p.idle;
-    s.idleCv = all ? p.idleAll : p.idle;
-    s.hScaleDb = p.hScaleDb;
-    s.hScaleV = p.hScaleV;
-    s.preFadeDb = p.preFadeDb;
-    s.preFadeV = p.preFadeV;
-    return s;
-}
-
 inline double sanitise (float x) noexcept
 {
     if (! std::isfinite (x))
@@ -68,11 +52,6 @@ double FetChannelModel::Channel::stateSum() const noexcept
 
 FetChannelModel::FetChannelModel()
 {
-    laws[0].build (lawDesign (params, false));
-    laws[1].build (lawDesign (params, true));
-    for (int i = 0; i < 4; ++i)
-        rails[(size_t) i] = laws[0].railCv (params.railDb[(size_t) i]);
-    rails[4] = laws[1].railCv (params.railDb[4]);
     prepare (48000.0);
 }
 
@@ -111,7 +90,7 @@ void FetChannelModel::reset() noexcept
         c.clear();
     grRing.clear();
     cv = {};
-    cv.g = laws[co.all ? 1 : 0].gain (co.vi);
+    cv.g = data->laws[co.all ? 1 : 0].gain (co.vi);
     inputGain.snapTo (inputGain.target);
     outputGain.snapTo (outputGain.target);
     hfAmount = hfTarget;
@@ -128,8 +107,8 @@ void FetChannelModel::applySettings (const FetCoreSettings& s) noexcept
     const FetCoefficients old = co;
     coreSettings = s;
     const int r = s.clampedRatio();
-    const FetGainLaw& law = laws[r == 4 ? 1 : 0];
-    co = deriveFetCoefficients (params, s, fsi, law, rails[(size_t) r]);
+    const FetGainLaw& law = data->laws[r == 4 ? 1 : 0];
+    co = deriveFetCoefficients (data->params, s, fsi, law, data->rails[(size_t) r]);
 
     if (isRunning)
     {
@@ -240,7 +219,7 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
 {
     constexpr int maxOs = 4;
     const int os = fir.factor();
-    const FetGainLaw& law = laws[co.all ? 1 : 0];
+    const FetGainLaw& law = data->laws[co.all ? 1 : 0];
 
     // Smoothers
     const bool keyOn = ch[0].keyPath.active();

@@ -6,7 +6,7 @@
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
 #include "fet/FetGainLaw.h"
-#include "fet/FetModelParams.h"
+#include "fet/FetModelData.h"
 #include "fet/FetOversampler.h"
 #include "fet/FetSettings.h"
 #include "fet/KeyPath.h"
@@ -50,8 +50,8 @@ public:
     int oversampling() const noexcept { return fir.factor(); }
     int firLength() const noexcept { return (int) fir.taps().size(); }
     const FetOversampler& oversampler() const noexcept { return fir; }
-    const FetGainLaw& gainLaw (bool allMode) const noexcept { return laws[allMode ? 1 : 0]; }
-    double railCv (int ratio) const noexcept { return rails[(size_t) ratio]; }
+    const FetGainLaw& gainLaw (bool allMode) const noexcept { return data->laws[allMode ? 1 : 0]; }
+    double railCv (int ratio) const noexcept { return data->rails[(size_t) ratio]; }
 
     const FetCoreSettings& settings() const noexcept { return coreSettings; }
     const FetCoefficients& coefficients() const noexcept { return co; }
@@ -78,9 +78,7 @@ private:
     void runBaseSample (float* const* io, int channels, int index, double* gainOut) noexcept;
 
     // Constant after construction and prepare
-    FetModelParams params;
-    std::array<FetGainLaw, 2> laws {};
-    std::array<double, 5> rails {};
+    const FetModelData* data = &FetModelData::shared();
     FetOversampler fir;
     Biquad inputHp, outputHp;
     FetOnePole hfHighPass;
