@@ -76,8 +76,10 @@ void SlopeFilter::set (double f, int newSlope, bool allowCrossfade) noexcept
         bank.states = {};
     }
     frequencyHz = f;
-    for (auto& bank : banks)
-        design (bank);
+    // The other bank is only heard while the crossfade runs; it is redesigned when it becomes current.
+    design (banks[(std::size_t) current]);
+    if (fade < 1.0)
+        design (banks[(std::size_t) (current ^ 1)]);
 }
 
 double SlopeFilter::run (Bank& bank, double x, int channel) noexcept
