@@ -27,7 +27,6 @@ public:
     void advance();
 
     double position() const noexcept { return current; }
-    double target() const noexcept { return goal; }
     int remaining() const noexcept { return steps; }
     bool gliding() const noexcept { return steps > 0; }
     // The position the glide will have reached after the given number of further ticks.

@@ -34,8 +34,6 @@ public:
     // Read-outs for checks.
     const MidFirstOrder& tiltSection() const noexcept { return tilt; }
     const MidFirstOrder& ultrasonicSection() const noexcept { return ultrasonic; }
-    const MidOversampler& oversampling() const noexcept { return oversampler; }
-    const MidNonlinearity& nonlinearity() const noexcept { return shaper; }
 
 private:
     struct DcBlocker

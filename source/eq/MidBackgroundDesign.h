@@ -30,7 +30,6 @@ public:
     bool succeeded() const noexcept { return stage == Stage::done; }
     int stepsTaken() const noexcept { return steps; }
 
-    const MidNetworkValues& values() const noexcept { return settings; }
     const StateSpaceDesign<6>& result() const noexcept { return design; }
     const MidDesigner& designer() const noexcept { return designerObject; }
 

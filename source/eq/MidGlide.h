@@ -32,7 +32,6 @@ public:
     bool gliding() const noexcept;
     bool settled() const noexcept;   // no glide and every value at its target
 
-    double current (int v) const noexcept { return values[v].current; }
     MidNetworkValues currentValues() const noexcept;
     MidNetworkValues targetValues() const noexcept;
 

@@ -4,6 +4,8 @@
 // the polyphase upsampler and the decimator of the residual (F(s) - s), and the delay line that
 // aligns the main path with them. Latency: m base-rate samples (m/2 each way).
 
+#include "eq/MidTables.h"
+
 #include <array>
 
 namespace korvel
@@ -13,7 +15,7 @@ class MidOversampler
 {
 public:
     static constexpr int kMaxFactor = 4;
-    static constexpr int kMaxTapsPerPhase = 64;
+    static constexpr int kMaxTapsPerPhase = mid::kMaxTapsPerPhase;
     static constexpr int kMaxTaps = kMaxTapsPerPhase * kMaxFactor + 1;
     static constexpr int kPadding = 16;   // filters are zero-padded to a multiple of this
     static constexpr int kMaxPaddedTaps = (kMaxTaps + kPadding - 1) / kPadding * kPadding;

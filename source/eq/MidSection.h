@@ -48,7 +48,6 @@ public:
     MidNetworkValues networkValues() const noexcept { return glide.currentValues(); }
     const MidDesigner& designer() const noexcept { return fast; }
     const MidBackgroundDesign& backgroundJob() const noexcept { return job; }
-    const MidAmp& amplifier() const noexcept { return amp; }
     bool lastDesignSucceeded() const noexcept { return lastDesignOk; }
 
 private:

@@ -42,7 +42,6 @@ public:
 
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return block; }
-    double makeupGain() const noexcept { return makeup; }
     const StateSpaceDesign<5>& currentDesign() const noexcept { return current; }
     const ShelfDesigner& designer() const noexcept { return design; }
     ShelfNetworkValues networkValues() const noexcept;

@@ -61,8 +61,6 @@ public:
     // Smooth ln ρ(v) through the (made monotone) grid points, linear outside it.
     static double lnRho (const FetGainLawDesign& design, double v) noexcept;
 
-    double axisStartCv() const noexcept { return axisStart; }
-    double axisStepCv() const noexcept { return axisStep; }
 
 private:
     static double lerp (const std::vector<float>& t, Point p) noexcept

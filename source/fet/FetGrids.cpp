@@ -160,14 +160,4 @@ double fetGapTimeMs (const std::array<double, fetAttackPoints>& gapC, double att
     return std::exp ((1.0 - fa) * std::log (gapC[i]) + fa * std::log (gapC[i + 1]));
 }
 
-float fetHeadroomEntry (int ratio, int attackRow, int releaseColumn) noexcept
-{
-    return headroomGrid[(std::size_t) ratio][(std::size_t) attackRow][(std::size_t) releaseColumn];
-}
-
-float fetAllDetectorEntry (int attackRow, int releaseColumn) noexcept
-{
-    return allDetectorGrid[(std::size_t) attackRow][(std::size_t) releaseColumn];
-}
-
 } // namespace korvel

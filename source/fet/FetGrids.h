@@ -34,7 +34,5 @@ double fetAllDetectorGrid (double attack, double release) noexcept;
 double fetGapTimeMs (const std::array<double, fetAttackPoints>& gapC, double attack) noexcept;
 
 // Raw grid entries, for inspection.
-float fetHeadroomEntry (int ratio, int attackRow, int releaseColumn) noexcept;
-float fetAllDetectorEntry (int attackRow, int releaseColumn) noexcept;
 
 } // namespace korvel

@@ -23,7 +23,6 @@ public:
 
     // Element k is the sample pushed k pushes ago (k < length).
     const double* newest() const noexcept { return data.data() + write; }
-    double* newestMutable() noexcept { return data.data() + write; }
     void fill (double x);
     int size() const noexcept { return length; }
 
