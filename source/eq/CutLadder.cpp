@@ -1,7 +1,7 @@
 #include "eq/CutLadder.h"
 
 #include "eq/CutTables.h"
-#include "eq/StepFrequencies.h"
+#include "eq/SteppedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,12 +29,6 @@ namespace
         return t == 0.0 ? a : a * std::pow (b / a, t);
     }
 
-    template <std::size_t Size>
-    double cornerAt (const std::array<double, Size>& hz, double index)
-    {
-        const Span s = spanOf (index, static_cast<int> (Size));
-        return geometric (hz[s.below], hz[s.below + 1], s.fraction);
-    }
 
 
     // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
@@ -105,24 +99,24 @@ double CutLadder::lowCornerHz (double low)
 {
     if (low < cut::kLowCornerFirst)
         return cut::kLowCornerHz.front();
-    return cornerAt (cut::kLowCornerHz, low - cut::kLowCornerFirst);
+    return valueAtStep (cut::kLowCornerHz, low - cut::kLowCornerFirst);
 }
 
 double CutLadder::highCornerHz (double high)
 {
     if (high > cut::kHighCornerFirst + 9)
         return cut::kHighCornerHz.back();
-    return cornerAt (cut::kHighCornerHz, high - cut::kHighCornerFirst);
+    return valueAtStep (cut::kHighCornerHz, high - cut::kHighCornerFirst);
 }
 
 double CutLadder::lowPositionOf (double hz)
 {
-    return cut::kLowCornerFirst + stepOfFrequency (cut::kLowCornerHz, hz);
+    return cut::kLowCornerFirst + stepOfValue (cut::kLowCornerHz, hz);
 }
 
 double CutLadder::highPositionOf (double hz)
 {
-    return cut::kHighCornerFirst + stepOfFrequency (cut::kHighCornerHz, hz);
+    return cut::kHighCornerFirst + stepOfValue (cut::kHighCornerHz, hz);
 }
 
 } // namespace korvel

@@ -1,7 +1,7 @@
 #include "eq/MidGlide.h"
 
 #include "eq/MidTables.h"
-#include "eq/StepFrequencies.h"
+#include "eq/SteppedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,8 +67,8 @@ double MidGlide::toDomain (int v, double value) noexcept
 {
     switch (v)
     {
-        case lowFreq: return frequencyAtStep (mid::kLowPeakHz, value);
-        case highFreq: return frequencyAtStep (mid::kHighPeakHz, value);
+        case lowFreq: return valueAtStep (mid::kLowPeakHz, value);
+        case highFreq: return valueAtStep (mid::kHighPeakHz, value);
         case lowPos: return taperOf (glideTapers().low, value);
         case highPos: return taperOf (glideTapers().high, value);
         case dipPos: return taperOf (mid::kDipGlideTaper, value);
@@ -80,8 +80,8 @@ double MidGlide::fromDomain (int v, double position) noexcept
 {
     switch (v)
     {
-        case lowFreq: return stepOfFrequency (mid::kLowPeakHz, position);
-        case highFreq: return stepOfFrequency (mid::kHighPeakHz, position);
+        case lowFreq: return stepOfValue (mid::kLowPeakHz, position);
+        case highFreq: return stepOfValue (mid::kHighPeakHz, position);
         case lowPos: return positionOf (glideTapers().low, position);
         case highPos: return positionOf (glideTapers().high, position);
         case dipPos: return positionOf (mid::kDipGlideTaper, position);

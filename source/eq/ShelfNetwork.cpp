@@ -1,6 +1,7 @@
 #include "eq/ShelfNetwork.h"
 
 #include "eq/ShelfTables.h"
+#include "eq/SteppedTables.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -15,18 +16,6 @@ namespace
 {
     constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-    // A fractional index interpolates geometrically between neighbouring entries.
-    template <std::size_t Size>
-    double stepped (const std::array<double, Size>& table, double index)
-    {
-        index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
-        const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
-        const double frac = index - i;
-        if (frac <= 0.0)
-            return table[i];
-        return table[i] * std::pow (table[i + 1] / table[i], frac);
-    }
-
     struct Elements
     {
         double ct, cu, lh, ch, ca;
@@ -38,11 +27,11 @@ namespace
     {
         using namespace shelf;
         Elements e {};
-        e.ct = stepped (kCt, v.lowIndex);
-        e.cu = stepped (kCu, v.lowIndex);
-        e.lh = stepped (kLh, v.highIndex);
-        e.ch = stepped (kCh, v.highIndex);
-        e.ca = stepped (kCa, v.attenIndex);
+        e.ct = valueAtStep (kCt, v.lowIndex);
+        e.cu = valueAtStep (kCu, v.lowIndex);
+        e.lh = valueAtStep (kLh, v.highIndex);
+        e.ch = valueAtStep (kCh, v.highIndex);
+        e.ca = valueAtStep (kCa, v.attenIndex);
 
         e.o = std::max (0.001, ShelfNetwork::taper (kTaperO, v.hfBoost));
         e.p = std::max (0.001, ShelfNetwork::taper (kTaperP, v.hfAtten));

@@ -1,7 +1,7 @@
 #include "eq/ShelfSection.h"
 
 #include "eq/ShelfTables.h"
-#include "eq/StepFrequencies.h"
+#include "eq/SteppedTables.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -59,9 +59,9 @@ double ShelfSection::toDomain (int v, double value)
 {
     switch (v)
     {
-        case lowFreqValue: return 1.0 / frequencyAtStep (shelf::kLowFreqHz, value);
-        case highFreqValue: return frequencyAtStep (shelf::kHighFreqHz, value);
-        case attenFreqValue: return frequencyAtStep (shelf::kAttenFreqHz, value);
+        case lowFreqValue: return 1.0 / valueAtStep (shelf::kLowFreqHz, value);
+        case highFreqValue: return valueAtStep (shelf::kHighFreqHz, value);
+        case attenFreqValue: return valueAtStep (shelf::kAttenFreqHz, value);
         default: return value;
     }
 }
@@ -70,9 +70,9 @@ double ShelfSection::fromDomain (int v, double position)
 {
     switch (v)
     {
-        case lowFreqValue: return stepOfFrequency (shelf::kLowFreqHz, 1.0 / position);
-        case highFreqValue: return stepOfFrequency (shelf::kHighFreqHz, position);
-        case attenFreqValue: return stepOfFrequency (shelf::kAttenFreqHz, position);
+        case lowFreqValue: return stepOfValue (shelf::kLowFreqHz, 1.0 / position);
+        case highFreqValue: return stepOfValue (shelf::kHighFreqHz, position);
+        case attenFreqValue: return stepOfValue (shelf::kAttenFreqHz, position);
         default: return position;
     }
 }

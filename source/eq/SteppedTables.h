@@ -1,6 +1,6 @@
 #pragma once
-// Stepped frequency tables glide geometrically: a fractional step index maps to a frequency
-// between its neighbours on a log scale, and back.
+// Stepped tables (switch frequencies, element values) interpolate geometrically: a fractional step
+// index maps to a value between its neighbours on a log scale, and back.
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@ namespace korvel
 {
 
 template <std::size_t Size>
-double frequencyAtStep (const std::array<double, Size>& hz, double index) noexcept
+double valueAtStep (const std::array<double, Size>& hz, double index) noexcept
 {
     index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
     const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
@@ -19,7 +19,7 @@ double frequencyAtStep (const std::array<double, Size>& hz, double index) noexce
 }
 
 template <std::size_t Size>
-double stepOfFrequency (const std::array<double, Size>& hz, double f) noexcept
+double stepOfValue (const std::array<double, Size>& hz, double f) noexcept
 {
     if (! (f > hz.front()))
         return 0.0;
