@@ -2,6 +2,7 @@
 
 #include "eq/ControlRate.h"
 #include "eq/CutTables.h"
+#include "eq/Flush.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
-
     double moveTowards (double value, double target, double step)
     {
         return value < target ? std::min (value + step, target) : std::max (value - step, target);
@@ -215,9 +214,7 @@ void FilterSection::process (float* channel, int count)
         const double y = filtered (h);
 
         double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
-        if (out != 0.0 && std::abs (out) < kSmallestNormalFloat)
-            out = std::copysign (0.0, out);
-        channel[n] = static_cast<float> (out);
+        channel[n] = toFlushedFloat (out);
     }
 }
 

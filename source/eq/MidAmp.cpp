@@ -1,5 +1,6 @@
 #include "eq/MidAmp.h"
 
+#include "eq/Flush.h"
 #include "eq/MidTables.h"
 
 #include <algorithm>
@@ -8,11 +9,6 @@
 
 namespace korvel
 {
-
-namespace
-{
-    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
-}
 
 MidAmp::MidAmp()
 {
@@ -81,8 +77,7 @@ void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
         double excess = (main - limited) + distortion;
         excess = std::isfinite (excess) ? excess : 0.0;
         double y = limited + distortionBlocker.process (excess, dcPole, dcGain);
-        y = (y != 0.0 && std::abs (y) < kSmallestNormalFloat) ? std::copysign (0.0, y) : y;
-        out[i] = static_cast<float> (y);
+        out[i] = toFlushedFloat (y);
     }
 }
 

@@ -5,6 +5,7 @@
 // back to the latency-aligned main path, with a hard limit on the main path whose excess returns
 // DC-blocked together with the distortion.
 
+#include "eq/Flush.h"
 #include "eq/MidFirstOrder.h"
 #include "eq/MidNonlinearity.h"
 #include "eq/MidOversampler.h"
@@ -42,7 +43,7 @@ private:
         double process (double x, double f, double gain) noexcept
         {
             double y = (x - xPrev) * gain + f * yPrev;
-            y = std::abs (y) < 2.2250738585072014e-308 ? 0.0 : y;
+            y = flushDenormal (y);
             xPrev = x;
             yPrev = y;
             return y;

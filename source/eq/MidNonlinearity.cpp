@@ -1,5 +1,6 @@
 #include "eq/MidNonlinearity.h"
 
+#include "eq/Flush.h"
 #include "eq/MidTables.h"
 #include "eq/MidVectorMath.h"
 
@@ -267,7 +268,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         {
             phi = phi * keep + s[i] * fluxIn;
             phi = midmath::clamp (phi, -kFluxLimit, kFluxLimit);
-            phi = std::abs (phi) < DBL_MIN ? 0.0 : phi;
+            phi = flushDenormal (phi);
             fluxTerms[i] = phi;
         }
     }

@@ -1,5 +1,6 @@
 #include "eq/ShelfAmp.h"
 
+#include "eq/Flush.h"
 #include "eq/ShelfTables.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@ namespace
     constexpr double kTwoPi = 2.0 * kPi;
     constexpr double kFluxNormHz = 1000.0;
 
-    double flushTiny (double v) noexcept { return std::abs (v) < DBL_MIN ? 0.0 : v; }
 }
 
 double ShelfAmp::levelGain (double p)
@@ -153,13 +153,13 @@ double ShelfAmp::process (double x, double dry) noexcept
     if constexpr (kFlux2 != 0.0 || kFlux3 != 0.0)
     {
         flux += fluxIn * y - flux * fluxLeak;
-        flux = flushTiny (std::clamp (flux, -1e6, 1e6));
+        flux = flushDenormal (std::clamp (flux, -1e6, 1e6));
         const double u = std::clamp (flux, -400.0, 400.0);
         const double u2 = u * u;
         const double term = kFlux3 * u2 * u / (1.0 + u2 * (1.0 / (kFlux3Knee * kFlux3Knee)))
                           + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
         out += (term - fluxTermPrev) * fluxOut;
-        fluxTermPrev = flushTiny (term);
+        fluxTermPrev = flushDenormal (term);
     }
 
     out *= now.level;

@@ -1,5 +1,6 @@
 #include "eq/ShelfSection.h"
 
+#include "eq/Flush.h"
 #include "eq/ShelfTables.h"
 #include "eq/SteppedTables.h"
 
@@ -15,8 +16,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kSmallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
-
 
 
     double dcGain (const StateSpaceDesign<5>& d)
@@ -284,9 +283,7 @@ void ShelfSection::process (float* channel, int count)
             clearStates();
             out = 0.0;
         }
-        if (out != 0.0 && std::abs (out) < kSmallestNormalFloat)
-            out = std::copysign (0.0, out);
-        channel[n] = static_cast<float> (out);
+        channel[n] = toFlushedFloat (out);
     }
 }
 
