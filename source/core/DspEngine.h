@@ -48,11 +48,17 @@ public:
     std::array<FetStage, 3> fets {};  // unit 0 L/M, unit 1 R/S, unit 2 both channels
 
 private:
+    // Whether a stage instance has been processing, and whether it ever was switched in.
+    struct LaneFlags
+    {
+        bool running = false;
+        bool touched = false;
+    };
+
     struct Lane
     {
         double position = 0.0;
-        bool running = false;
-        bool touched = false;
+        LaneFlags flags;
         DelayLine dry;
     };
 
@@ -81,8 +87,10 @@ private:
     void resetStage (int stage, int channel) noexcept;
     void processStage (int stage, int channel, float* data, int count) noexcept;
     void runStage (int stage, float* const* channels, int numChannels, int count, int offset) noexcept;
-    void runChannelLane (int stage, int channel, float* data, const float* dry, int count) noexcept;
-    void runStereoFet (float* const* channels, int numChannels, const float* const* dry, int count) noexcept;
+    template <class Process, class Reset>
+    void crossfadeLane (LaneFlags& flags, double& position, bool active, bool keepRun, int* warm,
+                        float* const* channels, const float* const* dry, int numChannels, int count,
+                        Process process, Reset reset) noexcept;
     void processSubBlock (float* const* channels, int numChannels, int count, int offset) noexcept;
 
     Applied current;
@@ -93,8 +101,7 @@ private:
 
     std::array<bool, numStages> keepRunning { true, true, true, false };
     std::array<std::array<Lane, 2>, numStages> lanes {};
-    bool stereoFetRunning = false;
-    bool stereoFetTouched = false;
+    LaneFlags stereoFet;  // unit 2; its crossfade position is channel 0's
     std::array<int, 3> warmup {};
     std::array<int, numStages> latencies {};
 

@@ -75,10 +75,10 @@ void KORVEL_ENGINE::resetState() noexcept
             auto& lane = lanes[(size_t) s][(size_t) ch];
             const bool active = ch < channelCount && isActive (s, ch);
             lane.position = active ? 1.0 : 0.0;
-            lane.running = active;
+            lane.flags.running = active;
             lane.dry.clear();
         }
-    stereoFetRunning = isActive (fetStage, 0);
+    stereoFet.running = isActive (fetStage, 0);
     warmup = {};
 
     loudness.clearFilterStates();
@@ -162,7 +162,7 @@ int KORVEL_ENGINE::settleLength (int numChannels) const noexcept
             {
                 const bool stereo = stereoFetPath (numChannels);
                 const int unit = stereo ? 2 : ch;
-                const bool running = stereo ? stereoFetRunning : lane.running;
+                const bool running = stereo ? stereoFet.running : lane.flags.running;
                 length += (active && ! running && lane.position <= 0.0) ? warmupLength()
                                                                           : warmup[(size_t) unit];
             }
@@ -179,8 +179,8 @@ void KORVEL_ENGINE::applyRoutingChange (int numChannels) noexcept
     if (settings.mode != current.mode)
     {
         for (auto& lane : lanes[fetStage])
-            lane.running = false;
-        stereoFetRunning = false;
+            lane.flags.running = false;
+        stereoFet.running = false;
         hold = routingHoldLength;
     }
     else if (settings.fetFirst != current.fetFirst)

@@ -94,121 +94,80 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
 
     if (stage == fetStage && stereoFetPath (nch))
     {
+        // Unit 2 runs both channels with channel 0's activity, warm-up and crossfade.
+        auto& unit = fets[2];
+        float* second = nch > 1 ? channels[1] : nullptr;
         const float* dry[2] { stageDry[0].data(), stageDry[1].data() };
-        runStereoFet (channels, nch, dry, count);
+        crossfadeLane (stereoFet, lanes[fetStage][0].position, isActive (fetStage, 0), keepRunning[fetStage],
+                       &warmup[2], channels, dry, nch, count,
+                       [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
+        lanes[fetStage][1].position = lanes[fetStage][0].position;
         return;
     }
     for (int ch = 0; ch < nch; ++ch)
-        runChannelLane (stage, ch, channels[ch], stageDry[(size_t) ch].data(), count);
+    {
+        auto& lane = lanes[(size_t) stage][(size_t) ch];
+        float* data[1] { channels[ch] };
+        const float* dry[1] { stageDry[(size_t) ch].data() };
+        crossfadeLane (lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
+                       stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, count,
+                       [&] { processStage (stage, ch, data[0], count); }, [&] { resetStage (stage, ch); });
+    }
 }
 
+// One stage instance against its latency-aligned dry copy: switched in or out with a 50 ms crossfade,
+// a compressor first passing its warm-up dry, and an inactive instance kept running when asked.
 KORVEL_ENGINE_TEMPLATE
-void KORVEL_ENGINE::runChannelLane (int stage, int ch, float* data, const float* dry, int count) noexcept
+template <class Process, class Reset>
+void KORVEL_ENGINE::crossfadeLane (LaneFlags& flags, double& position, bool active, bool keepRun, int* warm,
+                                   float* const* channels, const float* const* dry, int nch, int count,
+                                   Process process, Reset reset) noexcept
 {
-    auto& lane = lanes[(size_t) stage][(size_t) ch];
-    const bool active = isActive (stage, ch);
-    const bool isFet = stage == fetStage;
-    int& warm = warmup[(size_t) (isFet ? ch : 0)];
-
-    if (active || lane.position > 0.0)
+    if (active || position > 0.0)
     {
-        lane.touched = true;
-        if (active && ! lane.running)
+        flags.touched = true;
+        if (active && ! flags.running)
         {
-            resetStage (stage, ch);
-            lane.running = true;
-            if (isFet && lane.position <= 0.0)
-                warm = warmupLength();
+            reset();
+            flags.running = true;
+            if (warm != nullptr && position <= 0.0)
+                *warm = warmupLength();
         }
-        processStage (stage, ch, data, count);
-        if (active && lane.position >= 1.0)
+        process();
+        if (active && position >= 1.0)
             return;
 
-        double q = lane.position;
+        double q = position;
         for (int i = 0; i < count; ++i)
         {
-            if (isFet && warm >= 1)
+            if (warm != nullptr && *warm >= 1)
             {
-                data[i] = dry[i];
-                --warm;
+                for (int ch = 0; ch < nch; ++ch)
+                    channels[ch][i] = dry[ch][i];
+                --*warm;
                 continue;
             }
             q = active ? std::min (1.0, q + step50) : std::max (0.0, q - step50);
-            data[i] = (float) ((double) dry[i] * (1.0 - q) + (double) data[i] * q);
+            for (int ch = 0; ch < nch; ++ch)
+                channels[ch][i] = (float) ((double) dry[ch][i] * (1.0 - q) + (double) channels[ch][i] * q);
         }
-        lane.position = q;
+        position = q;
         return;
     }
 
-    if (keepRunning[(size_t) stage] || lane.touched)
+    if (keepRun || flags.touched)
     {
-        processStage (stage, ch, data, count);
-        lane.running = true;
-        if (isFet)
-            warm = std::max (0, warm - count);
+        process();
+        flags.running = true;
+        if (warm != nullptr)
+            *warm = std::max (0, *warm - count);
     }
     else
     {
-        lane.running = false;
+        flags.running = false;
     }
-    std::copy (dry, dry + count, data);
-}
-
-KORVEL_ENGINE_TEMPLATE
-void KORVEL_ENGINE::runStereoFet (float* const* channels, int nch, const float* const* dry, int count) noexcept
-{
-    auto& lane = lanes[fetStage][0];
-    auto& unit = fets[2];
-    int& warm = warmup[2];
-    const bool active = isActive (fetStage, 0);
-    float* second = nch > 1 ? channels[1] : nullptr;
-
-    if (active || lane.position > 0.0)
-    {
-        stereoFetTouched = true;
-        if (active && ! stereoFetRunning)
-        {
-            unit.reset();
-            stereoFetRunning = true;
-            if (lane.position <= 0.0)
-                warm = warmupLength();
-        }
-        unit.process (channels[0], second, count);
-        if (! (active && lane.position >= 1.0))
-        {
-            double q = lane.position;
-            for (int i = 0; i < count; ++i)
-            {
-                if (warm >= 1)
-                {
-                    for (int ch = 0; ch < nch; ++ch)
-                        channels[ch][i] = dry[ch][i];
-                    --warm;
-                    continue;
-                }
-                q = active ? std::min (1.0, q + step50) : std::max (0.0, q - step50);
-                for (int ch = 0; ch < nch; ++ch)
-                    channels[ch][i] = (float) ((double) dry[ch][i] * (1.0 - q) + (double) channels[ch][i] * q);
-            }
-            lane.position = q;
-        }
-    }
-    else
-    {
-        if (keepRunning[fetStage] || stereoFetTouched)
-        {
-            unit.process (channels[0], second, count);
-            stereoFetRunning = true;
-            warm = std::max (0, warm - count);
-        }
-        else
-        {
-            stereoFetRunning = false;
-        }
-        for (int ch = 0; ch < nch; ++ch)
-            std::copy (dry[ch], dry[ch] + count, channels[ch]);
-    }
-    lanes[fetStage][1].position = lane.position;
+    for (int ch = 0; ch < nch; ++ch)
+        std::copy (dry[ch], dry[ch] + count, channels[ch]);
 }
 
 #undef KORVEL_ENGINE_TEMPLATE
