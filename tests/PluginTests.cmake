@@ -57,3 +57,12 @@ set_tests_properties(render_tool PROPERTIES LABELS render
 
 # libFuzzer targets, only with -DKORVEL_FUZZ=ON (clang).
 include(${CMAKE_CURRENT_SOURCE_DIR}/FuzzTests.cmake)
+
+# Golden renders: the processor's output at fixed scenarios against stored references.
+# KORVEL_GOLDEN_UPDATE=1 ctest -L golden rewrites the references.
+add_executable(korvel_golden_tests ${CMAKE_CURRENT_SOURCE_DIR}/golden/GoldenRenderTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/Main.cpp)
+korvel_use_plugin_code(korvel_golden_tests)
+target_link_libraries(korvel_golden_tests PRIVATE korvel_scenarios GTest::gtest)
+target_compile_definitions(korvel_golden_tests PRIVATE KORVEL_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden/references")
+gtest_discover_tests(korvel_golden_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden)

@@ -1,0 +1,150 @@
+// Golden renders: fixed runs of the processor compared with stored output, so that a speed-up or
+// a restructuring that changes the sound by more than float rounding fails here.
+// KORVEL_GOLDEN_UPDATE=1 rewrites the references instead of comparing (on purpose only).
+
+#include "scenarios/ProcessorScenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace korvel;
+using namespace korvel::scenarios;
+
+namespace
+{
+// Float rounding of a reordered double computation stays far below this; a changed model does not.
+constexpr double residualLimitDb = -120.0;
+
+struct GoldenCase
+{
+    Scenario scenario;
+    double sampleRate;
+    double seconds;
+
+    std::string fileName() const
+    {
+        return std::string (info (scenario).name) + "_" + std::to_string ((int) sampleRate) + ".f32";
+    }
+};
+
+const GoldenCase goldenCases[] {
+    { Scenario::defaults, 48000, 0.75 },    { Scenario::fullChain, 48000, 0.75 },
+    { Scenario::fullChain, 44100, 0.5 },    { Scenario::fullChain, 96000, 0.5 },
+    { Scenario::automation, 48000, 0.75 },  { Scenario::oneKnob, 48000, 0.75 },
+    { Scenario::hostReset, 48000, 0.75 },   { Scenario::modeChange, 48000, 0.75 },
+};
+
+// Channel 0 then channel 1, as float samples.
+std::vector<float> render (const GoldenCase& c)
+{
+    const int total = (int) std::lround (c.seconds * c.sampleRate);
+    const auto input = programSignal (total, c.sampleRate);
+    ScenarioRun run (c.scenario, c.sampleRate);
+    std::vector<float> output ((size_t) total * 2);
+    juce::AudioBuffer<float> block (2, run.getBlockSize());
+    for (int start = 0; start < total; start += run.getBlockSize())
+    {
+        const int n = std::min (run.getBlockSize(), total - start);
+        block.setSize (2, n, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, start, n);
+        run.process (block);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + n,
+                       output.begin() + (ptrdiff_t) (ch * total + start));
+    }
+    return output;
+}
+
+std::string referencePath (const GoldenCase& c)
+{
+    return std::string (KORVEL_GOLDEN_DIR) + "/" + c.fileName();
+}
+
+std::vector<float> readReference (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    const std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples (bytes.size() / sizeof (float));
+    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+    return samples;
+}
+
+void writeReference (const std::string& path, const std::vector<float>& samples)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (samples.data()), (std::streamsize) (samples.size() * sizeof (float)));
+}
+
+bool updating()
+{
+    const char* flag = std::getenv ("KORVEL_GOLDEN_UPDATE");
+    return flag != nullptr && std::string (flag) == "1";
+}
+
+class GoldenRender : public ::testing::TestWithParam<GoldenCase>
+{
+};
+} // namespace
+
+TEST_P (GoldenRender, MatchesTheStoredReference)
+{
+    const auto& c = GetParam();
+    const auto output = render (c);
+    if (updating())
+    {
+        writeReference (referencePath (c), output);
+        GTEST_SKIP() << "rewrote " << referencePath (c);
+    }
+
+    const auto reference = readReference (referencePath (c));
+    ASSERT_EQ (reference.size(), output.size()) << "missing or truncated reference " << referencePath (c);
+
+    double maxResidual = 0.0, peak = 0.0;
+    size_t worst = 0;
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
+        const double residual = std::abs ((double) output[i] - (double) reference[i]);
+        if (residual > maxResidual)
+        {
+            maxResidual = residual;
+            worst = i;
+        }
+        peak = std::max (peak, std::abs ((double) reference[i]));
+    }
+    // A silent or near-silent reference would pin nothing.
+    EXPECT_GT (peak, 0.05);
+    const double residualDb = 20.0 * std::log10 (std::max (maxResidual, 1e-30));
+    EXPECT_LT (residualDb, residualLimitDb) << "largest difference at sample " << worst % (output.size() / 2)
+                                            << " of channel " << worst / (output.size() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, GoldenRender, ::testing::ValuesIn (goldenCases),
+                          [] (const ::testing::TestParamInfo<GoldenCase>& p)
+                          { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
+
+// The benchmark and the references rely on the full chain really compressing, by several dB.
+TEST (GoldenScenario, FullChainCompressesSeveralDecibels)
+{
+    constexpr double fs = 48000.0;
+    ScenarioRun run (Scenario::fullChain, fs);
+    const int n = run.getBlockSize();
+    const auto input = programSignal (n * 200, fs);
+    juce::AudioBuffer<float> block (2, n);
+    float deepest = 0.0f;
+    for (int b = 0; b < 200; ++b)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, b * n, n);
+        run.process (block);
+        deepest = std::max (deepest, -run.getProcessor().getMeters().gainReductionDb[0].load());
+    }
+    EXPECT_GT (deepest, 3.0f);
+    EXPECT_LT (deepest, 12.0f);
+}
