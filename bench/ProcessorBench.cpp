@@ -1,5 +1,5 @@
 #include "BenchSignals.h"
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 using namespace korvel;
 

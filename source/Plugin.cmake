@@ -19,13 +19,9 @@ juce_add_plugin(KORVEL
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-target_sources(KORVEL PRIVATE
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/KorvelProcessor.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorState.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorHistory.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/StateFormat.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/EditHistory.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/ParameterLayout.cpp)
+# The plug-in layer: every .cpp of core/plugin, compiled with the framework's modules.
+file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/plugin/*.cpp)
+target_sources(KORVEL PRIVATE ${korvel_plugin_sources})
 
 target_compile_definitions(KORVEL
     PUBLIC

@@ -32,6 +32,37 @@ inline int controlTickSamples (double fs) noexcept
     return fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
 }
 
+// Counts samples to the next control tick and cuts blocks into runs that end at a tick.
+class ControlClock
+{
+public:
+    void prepare (double fs) noexcept { length = controlTickSamples (fs); }
+    void restart() noexcept { counter = 0; }
+    int tickLength() const noexcept { return length; }
+
+    // Calls onTick() at each tick and run (offset, count) for the samples that follow it.
+    template <class OnTick, class Run>
+    void process (int count, OnTick&& onTick, Run&& run)
+    {
+        int done = 0;
+        while (done < count)
+        {
+            if (counter == 0)
+                onTick();
+            const int n = std::min (count - done, length - counter);
+            run (done, n);
+            counter += n;
+            if (counter >= length)
+                counter = 0;
+            done += n;
+        }
+    }
+
+private:
+    int length = 32;
+    int counter = 0;
+};
+
 // A setting that glides linearly in its own domain (Hz, index, taper …) toward its target.
 struct GlidingValue
 {

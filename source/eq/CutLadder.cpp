@@ -1,7 +1,7 @@
 #include "eq/CutLadder.h"
 
 #include "eq/CutTables.h"
-#include "eq/SteppedTables.h"
+#include "dsp/SteppedTables.h"
 
 #include <algorithm>
 #include <cmath>

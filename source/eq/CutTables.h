@@ -80,7 +80,4 @@ enum class GlideDomain
 inline constexpr GlideDomain kLowGlideDomain = GlideDomain::frequency;
 inline constexpr GlideDomain kHighGlideDomain = GlideDomain::frequency;
 
-// Input samples at or above this magnitude are kept out of the filtered paths.
-inline constexpr double kInputLimit = 10000.0;
-
 } // namespace korvel::cut

@@ -2,7 +2,8 @@
 
 #include "eq/ControlRate.h"
 #include "eq/CutTables.h"
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
+#include "dsp/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,9 +84,9 @@ int FilterSection::slotGlideSteps (int k) const noexcept
 void FilterSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = controlTickSamples (fs);
-    lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kLowGlideSeconds / block)));
-    highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kHighGlideSeconds / block)));
+    controlClock.prepare (fs);
+    lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kLowGlideSeconds / controlClock.tickLength())));
+    highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kHighGlideSeconds / controlClock.tickLength())));
     fadeStep = 1.0 / std::max (1.0, fs * cut::kSwitchFadeSeconds);
     mixStep = 1.0 / std::max (1.0, fs * cut::kEqFadeSeconds);
     for (auto& s : slots)
@@ -110,7 +111,7 @@ void FilterSection::reset()
             slots[k].deactivate();
     }
     mix = mixTarget;
-    counter = 0;
+    controlClock.restart();
     fresh = true;
 }
 
@@ -160,7 +161,7 @@ void FilterSection::controlTick()
         // The glide ends within this slot's turn: aim straight at its settled (stored) design.
         s.stopWaiting();
         s.aimAt (slotLow (k, lowGlide.predict (ticks - 1)), slotHigh (k, highGlide.predict (ticks - 1)),
-                 table, ticks, block);
+                 table, ticks, controlClock.tickLength());
     }
 
     if (nominee >= 0)
@@ -170,7 +171,7 @@ void FilterSection::controlTick()
         s.stopWaiting();
         const int ahead = share - 1;
         s.aimWarmAt (slotLow (nominee, lowGlide.predict (ahead)), slotHigh (nominee, highGlide.predict (ahead)),
-                     share, block);
+                     share, controlClock.tickLength());
     }
 }
 
@@ -197,25 +198,22 @@ void FilterSection::process (float* channel, int count)
         fresh = false;
     }
 
-    for (int n = 0; n < count; ++n)
-    {
-        if (counter == 0)
-            controlTick();
-        if (++counter >= block)
-            counter = 0;
+    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+        for (int i = start; i < start + n; ++i)
+        {
+            lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
+            highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
+            mix = moveTowards (mix, mixTarget, mixStep);
 
-        lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
-        highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
-        mix = moveTowards (mix, mixTarget, mixStep);
+            const double raw = channel[i];
+            const double x = std::isfinite (raw) ? raw : 0.0;
+            const double h = guardedInput (x);
+            const double y = filtered (h);
 
-        const double raw = channel[n];
-        const double x = std::isfinite (raw) ? raw : 0.0;
-        const double h = std::abs (x) < cut::kInputLimit ? x : 0.0;
-        const double y = filtered (h);
-
-        double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
-        channel[n] = toFlushedFloat (out);
-    }
+            const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+            channel[i] = toFlushedFloat (out);
+        }
+    });
 }
 
 } // namespace korvel

@@ -6,6 +6,7 @@
 // crossfaded while a cut is switched on or off, and "filter_eq" crossfades the section against its
 // input. One mono instance per channel; process() works in place and has no latency.
 
+#include "eq/ControlRate.h"
 #include "eq/CutDesignTable.h"
 #include "eq/CutGlide.h"
 #include "eq/CutSlot.h"
@@ -35,7 +36,7 @@ public:
     int latency() const noexcept { return 0; }
 
     // Read-outs for checks and the response display.
-    int controlBlockSize() const noexcept { return block; }
+    int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     double lowPosition() const noexcept { return lowGlide.position(); }
     double highPosition() const noexcept { return highGlide.position(); }
     double lowFadePosition() const noexcept { return lowFade; }
@@ -61,7 +62,7 @@ private:
     bool settingsChanged = false;
 
     double fs = 48000.0;
-    int block = 32;
+    ControlClock controlClock;
     int lowGlideTicks = 75;
     int highGlideTicks = 64;
     double fadeStep = 1.0 / 2400.0;
@@ -75,7 +76,6 @@ private:
     double highFade = 0.0;
     double mix = 1.0;
     double mixTarget = 1.0;
-    int counter = 0;
     bool fresh = false;
 
     std::array<CutSlot, kSlots> slots;

@@ -1,6 +1,6 @@
 #include "eq/MidAmp.h"
 
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
 #include "eq/MidTables.h"
 
 #include <algorithm>

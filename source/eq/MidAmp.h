@@ -5,7 +5,7 @@
 // back to the latency-aligned main path, with a hard limit on the main path whose excess returns
 // DC-blocked together with the distortion.
 
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
 #include "eq/MidFirstOrder.h"
 #include "eq/MidNonlinearity.h"
 #include "eq/MidOversampler.h"

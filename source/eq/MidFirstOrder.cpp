@@ -1,4 +1,6 @@
 #include "eq/MidFirstOrder.h"
+#include "dsp/MatchedFirstOrder.h"
+#include "dsp/MathConstants.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -12,7 +14,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kPi = 3.141592653589793238462643383279502884;
     constexpr int kFitPoints = 200;
     constexpr int kFitIterations = 100;
     constexpr double kFitStep = 1e-7;
@@ -31,19 +32,16 @@ namespace
 
 double MidFirstOrder::magnitude (double hz, double fs) const noexcept
 {
-    return magnitudeOf (Params (b0, b1, a1), 2.0 * kPi * hz / fs);
+    return magnitudeOf (Params (b0, b1, a1), 2.0 * pi * hz / fs);
 }
 
 MidFirstOrder MidFirstOrder::matched (double wz, double wp, double fs)
 {
-    const double p = std::exp (-wp / fs);
-    const double nyquist = kPi * fs;
-    const double zeroPart = wz > 0.0 ? 1.0 + nyquist * nyquist / (wz * wz) : 1.0;
-    const double k = std::sqrt (zeroPart / (1.0 + nyquist * nyquist / (wp * wp))) * (1.0 + p);
+    const auto c = matchedFirstOrder (wz, wp, fs);
     MidFirstOrder f;
-    f.b0 = (k + 1.0 - p) / 2.0;
-    f.b1 = (1.0 - p - k) / 2.0;
-    f.a1 = -p;
+    f.b0 = c.b0;
+    f.b1 = c.b1;
+    f.a1 = c.a1;
     return f;
 }
 
@@ -54,7 +52,7 @@ MidFirstOrder MidFirstOrder::fittedLowPass (double cornerHz, double fs)
     for (int i = 0; i < kFitPoints; ++i)
     {
         const double f = 20.0 * std::pow (top / 20.0, i / static_cast<double> (kFitPoints - 1));
-        omega[i] = 2.0 * kPi * f / fs;
+        omega[i] = 2.0 * pi * f / fs;
         target[i] = 1.0 / std::sqrt (1.0 + (f / cornerHz) * (f / cornerHz));
     }
 
@@ -65,7 +63,7 @@ MidFirstOrder MidFirstOrder::fittedLowPass (double cornerHz, double fs)
         return e.squaredNorm();
     };
 
-    const MidFirstOrder start = matched (0.0, 2.0 * kPi * cornerHz, fs);
+    const MidFirstOrder start = matched (0.0, 2.0 * pi * cornerHz, fs);
     Params p (start.b0, start.b1, start.a1);
     Errors e, trialErrors;
     Eigen::Matrix<double, kFitPoints, 3> jacobian;

@@ -1,7 +1,8 @@
 #include "eq/MidGlide.h"
 
 #include "eq/MidTables.h"
-#include "eq/SteppedTables.h"
+#include "dsp/SteppedTables.h"
+#include "dsp/TableInterpolation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,12 +33,6 @@ namespace
         return tapers;
     }
 
-    double taperOf (const Table& t, double position) noexcept
-    {
-        position = std::clamp (position, 0.0, 10.0);
-        const int i = std::min (static_cast<int> (position), 9);
-        return t[i] + (position - i) * (t[i + 1] - t[i]);
-    }
 
     double positionOf (const Table& t, double taper) noexcept
     {
@@ -69,9 +64,9 @@ double MidGlide::toDomain (int v, double value) noexcept
     {
         case lowFreq: return valueAtStep (mid::kLowPeakHz, value);
         case highFreq: return valueAtStep (mid::kHighPeakHz, value);
-        case lowPos: return taperOf (glideTapers().low, value);
-        case highPos: return taperOf (glideTapers().high, value);
-        case dipPos: return taperOf (mid::kDipGlideTaper, value);
+        case lowPos: return interpolateTable (glideTapers().low, value);
+        case highPos: return interpolateTable (glideTapers().high, value);
+        case dipPos: return interpolateTable (mid::kDipGlideTaper, value);
         default: return value;
     }
 }

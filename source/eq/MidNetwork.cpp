@@ -1,4 +1,5 @@
 #include "eq/MidNetwork.h"
+#include "dsp/TableInterpolation.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -18,13 +19,7 @@ namespace
 
 double MidNetwork::taper (const std::array<double, 11>& table, double position)
 {
-    if (! (position > 0.0))
-        return table[0];
-    if (position >= 10.0)
-        return 1.0;
-    const int i = static_cast<int> (position);
-    const double frac = position - i;
-    return table[i] + frac * (table[i + 1] - table[i]);
+    return interpolateTable (table, position);
 }
 
 bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<kStates>& model)

@@ -1,6 +1,7 @@
 #include "eq/MidNonlinearity.h"
+#include "dsp/MathConstants.h"
 
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
 #include "eq/MidTables.h"
 #include "eq/MidVectorMath.h"
 
@@ -33,7 +34,7 @@ namespace
         KneeCurve()
         {
             using Real = long double;
-            const Real pi = 3.141592653589793238462643383279502884L;
+            const Real pi = piExtended;
             Real node[kCoeffs], chebyshevAtNode[kCoeffs][kCoeffs];
             for (int i = 0; i < kCoeffs; ++i)
             {
@@ -126,7 +127,7 @@ namespace
         ClipShrink()
         {
             using Real = long double;
-            const Real pi = 3.141592653589793238462643383279502884L;
+            const Real pi = piExtended;
             Real value[kCoeffs], monomial[kCoeffs][kCoeffs] = {}, poly[kCoeffs] = {};
             for (int i = 0; i < kCoeffs; ++i)
             {

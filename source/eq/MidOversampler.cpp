@@ -1,4 +1,6 @@
 #include "eq/MidOversampler.h"
+#include "dsp/BesselI0.h"
+#include "dsp/MathConstants.h"
 
 #include "eq/MidTables.h"
 #include "eq/MidVectorMath.h"
@@ -11,20 +13,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kPi = 3.141592653589793238462643383279502884;
-
-    // Modified Bessel function of the first kind, order 0, by its power series.
-    double besselI0 (double x)
-    {
-        const double q = 0.25 * x * x;
-        double term = 1.0, sum = 1.0;
-        for (int k = 1; k < 500 && term > 1e-17 * sum; ++k)
-        {
-            term *= q / (static_cast<double> (k) * k);
-            sum += term;
-        }
-        return sum;
-    }
 
     // Dot product over a length padded to a multiple of Lanes, with Lanes partial sums (they
     // vectorise into independent accumulators; the order differs from a plain sum only by
@@ -70,7 +58,7 @@ void MidOversampler::prepare (double fs)
     for (int i = 0; i < taps; ++i)
     {
         const double t = i - centre;
-        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * kPi * cutoff * t) / (kPi * t);
+        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
         const double window = besselI0 (mid::kKaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
         h[i] = sinc * window;

@@ -1,6 +1,7 @@
 #include "eq/MidSection.h"
 
 #include "eq/MidTables.h"
+#include "dsp/InputGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +53,8 @@ bool MidSection::designNetwork (const MidNetworkValues& values, bool warm, State
 void MidSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = controlTickSamples (fs);
-    glideSteps = std::max (1L, std::lround (mid::kGlideSeconds * fs / block));
+    controlClock.prepare (fs);
+    glideSteps = std::max (1L, std::lround (mid::kGlideSeconds * fs / controlClock.tickLength()));
     fast.setSampleRate (fs);
     job.setSampleRate (fs);
     workUnits = 0;
@@ -105,7 +106,7 @@ void MidSection::reset()
     job.cancel();
     workUnits = 0;
     clearStates();
-    counter = 0;
+    controlClock.restart();
     fresh = true;
 }
 
@@ -135,7 +136,7 @@ void MidSection::controlTick()
     {
         if (designNetwork (glide.currentValues(), true, target))
         {
-            StateSpaceDesign<6>::stepTowards (current, target, block, increment);
+            StateSpaceDesign<6>::stepTowards (current, target, controlClock.tickLength(), increment);
             interpolating = true;
             targetIsFinal = false;
         }
@@ -150,7 +151,7 @@ void MidSection::controlTick()
         if (job.succeeded())
         {
             target = job.result();
-            StateSpaceDesign<6>::stepTowards (current, target, block, increment);
+            StateSpaceDesign<6>::stepTowards (current, target, controlClock.tickLength(), increment);
             interpolating = true;
             targetIsFinal = true;
             lastDesignOk = true;
@@ -185,19 +186,12 @@ void MidSection::process (float* channel, int count)
     }
     runBackgroundSteps();
 
-    int done = 0;
-    while (done < count)
-    {
-        if (counter == 0)
-            controlTick();
-        const int n = std::min (count - done, block - counter);
+    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
         for (int i = 0; i < n; ++i)
         {
             if (interpolating)
                 current.add (increment);
-            const double x = channel[done + i];
-            const double input = std::isfinite (x) && std::abs (x) < 10000.0 ? x : 0.0;
-            double y = current.run (input, state);
+            double y = current.run (guardedInput (channel[start + i]), state);
             if (! std::isfinite (y))
             {
                 state.fill (0.0);
@@ -205,12 +199,8 @@ void MidSection::process (float* channel, int count)
             }
             networkOut[i] = y;
         }
-        amp.process (networkOut.data(), channel + done, n);
-        counter += n;
-        if (counter >= block)
-            counter = 0;
-        done += n;
-    }
+        amp.process (networkOut.data(), channel + start, n);
+    });
 }
 
 } // namespace korvel

@@ -8,6 +8,7 @@
 // meanwhile the accurate (cold) design of the final setting is made in the background, a few steps
 // at the start of each process() call, and takes over when the glide ends.
 
+#include "eq/ControlRate.h"
 #include "eq/MidAmp.h"
 #include "eq/MidBackgroundDesign.h"
 #include "eq/MidGlide.h"
@@ -42,7 +43,7 @@ public:
     int latency() const noexcept { return amp.latency(); }
 
     // Read-outs for checks and the response display.
-    int controlBlockSize() const noexcept { return block; }
+    int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     int glideTicks() const noexcept { return glideSteps; }
     const StateSpaceDesign<6>& currentDesign() const noexcept { return current; }
     MidNetworkValues networkValues() const noexcept { return glide.currentValues(); }
@@ -67,9 +68,8 @@ private:
     bool eqIn = true;
 
     double fs = 48000.0;
-    int block = 32;
+    ControlClock controlClock;
     int glideSteps = 75;
-    int counter = 0;
 
     MidGlide glide;
     MidDesigner fast { DesignProfiles::mids };

@@ -1,6 +1,8 @@
 #include "eq/ShelfAmp.h"
+#include "dsp/MatchedFirstOrder.h"
+#include "dsp/MathConstants.h"
 
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
 #include "eq/ShelfTables.h"
 
 #include <algorithm>
@@ -12,8 +14,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846264338327950;
-    constexpr double kTwoPi = 2.0 * kPi;
     constexpr double kFluxNormHz = 1000.0;
 
 }
@@ -33,10 +33,10 @@ void ShelfAmp::prepare (double sampleRate)
 {
     fs = sampleRate;
     dcCoeff = 1.0 - std::exp (-std::exp (shelf::kLnDcBlockerW) / fs);
-    colourCoeff = 1.0 - std::exp (-kTwoPi * shelf::kColourSmootherHz / fs);
-    fluxIn = kTwoPi * kFluxNormHz / fs;
-    fluxLeak = 1.0 - std::exp (-kTwoPi * shelf::kFluxLeakHz / fs);
-    fluxOut = fs / (kTwoPi * kFluxNormHz);
+    colourCoeff = 1.0 - std::exp (-twoPi * shelf::kColourSmootherHz / fs);
+    fluxIn = twoPi * kFluxNormHz / fs;
+    fluxLeak = 1.0 - std::exp (-twoPi * shelf::kFluxLeakHz / fs);
+    fluxOut = fs / (twoPi * kFluxNormHz);
 
     // Second-order low-pass matched in magnitude at DC, fs/4 and Nyquist.
     const double w0 = std::exp (shelf::kLnUltrasonicW0);
@@ -56,8 +56,8 @@ void ShelfAmp::prepare (double sampleRate)
         const double im = omega * w0 / q;
         return (w0 * w0 * w0 * w0) / (re * re + im * im);
     };
-    const double B = A1 * h2 (kPi * fs);
-    const double R = h2 (kPi * fs / 2.0) * (A0 / 2.0 + A1 / 2.0 + A2) - A0 / 2.0 - B / 2.0;
+    const double B = A1 * h2 (pi * fs);
+    const double R = h2 (pi * fs / 2.0) * (A0 / 2.0 + A1 / 2.0 + A2) - A0 / 2.0 - B / 2.0;
     const double u = std::sqrt (A0);
     const double v = std::sqrt (B);
     const double m = (u + v) / 2.0;
@@ -81,15 +81,11 @@ void ShelfAmp::clear()
 ShelfAmp::Ramped ShelfAmp::targetsFor (const Settings& s, double fs)
 {
     // First-order tilt: unity at DC, the analogue magnitude at Nyquist.
-    const double wz = std::exp (s.lnZero);
-    const double wp = std::exp (s.lnPole);
-    const double p = std::exp (-wp / fs);
-    const double nyquist = kPi * fs;
-    const double k = std::sqrt ((1.0 + nyquist * nyquist / (wz * wz)) / (1.0 + nyquist * nyquist / (wp * wp))) * (1.0 + p);
+    const auto tilt = matchedFirstOrder (std::exp (s.lnZero), std::exp (s.lnPole), fs);
     Ramped r;
-    r.b0 = (k + 1.0 - p) / 2.0;
-    r.b1 = (1.0 - p - k) / 2.0;
-    r.a1 = -p;
+    r.b0 = tilt.b0;
+    r.b1 = tilt.b1;
+    r.a1 = tilt.a1;
     r.gain = s.gain;
     r.level = s.level;
     r.mix = s.mix;

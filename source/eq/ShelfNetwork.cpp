@@ -1,7 +1,8 @@
 #include "eq/ShelfNetwork.h"
 
 #include "eq/ShelfTables.h"
-#include "eq/SteppedTables.h"
+#include "dsp/SteppedTables.h"
+#include "dsp/TableInterpolation.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -54,10 +55,7 @@ namespace
 
 double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
 {
-    const double position = std::clamp (10.0 * value, 0.0, 10.0);
-    const int i = std::min (static_cast<int> (position), 9);
-    const double frac = position - i;
-    return table[i] + frac * (table[i + 1] - table[i]);
+    return interpolateTable (table, 10.0 * value);
 }
 
 double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 10>& t, double own, double other)

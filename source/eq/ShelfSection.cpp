@@ -1,8 +1,9 @@
 #include "eq/ShelfSection.h"
 
-#include "eq/Flush.h"
+#include "dsp/Flush.h"
 #include "eq/ShelfTables.h"
-#include "eq/SteppedTables.h"
+#include "dsp/SteppedTables.h"
+#include "dsp/InputGuard.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -146,8 +147,8 @@ bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
 void ShelfSection::prepare (double sampleRate)
 {
     fs = sampleRate;
-    block = controlTickSamples (fs);
-    glideTicks = std::max (1L, std::lround (shelf::kGlideSeconds * fs / block));
+    controlClock.prepare (fs);
+    glideTicks = std::max (1L, std::lround (shelf::kGlideSeconds * fs / controlClock.tickLength()));
     amp.prepare (fs);
     design.setSampleRate (fs);
 
@@ -214,7 +215,7 @@ void ShelfSection::reset()
 
     clearStates();
     amp.setTargets (ampSettings(), 0);
-    counter = 0;
+    controlClock.restart();
     fresh = true;
 }
 
@@ -248,11 +249,11 @@ void ShelfSection::controlTick()
 
     if (networkMoved && designNetwork (networkGliding, target))
     {
-        StateSpaceDesign<5>::stepTowards (current, target, block, increment);
+        StateSpaceDesign<5>::stepTowards (current, target, controlClock.tickLength(), increment);
         interpolating = true;
     }
     if (ampMoved)
-        amp.setTargets (ampSettings(), block);
+        amp.setTargets (ampSettings(), controlClock.tickLength());
 }
 
 void ShelfSection::process (float* channel, int count)
@@ -264,27 +265,25 @@ void ShelfSection::process (float* channel, int count)
         fresh = false;
     }
 
-    for (int n = 0; n < count; ++n)
-    {
-        if (counter == 0)
-            controlTick();
-        if (++counter >= block)
-            counter = 0;
-        if (interpolating)
-            current.add (increment);
-
-        const double raw = channel[n];
-        const double input = std::isfinite (raw) ? raw : 0.0;
-        const double guarded = std::abs (input) < 10000.0 ? input : 0.0;
-
-        double out = amp.process (current.run (guarded, state), input);
-        if (! std::isfinite (out))
+    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+        for (int i = start; i < start + n; ++i)
         {
-            clearStates();
-            out = 0.0;
+            if (interpolating)
+                current.add (increment);
+
+            const double raw = channel[i];
+            const double input = std::isfinite (raw) ? raw : 0.0;
+            const double guarded = guardedInput (input);
+
+            double out = amp.process (current.run (guarded, state), input);
+            if (! std::isfinite (out))
+            {
+                clearStates();
+                out = 0.0;
+            }
+            channel[i] = toFlushedFloat (out);
         }
-        channel[n] = toFlushedFloat (out);
-    }
+    });
 }
 
 } // namespace korvel

@@ -41,7 +41,7 @@ public:
     int latency() const noexcept { return 0; }
 
     // Read-outs for checks and the response display.
-    int controlBlockSize() const noexcept { return block; }
+    int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     const StateSpaceDesign<5>& currentDesign() const noexcept { return current; }
     const ShelfDesigner& designer() const noexcept { return design; }
     ShelfNetworkValues networkValues() const noexcept;
@@ -74,9 +74,8 @@ private:
     bool eqIn = true, mixOn = true;
 
     double fs = 48000.0;
-    int block = 32;
+    ControlClock controlClock;
     int glideTicks = 75;
-    int counter = 0;
 
     std::array<GlidingValue, valueCount> values {};
 

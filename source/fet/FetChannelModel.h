@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"

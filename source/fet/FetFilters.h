@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Biquad.h"
+#include "dsp/Biquad.h"
 
 namespace korvel
 {

@@ -1,4 +1,6 @@
 #include "fet/FetOversampler.h"
+#include "dsp/BesselI0.h"
+#include "dsp/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +10,6 @@ namespace korvel
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 struct KaiserDesign
 {
@@ -44,18 +45,6 @@ void MirroredRing::clear()
 void MirroredRing::fill (double x)
 {
     std::fill (data.begin(), data.end(), x);
-}
-
-double FetOversampler::besselI0 (double x) noexcept
-{
-    double sum = 0.0, term = 1.0; // term = (x/2)^k / k!
-    for (int k = 0; k < 40; ++k)
-    {
-        if (k > 0)
-            term *= (x * 0.5) / k;
-        sum += term * term;
-    }
-    return sum;
 }
 
 void FetOversampler::design (double fs)

@@ -53,7 +53,6 @@ public:
     // One base sample from an internal ring (newest first).
     double decimate (const double* internalNewest) const noexcept;
 
-    static double besselI0 (double x) noexcept;
 
 private:
     int os = 4;

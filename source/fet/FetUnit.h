@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GainRamp.h"
+#include "dsp/GainRamp.h"
 
 #include "fet/FetCore.h"
 #include "fet/FetSettings.h"

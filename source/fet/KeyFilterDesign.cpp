@@ -1,4 +1,6 @@
 #include "fet/KeyFilterDesign.h"
+#include "dsp/BiquadDesign.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 
@@ -8,7 +10,6 @@ namespace korvel
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 
 double designHz (double f, double fs) noexcept
 {
@@ -34,8 +35,8 @@ Biquad designKeyLowPass (double f, double q, double fs) noexcept
 
 Biquad designKeyHighPass (double f, double q, double fs) noexcept
 {
-    const double w = omega (f, fs), c = std::cos (w), alpha = std::sin (w) / (2.0 * q);
-    return normalise ((1.0 + c) / 2.0, -(1.0 + c), (1.0 + c) / 2.0, 1.0 + alpha, -2.0 * c, 1.0 - alpha);
+    const double w = omega (f, fs);
+    return highPassBiquad (w, std::sin (w) / (2.0 * q));
 }
 
 Biquad designKeyFirstOrderLowPass (double f, double fs) noexcept
@@ -46,8 +47,7 @@ Biquad designKeyFirstOrderLowPass (double f, double fs) noexcept
 
 Biquad designKeyFirstOrderHighPass (double f, double fs) noexcept
 {
-    const double k = 1.0 / std::tan (pi * designHz (f, fs) / fs);
-    return { k / (k + 1.0), -k / (k + 1.0), 0.0, (1.0 - k) / (k + 1.0), 0.0 };
+    return firstOrderHighPass (designHz (f, fs), fs);
 }
 
 Biquad designKeyBell (double f, double gainDb, double q, double fs) noexcept

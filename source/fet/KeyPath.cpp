@@ -1,4 +1,5 @@
 #include "fet/KeyPath.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 
@@ -8,7 +9,6 @@ namespace korvel
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 
 // (zero, pole) pairs of the tilt sections, Hz, and the trim that centres it.
 constexpr double punchZeroHz[3] { 35.2, 268.8, 1207.7 };

@@ -1,5 +1,5 @@
-#include "core/EngineSettings.h"
-#include "core/ParameterIds.h"
+#include "core/engine/EngineSettings.h"
+#include "core/engine/ParameterIds.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestStages.h"
-#include "core/KWeighting.h"
-#include "core/LoudnessMatch.h"
+#include "core/engine/KWeighting.h"
+#include "core/engine/LoudnessMatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ProcessorMeters.h"
+#include "core/engine/ProcessorMeters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ResetContinuation.h"
+#include "core/engine/ResetContinuation.h"
 
 #include "AllocationCounter.h"
 

@@ -1,4 +1,4 @@
-#include "core/SoloBandFilter.h"
+#include "core/engine/SoloBandFilter.h"
 
 #include "AllocationCounter.h"
 

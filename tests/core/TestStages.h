@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/DspEngine.h"
-#include "core/DelayLine.h"
+#include "core/engine/DspEngine.h"
+#include "dsp/DelayLine.h"
 
 namespace korvel::test
 {

@@ -1,7 +1,7 @@
 #include "AllocationCounter.h"
 
-#include "core/ChannelParams.h"
-#include "core/StageBindings.h"
+#include "core/engine/ChannelParams.h"
+#include "core/engine/StageBindings.h"
 #include "eq/ShelfSection.h"
 
 #include <gtest/gtest.h>

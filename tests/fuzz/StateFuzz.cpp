@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the processor's state loader. Every input must load or be ignored
 // without a crash, leave every parameter and the stored slot finite, and a state saved
 // afterwards must load again.
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 #include <cmath>
 #include <cstdio>

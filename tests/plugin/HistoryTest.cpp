@@ -1,4 +1,4 @@
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 #include <gtest/gtest.h>
 

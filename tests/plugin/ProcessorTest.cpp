@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 #include <gtest/gtest.h>
 

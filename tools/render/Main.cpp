@@ -1,5 +1,5 @@
 // korvel-render: runs a WAV file through the plug-in's processor.
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 #include "render/RenderOptions.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

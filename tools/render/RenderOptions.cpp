@@ -1,5 +1,5 @@
 #include "render/RenderOptions.h"
-#include "core/FetKnobMapping.h"
+#include "core/plugin/FetKnobMapping.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // Fixed runs of the real processor, shared by the golden-render tests (which pin their output)
 // and the benchmark (which times them): settings, automation moves and host calls per block.
 
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 #include <array>
 #include <cmath>

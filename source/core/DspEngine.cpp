@@ -1,6 +1,0 @@
-#include "core/KorvelEngine.h"
-
-namespace korvel
-{
-template class DspEngineT<FilterSection, ShelfSection, MidSection, FetUnit>;
-}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/engine/KWeighting.h"
+
+#include <array>
+
+namespace korvel
+{
+
+// Measures the weighted loudness of the engine's input and output while it processes normally
+// and learns their difference, which MATCH applies to the bypassed signal.
+class LoudnessMatch
+{
+public:
+    static constexpr double gate = 1.17e-6;
+    static constexpr int holdOffBlocks = 5;
+    static constexpr int maxBlocks = 30;
+    static constexpr int blocksBeforeValid = 5;
+
+    void prepare (double sampleRate) noexcept;
+    void clearFilterStates() noexcept;
+    void clearAccumulators() noexcept;
+    // A setting changed: skip a few blocks, then learn afresh; the learned value stays in use meanwhile.
+    void restartLearning() noexcept;
+
+    bool hasLearnedValue() const noexcept { return matchValid; }
+    double matchDb() const noexcept { return learnedDb; }
+
+    // Unprocessed, undelayed input of one sub-block.
+    void measureInput (const float* const* channels, int numChannels, int count) noexcept;
+    // One output sample per channel (after output gain, before DELTA, LISTEN and the routing fade).
+    void measureOutput (const double* values, int numChannels) noexcept;
+    void finishBlock (int count) noexcept;
+
+private:
+    KWeighting weighting;
+    std::array<KWeighting::State, 2> inputStates {};
+    std::array<KWeighting::State, 2> outputStates {};
+    double inputEnergy = 0.0;
+    double outputEnergy = 0.0;
+    int sampleCount = 0;
+    int blockLength = 4800;
+    int blockCounter = 0;
+    int holdOff = holdOffBlocks;
+    double inputMeanSquare = 0.0;
+    double outputMeanSquare = 0.0;
+    double learnedDb = 0.0;
+    bool matchValid = false;
+};
+
+} // namespace korvel

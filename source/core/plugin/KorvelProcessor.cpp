@@ -1,0 +1,316 @@
+#include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/ParameterLayout.h"
+#include "core/plugin/StateFormat.h"
+#include "dsp/InputGuard.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <thread>
+
+namespace korvel
+{
+namespace
+{
+// The standby comparison record and the match-restart check: both sets, then the engine-wide values.
+std::array<float, numCapturedParams> flatten (const RawParamValues& raw) noexcept
+{
+    std::array<float, numCapturedParams> values {};
+    auto* out = values.data();
+    for (const auto& set : raw.channel)
+        out = std::copy (set.begin(), set.end(), out);
+    std::copy (raw.engine.begin(), raw.engine.end(), out);
+    return values;
+}
+
+bool roundsTo (float value, long choice) noexcept
+{
+    return std::isfinite (value) ? std::lround (value) == choice : choice == 0;
+}
+
+// Neither NaN/Inf nor subnormals leave the plug-in.
+void sanitiseOutput (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = x[i];
+        if (! std::isfinite (v) || std::abs (v) < FLT_MIN)
+            x[i] = 0.0f;
+    }
+}
+
+// Non-finite and absurdly large input (+80 dBFS and beyond) is silence, on the dry paths too.
+constexpr auto hugeSample = (float) inputLimit;
+
+void sanitiseInput (float* x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        if (! (std::abs (x[i]) < hugeSample))
+            x[i] = 0.0f;
+}
+} // namespace
+
+KorvelProcessor::KorvelProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "KorvelEQ", createParameterLayout())
+{
+    activeEngine = 0;
+
+    const char* prefixes[2] { "l_", "r_" };
+    for (size_t set = 0; set < 2; ++set)
+        for (size_t i = 0; i < (size_t) numChannelParams; ++i)
+        {
+            const auto id = juce::String (prefixes[set]) + channelParamNames[i];
+            channelParamRaw[set][i] = parameters.getRawParameterValue (id);
+            channelParamDefaults[set][i] = stateformat::defaultRealValue (*parameters.getParameter (id));
+            jassert (channelParamRaw[set][i] != nullptr);
+        }
+    for (size_t i = 0; i < (size_t) numEngineParams; ++i)
+        engineParamRaw[i] = parameters.getRawParameterValue (engineParamIds[i]);
+    bypassParam = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
+
+    for (auto& engine : engines)
+        syncEngineParams (engine);
+
+    const juce::StringArray outsideSlots { "bypass", "match", "delta", "listen", "solo" };
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! outsideSlots.contains (ranged->getParameterID()))
+                snapshotParams.push_back (ranged);
+    otherSlot = captureSlotValues();
+
+    later.callback = [this] {
+        gesturePending = false;
+        recordSnapshot();
+    };
+    addListener (this);
+}
+
+KorvelProcessor::~KorvelProcessor()
+{
+    removeListener (this);
+    later.cancelPendingUpdate();
+}
+
+bool KorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+RawParamValues KorvelProcessor::readRawValues() const noexcept
+{
+    RawParamValues raw;
+    for (size_t set = 0; set < 2; ++set)
+        for (size_t i = 0; i < (size_t) numChannelParams; ++i)
+            raw.channel[set][i] = channelParamRaw[set][i]->load (std::memory_order_relaxed);
+    for (size_t i = 0; i < (size_t) numEngineParams; ++i)
+        raw.engine[i] = engineParamRaw[i]->load (std::memory_order_relaxed);
+    return raw;
+}
+
+void KorvelProcessor::syncEngineParams (DspEngine& engine) const noexcept
+{
+    syncEngineSettings (readRawValues(), channelParamDefaults, engine.settings);
+}
+
+std::array<float, numCapturedParams> KorvelProcessor::captureEngineParams() const noexcept
+{
+    return flatten (readRawValues());
+}
+
+void KorvelProcessor::acquireEngineLock() noexcept
+{
+    while (engineLock.exchange (1, std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
+void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    playingSincePrepare.store (false);
+    resetRequested.store (false);
+    preparedChannels = juce::jlimit (1, 2, getTotalNumInputChannels());
+
+    acquireEngineLock();
+    auto& active = engines[(size_t) activeEngine.load()];
+    syncEngineParams (active);
+    active.settings.bypass = bypassParam->get();
+    active.prepare (sampleRate, preparedChannels);
+    if (! audioStarted.load())
+        engines[(size_t) (1 - activeEngine.load())] = active;
+    standbyReady.store (false);
+    releaseEngineLock();
+    engineReady.store (true);
+
+    soloBand.prepare (sampleRate);
+    const int latency = active.getLatency();
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+    resetContinuation.configure (latency);
+    currentSampleRate.store (sampleRate);
+
+    for (auto& buffer : captureBuffers)
+        buffer.assign ((size_t) std::max (maximumBlockSize, 8192), 0.0f);
+}
+
+void KorvelProcessor::reset()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    if (playingSincePrepare.load() && now - lastBypassOnMs.load() < 100.0)
+        return;
+    resetRequested.exchange (true);
+}
+
+void KorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    if (bypassParam != nullptr && index == bypassParam->getParameterIndex() && newValue >= 0.5f)
+        lastBypassOnMs.exchange (juce::Time::getMillisecondCounterHiRes());
+
+    if (! audioStarted.load() && engineReady.load() && ! stateLoading.load()
+        && juce::MessageManager::existsAndIsCurrentThread())
+        prepareStandbyEngine();
+}
+
+void KorvelProcessor::prepareStandbyEngine()
+{
+    if (! engineReady.load() || audioStarted.load() || stateLoading.load())
+        return;
+
+    acquireEngineLock();
+    if (! audioStarted.load())
+    {
+        standbyReady.store (false);
+        standbyRecord = captureEngineParams();
+        auto& standby = engines[(size_t) (1 - activeEngine.load())];
+        syncEngineParams (standby);
+        standby.settings.bypass = bypassParam->get();
+        standby.reset();
+        standbyReady.store (true);
+    }
+    releaseEngineLock();
+}
+
+void KorvelProcessor::tryStandbyHandover (const std::array<float, numCapturedParams>& now) noexcept
+{
+    if (audioStarted.load() || ! standbyReady.load())
+        return;
+    if (engineLock.exchange (1, std::memory_order_acquire) != 0)
+        return;
+    if (standbyReady.load())
+    {
+        bool same = true;
+        for (size_t i = 0; i < now.size(); ++i)
+            same = same && now[i] == standbyRecord[i];  // NaN never matches
+        if (same)
+            activeEngine.store (1 - activeEngine.load());
+    }
+    standbyReady.store (false);
+    releaseEngineLock();
+}
+
+void KorvelProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, bypassParam->get());
+}
+
+void KorvelProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+    const int c = std::min (preparedChannels, buffer.getNumChannels());
+    if (n <= 0 || c <= 0)
+        return;
+
+    // One read of the parameters serves the whole block.
+    const auto raw = readRawValues();
+    const auto params = flatten (raw);
+    tryStandbyHandover (params);
+    auto& engine = engines[(size_t) activeEngine.load()];
+    syncEngineSettings (raw, channelParamDefaults, engine.settings);
+    engine.settings.bypass = bypass;
+
+    bool continueAfterReset = false;
+    if (resetRequested.exchange (false))
+    {
+        soloBand.reset();
+        engine.reset();
+        continueAfterReset = playingSincePrepare.load();
+    }
+
+    if (! std::equal (params.begin(), params.begin() + numMatchRelevantParams, previousBlockParams.begin()))
+        engine.getLoudnessMatch().restartLearning();
+    previousBlockParams = params;
+
+    for (int ch = 0; ch < c; ++ch)
+        sanitiseInput (buffer.getWritePointer (ch), n);
+    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
+    meters.recordInput (channels, c, n);
+    if (continueAfterReset)
+        resetContinuation.run (engine, channels, c, n, isPlainListening (raw));
+
+    const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
+    engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
+                       capture && c > 1 ? captureBuffers[1].data() : nullptr);
+    engine.process (channels, c, n);
+    engine.setCapture (nullptr, nullptr);
+
+    resetContinuation.crossfade (channels, c, n);
+    soloBand.process (channels, c, n, raw.engine[6], raw.engine[0], engine.settings.channels, bypass);
+    for (int ch = 0; ch < c; ++ch)
+        sanitiseOutput (buffer.getWritePointer (ch), n);
+    publishMeters (engine, channels, capture, roundsTo (raw.engine[0], 0), c, n);
+
+    for (int ch = c; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, n);
+
+    playingSincePrepare.store (true);
+    audioStarted.store (true);
+}
+
+// Without solo, DELTA or LISTEN the output is comparable with the pre-roll's dry tail.
+bool KorvelProcessor::isPlainListening (const RawParamValues& raw) noexcept
+{
+    const float delta = raw.engine[4];
+    const bool deltaOff = ! std::isfinite (delta) || delta < 0.5f;
+    return roundsTo (raw.engine[6], 0) && deltaOff && roundsTo (raw.engine[5], 0);
+}
+
+void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const* output, bool captured,
+                                     bool stereoSource, int c, int n) noexcept
+{
+    meters.recordOutput (output, c, n);
+
+    const int32_t mode = engine.getAppliedMode();
+    const bool perChannelUnits = c == 2 && mode != (int32_t) RoutingMode::stereo;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const bool running = engine.getStagePosition (DspEngine::fetStage, ch) > 0.0;
+        const double db = running ? engine.fetGainReductionDb (perChannelUnits ? ch : 2) : 0.0;
+        meters.gainReductionDb[(size_t) ch].store ((float) db);
+    }
+    meters.matchDb.store ((float) engine.getLoudnessMatch().matchDb());
+    meters.matchValid.store (engine.getLoudnessMatch().hasLearnedValue());
+
+    const float* capture[2] { captureBuffers[0].data(), captureBuffers[c > 1 ? 1 : 0].data() };
+    meters.feedAnalyzer (output, capture, captured, stereoSource, c, n);
+}
+
+juce::AudioProcessorEditor* KorvelProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+} // namespace korvel
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new korvel::KorvelProcessor();
+}

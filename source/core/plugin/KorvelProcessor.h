@@ -1,0 +1,164 @@
+#pragma once
+
+#include "core/plugin/EditHistory.h"
+#include "core/engine/EngineSettings.h"
+#include "core/engine/KorvelEngine.h"
+#include "core/engine/ParameterIds.h"
+#include "core/engine/ProcessorMeters.h"
+#include "core/engine/ResetContinuation.h"
+#include "core/engine/SoloBandFilter.h"
+#include "core/plugin/SlotValues.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace korvel
+{
+
+class KorvelProcessor : public juce::AudioProcessor,
+                        public juce::AudioProcessorListener
+{
+public:
+    KorvelProcessor();
+    ~KorvelProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "KORVEL"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    bool supportsDoublePrecisionProcessing() const override { return false; }
+    double getTailLengthSeconds() const override { return 2.5; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    void reset() override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParam; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    // Hosts' validators reject an empty name for the one program the wrapper exposes.
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // juce::AudioProcessorListener (this processor's own parameters)
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const juce::AudioProcessorListener::ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
+
+    void prepareStandbyEngine();
+    void syncEngineParams (DspEngine& engine) const noexcept;
+    std::array<float, numCapturedParams> captureEngineParams() const noexcept;
+
+    juce::AudioProcessorValueTreeState& getState() noexcept { return parameters; }
+    int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
+    const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    bool isResetPending() const noexcept { return resetRequested.load(); }
+    // Peaks, gain reduction, match values and the analyzer ring, for the editor.
+    ProcessorMeters& getMeters() noexcept { return meters; }
+
+    // A/B slots. Message thread.
+    SlotValues captureSlotValues() const;
+    void selectSlot (int slot);
+    void copyToOtherSlot();
+    int getSlotIndex() const noexcept { return slotIndex.load(); }
+    SlotValues getOtherSlot() const;
+    const std::vector<juce::RangedAudioParameter*>& getSnapshotParams() const noexcept { return snapshotParams; }
+
+    // Edit history. Message thread.
+    void recordSnapshot();
+    void applySnapshot (const HistorySnapshot& snapshot);
+    void undo();
+    void redo();
+    void flushGesture();
+    bool canUndo() const;
+    bool canRedo() const;
+
+    std::atomic<int32_t> stateVersion { 0 };
+    std::atomic<int32_t> historyVersion { 0 };
+
+    // Runs a stored callback on the message thread.
+    class Later : public juce::AsyncUpdater
+    {
+    public:
+        std::function<void()> callback;
+        void handleAsyncUpdate() override
+        {
+            if (callback)
+                callback();
+        }
+    };
+
+private:
+    void processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept;
+    RawParamValues readRawValues() const noexcept;
+    void acquireEngineLock() noexcept;
+    void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
+    void tryStandbyHandover (const std::array<float, numCapturedParams>& now) noexcept;
+    static bool isPlainListening (const RawParamValues& raw) noexcept;
+    void publishMeters (const DspEngine& engine, const float* const* output, bool captured, bool stereoSource,
+                        int c, int n) noexcept;
+    HistorySnapshot currentSnapshot() const;
+    void clearHistoryAfterStateLoad();
+    bool isHistoryParameter (int parameterIndex) const;
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    std::array<std::array<std::atomic<float>*, numChannelParams>, 2> channelParamRaw {};
+    std::array<std::array<float, numChannelParams>, 2> channelParamDefaults {};
+    std::array<std::atomic<float>*, numEngineParams> engineParamRaw {};
+    juce::AudioParameterBool* bypassParam = nullptr;
+
+    std::array<DspEngine, 2> engines;
+    std::atomic<int32_t> activeEngine { 0 };
+    std::atomic<int32_t> engineLock { 0 };
+
+    std::atomic<bool> engineReady { false };
+    std::atomic<bool> audioStarted { false };
+    std::atomic<bool> standbyReady { false };
+    std::atomic<bool> stateLoading { false };
+    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> playingSincePrepare { false };
+    std::atomic<double> lastBypassOnMs { -1.0e9 };
+
+    std::array<float, numCapturedParams> standbyRecord {};
+    std::array<float, numCapturedParams> previousBlockParams {};
+
+    std::atomic<double> currentSampleRate { 48000.0 };
+    int32_t preparedChannels = 2;
+
+    std::array<std::vector<float>, 2> captureBuffers;
+    ProcessorMeters meters;
+    ResetContinuation resetContinuation;
+    SoloBandFilter soloBand;
+
+    // Every ranged parameter except "bypass", "match", "delta", "listen" and "solo".
+    std::vector<juce::RangedAudioParameter*> snapshotParams;
+    juce::CriticalSection abLock;
+    SlotValues otherSlot;                    // guarded by abLock
+    std::atomic<int32_t> slotIndex { 0 };    // 0 = A live, 1 = B live
+
+    EditHistory editHistory;
+    bool gesturePending = false;
+    bool suppressHistory = false;
+    std::atomic<bool> historyResetPending { false };
+    Later later;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelProcessor)
+};
+
+} // namespace korvel

@@ -1,0 +1,144 @@
+#include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/StateFormat.h"
+
+#include <map>
+
+namespace korvel
+{
+
+namespace
+{
+// The framework keeps its children in ID order; the saved state lists them in creation order.
+struct CreationOrder
+{
+    std::map<juce::String, int> rank;
+
+    int compareElements (const juce::ValueTree& a, const juce::ValueTree& b) const
+    {
+        return juce::jlimit (-1, 1, rankOf (a) - rankOf (b));
+    }
+
+    int rankOf (const juce::ValueTree& child) const
+    {
+        const auto found = rank.find (child.getProperty (stateformat::idAttribute).toString());
+        return found != rank.end() ? found->second : (int) rank.size();
+    }
+};
+} // namespace
+
+void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = parameters.copyState();
+    for (int i = tree.getNumChildren(); --i >= 0;)
+        if (tree.getChild (i).hasType (stateformat::otherSlotTag))
+            tree.removeChild (i, nullptr);
+    CreationOrder order;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            order.rank[ranged->getParameterID()] = p->getParameterIndex();
+    tree.sort (order, nullptr, true);
+
+    std::unique_ptr<juce::XmlElement> other;
+    {
+        const juce::ScopedLock lock (abLock);
+        other = stateformat::writeOtherSlot (otherSlot, slotIndex.load(), snapshotParams);
+    }
+
+    auto xml = tree.createXml();
+    if (xml == nullptr)
+        return;
+    xml->addChildElement (other.release());
+    copyXmlToBinary (*xml, destData);
+}
+
+void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = stateformat::decode (data, sizeInBytes);
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType().toString()))
+        return;
+
+    std::unique_ptr<juce::XmlElement> other;
+    if (auto* found = xml->getChildByName (stateformat::otherSlotTag))
+    {
+        xml->removeChildElement (found, false);
+        other.reset (found);
+    }
+
+    stateformat::repairNonFiniteValues (*xml, parameters);
+    stateformat::addMissingHighShelfSwitches (*xml);
+    if (other != nullptr)
+        stateformat::addMissingHighShelfSwitches (*other);
+
+    stateLoading.store (true);
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (! stateformat::hasChildWithId (*xml, ranged->getParameterID()))
+                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+    stateLoading.store (false);
+    prepareStandbyEngine();
+
+    auto stored = captureSlotValues();
+    int32_t newSlotIndex = 0;
+    if (other != nullptr)
+    {
+        newSlotIndex = stateformat::readSlotIndex (*other);
+        stored = stateformat::readOtherSlot (*other, snapshotParams);
+    }
+    {
+        const juce::ScopedLock lock (abLock);
+        otherSlot = std::move (stored);
+        slotIndex.store (newSlotIndex);
+    }
+
+    historyResetPending.store (true);
+    ++stateVersion;
+}
+
+SlotValues KorvelProcessor::captureSlotValues() const
+{
+    SlotValues slot;
+    slot.values.reserve (snapshotParams.size());
+    for (auto* p : snapshotParams)
+        slot.values.push_back (p->getValue());
+    slot.preset = parameters.state.getProperty (stateformat::presetAttribute).toString();
+    return slot;
+}
+
+SlotValues KorvelProcessor::getOtherSlot() const
+{
+    const juce::ScopedLock lock (abLock);
+    return otherSlot;
+}
+
+void KorvelProcessor::selectSlot (int slot)
+{
+    flushGesture();
+    if (slot < 0 || slot > 1 || slot == slotIndex.load())
+        return;
+    recordSnapshot();
+
+    HistorySnapshot swap;
+    {
+        const juce::ScopedLock lock (abLock);
+        swap.live = otherSlot;
+    }
+    swap.stored = captureSlotValues();
+    swap.slotIndex = slot;
+    applySnapshot (swap);
+    recordSnapshot();
+}
+
+void KorvelProcessor::copyToOtherSlot()
+{
+    flushGesture();
+    recordSnapshot();
+    auto live = captureSlotValues();
+    {
+        const juce::ScopedLock lock (abLock);
+        otherSlot = std::move (live);
+    }
+    recordSnapshot();
+}
+
+} // namespace korvel

@@ -1,0 +1,112 @@
+#include "core/plugin/StateFormat.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace korvel::stateformat
+{
+namespace
+{
+constexpr uint32_t xmlMagic = 0x21324356;
+
+uint32_t readLittleEndian (const uint8_t* p) noexcept
+{
+    return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+}
+
+juce::XmlElement* findChildWithId (const juce::XmlElement& element, const juce::String& id)
+{
+    for (auto* child : element.getChildIterator())
+        if (child->getStringAttribute (idAttribute) == id)
+            return child;
+    return nullptr;
+}
+} // namespace
+
+float defaultRealValue (const juce::RangedAudioParameter& parameter)
+{
+    return parameter.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue()));
+}
+
+std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    const uint32_t length = readLittleEndian (bytes + 4);
+    if (readLittleEndian (bytes) != xmlMagic || length == 0 || (length & 0x80000000u) != 0
+        || length > (uint32_t) sizeInBytes - 8)
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+}
+
+void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
+{
+    // Every child carrying an "id" is checked, as the parameter state reads them whatever their tag.
+    for (auto* child : root.getChildIterator())
+    {
+        if (std::isfinite (child->getDoubleAttribute (valueAttribute, 0.0)))
+            continue;
+        if (auto* p = parameters.getParameter (child->getStringAttribute (idAttribute)))
+            child->setAttribute (valueAttribute, (double) defaultRealValue (*p));
+    }
+}
+
+void addMissingHighShelfSwitches (juce::XmlElement& element)
+{
+    for (const char* prefix : { "l_", "r_" })
+    {
+        const auto highId = juce::String (prefix) + "in_high";
+        if (hasChildWithId (element, highId))
+            continue;
+        if (auto* shelf = findChildWithId (element, juce::String (prefix) + "in_shelf"))
+        {
+            auto* high = element.createNewChildElement (paramTag.toString());
+            high->setAttribute (idAttribute, highId);
+            high->setAttribute (valueAttribute, shelf->getStringAttribute (valueAttribute));
+        }
+    }
+}
+
+bool hasChildWithId (const juce::XmlElement& element, const juce::String& id)
+{
+    return findChildWithId (element, id) != nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> writeOtherSlot (const SlotValues& slot, int32_t slotIndex,
+                                                  const ParameterList& snapshotParams)
+{
+    auto element = std::make_unique<juce::XmlElement> (otherSlotTag);
+    element->setAttribute (slotAttribute, (int) slotIndex);
+    element->setAttribute (presetAttribute, slot.preset);
+    for (size_t i = 0; i < slot.values.size() && i < snapshotParams.size(); ++i)
+    {
+        auto* param = element->createNewChildElement (paramTag.toString());
+        param->setAttribute (idAttribute, snapshotParams[i]->getParameterID());
+        param->setAttribute (valueAttribute, (double) snapshotParams[i]->convertFrom0to1 (slot.values[i]));
+    }
+    return element;
+}
+
+SlotValues readOtherSlot (const juce::XmlElement& element, const ParameterList& snapshotParams)
+{
+    SlotValues slot;
+    slot.preset = element.getStringAttribute (presetAttribute);
+    slot.values.reserve (snapshotParams.size());
+    for (auto* p : snapshotParams)
+    {
+        const auto* child = findChildWithId (element, p->getParameterID());
+        const double value = child != nullptr ? child->getDoubleAttribute (valueAttribute, 0.0) : 0.0;
+        const bool usable = child != nullptr && std::isfinite (value);
+        slot.values.push_back (usable ? p->convertTo0to1 ((float) value)
+                                      : juce::jlimit (0.0f, 1.0f, p->getDefaultValue()));
+    }
+    return slot;
+}
+
+int32_t readSlotIndex (const juce::XmlElement& element)
+{
+    return element.getIntAttribute (slotAttribute, 0) == 1 ? 1 : 0;
+}
+
+} // namespace korvel::stateformat

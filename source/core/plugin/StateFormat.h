@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/plugin/SlotValues.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+namespace korvel::stateformat
+{
+
+using ParameterList = std::vector<juce::RangedAudioParameter*>;
+
+inline const juce::Identifier paramTag { "PARAM" };
+inline const juce::Identifier otherSlotTag { "ABOTHER" };
+inline const juce::Identifier idAttribute { "id" };
+inline const juce::Identifier valueAttribute { "value" };
+inline const juce::Identifier slotAttribute { "slot" };
+inline const juce::Identifier presetAttribute { "preset" };
+
+// The normalised default clamped to 0..1, converted to real units and snapped.
+float defaultRealValue (const juce::RangedAudioParameter& parameter);
+
+// Decodes the binary XML wrapper; nullptr unless the magic matches and the text length is
+// non-zero, below 2^31 and fully present.
+std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
+
+// Replaces non-finite "value" attributes of the root's children by the defaults of the
+// parameters their "id" names; children naming no parameter are left alone.
+void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters);
+
+// States from before the separate high-shelf switch: "in_high" follows "in_shelf".
+void addMissingHighShelfSwitches (juce::XmlElement& element);
+
+// True when some child directly under the element carries this "id".
+bool hasChildWithId (const juce::XmlElement& element, const juce::String& id);
+
+// The "ABOTHER" element for the stored slot, values in real units.
+std::unique_ptr<juce::XmlElement> writeOtherSlot (const SlotValues& slot, int32_t slotIndex,
+                                                  const ParameterList& snapshotParams);
+
+// The stored slot read back from "ABOTHER"; missing or non-finite entries take the defaults.
+SlotValues readOtherSlot (const juce::XmlElement& element, const ParameterList& snapshotParams);
+
+// 1 only when the "slot" attribute reads as the integer 1.
+int32_t readSlotIndex (const juce::XmlElement& element);
+
+} // namespace korvel::stateformat
