@@ -25,7 +25,13 @@ target_sources(KORVEL PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/core/ProcessorHistory.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/StateFormat.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/core/EditHistory.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/core/ParameterLayout.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/ParameterLayout.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/FactoryPresets.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/PresetFolder.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/PresetFile.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/PresetMenu.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/PresetLoading.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/PresetSaving.cpp)
 
 target_compile_definitions(KORVEL
     PUBLIC
