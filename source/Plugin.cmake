@@ -19,8 +19,10 @@ juce_add_plugin(KORVEL
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The plug-in layer: every .cpp of core/plugin, compiled with the framework's modules.
-file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/core/plugin/*.cpp)
+# The plug-in layer and the presets: every .cpp of their folders, compiled with the framework's modules.
+file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/core/plugin/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp)
 target_sources(KORVEL PRIVATE ${korvel_plugin_sources})
 
 target_compile_definitions(KORVEL

@@ -12,6 +12,14 @@ korvel_use_plugin_code(korvel_plugin_tests)
 target_link_libraries(korvel_plugin_tests PRIVATE korvel_test_support GTest::gtest)
 gtest_discover_tests(korvel_plugin_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
 
+# Presets: factory table, files, menu, and loading and saving through the processor.
+add_executable(korvel_presets_tests ${CMAKE_CURRENT_SOURCE_DIR}/plugin/Main.cpp)
+file(GLOB presets_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp)
+target_sources(korvel_presets_tests PRIVATE ${presets_test_sources})
+korvel_use_plugin_code(korvel_presets_tests)
+target_link_libraries(korvel_presets_tests PRIVATE GTest::gtest)
+gtest_discover_tests(korvel_presets_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS presets)
+
 # Host tests load the built VST3 bundle through the framework's own VST3 hosting.
 juce_add_console_app(korvel_host_tests PRODUCT_NAME "korvel_host_tests")
 file(GLOB host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp)

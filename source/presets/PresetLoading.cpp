@@ -1,0 +1,81 @@
+#include "presets/PresetLoading.h"
+
+#include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/StateFormat.h"
+#include "presets/PresetFile.h"
+
+#include <cmath>
+#include <map>
+
+namespace korvel
+{
+namespace
+{
+// Normalised targets for the preset-controlled parameters, in their order.
+std::vector<float> targetValues (const stateformat::ParameterList& parameters, const std::vector<PresetValue>& values)
+{
+    std::vector<float> targets;
+    std::map<std::string, size_t> indexOf;
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        targets.push_back (parameters[i]->getDefaultValue());
+        indexOf[parameters[i]->getParameterID().toStdString()] = i;
+    }
+    for (const auto& pair : values)
+    {
+        const auto found = indexOf.find (pair.key);
+        if (found != indexOf.end() && std::isfinite (pair.value))
+            targets[found->second] = parameters[found->second]->convertTo0to1 (pair.value);
+    }
+    return targets;
+}
+} // namespace
+
+juce::String currentPresetName (KorvelProcessor& processor)
+{
+    return processor.getState().state.getProperty (stateformat::presetAttribute, "Default").toString();
+}
+
+void applyPreset (KorvelProcessor& processor, const juce::String& name, const std::vector<PresetValue>& values)
+{
+    const auto& parameters = processor.getSnapshotParams();
+    const auto targets = targetValues (parameters, values);
+
+    processor.flushGesture();
+    processor.recordSnapshot();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = parameters[i];
+        if (std::abs (targets[i] - p->getValue()) > 1.0e-7f)
+        {
+            p->beginChangeGesture();
+            p->setValueNotifyingHost (targets[i]);
+            p->endChangeGesture();
+        }
+    }
+    processor.getState().state.setProperty (stateformat::presetAttribute, name, nullptr);
+    // Closes the gesture the parameter changes opened, so the whole load is one entry.
+    processor.flushGesture();
+    processor.recordSnapshot();
+}
+
+bool loadPreset (KorvelProcessor& processor, const PresetMenu& menu, int itemId)
+{
+    if (const int position = factoryTablePosition (itemId); position >= 0)
+    {
+        const auto& preset = factoryPresets()[(size_t) position];
+        applyPreset (processor, juce::String::fromUTF8 (preset.name.c_str()), expandPresetKeys (preset.values));
+        return true;
+    }
+    if (const auto* file = menu.findUserFile (itemId))
+    {
+        if (auto values = presetfile::read (*file))
+        {
+            applyPreset (processor, userPresetName (*file), *values);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace korvel

@@ -1,0 +1,35 @@
+#include "presets/PresetSaving.h"
+
+#include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/StateFormat.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetMenu.h"
+
+namespace korvel
+{
+
+bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen)
+{
+    const auto file = chosen.withFileExtension (".xml");
+    if (! presetfile::write (file, processor.getSnapshotParams()))
+        return false;
+    processor.getState().state.setProperty (stateformat::presetAttribute, userPresetName (file), nullptr);
+    return true;
+}
+
+void launchSavePresetDialog (KorvelProcessor& processor, std::unique_ptr<juce::FileChooser>& chooser,
+                             const juce::File& folder, std::function<void()> onSaved)
+{
+    folder.createDirectory();  // a failure shows up as a failed save
+    chooser = std::make_unique<juce::FileChooser> ("Save preset", folder.getChildFile ("My Preset.xml"), "*.xml");
+    const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
+    chooser->launchAsync (flags, [&processor, onSaved = std::move (onSaved)] (const juce::FileChooser& dialog) {
+        const auto chosen = dialog.getResult();
+        if (chosen == juce::File())
+            return;
+        if (savePresetFile (processor, chosen) && onSaved)
+            onSaved();
+    });
+}
+
+} // namespace korvel

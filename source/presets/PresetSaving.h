@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace korvel
+{
+
+class KorvelProcessor;
+
+// Writes the current preset-controlled values to the file, with its extension forced to
+// ".xml" and any existing file replaced. On success the file's name becomes the preset name
+// and true is returned (the caller rebuilds its menu); on failure nothing changes.
+bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen);
+
+// Opens the asynchronous save dialog on "My Preset.xml" in the folder (created if missing) and
+// saves to the chosen file. The caller owns the chooser while it is open; onSaved runs after a
+// successful save.
+void launchSavePresetDialog (KorvelProcessor& processor, std::unique_ptr<juce::FileChooser>& chooser,
+                             const juce::File& folder, std::function<void()> onSaved);
+
+} // namespace korvel
