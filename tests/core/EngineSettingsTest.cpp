@@ -1,5 +1,5 @@
 #include "core/engine/EngineSettings.h"
-#include "core/engine/ParameterIds.h"
+#include "core/engine/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,14 @@ namespace
 struct SyncFixture : ::testing::Test
 {
     RawParamValues raw;
-    std::array<std::array<float, 49>, 2> defaults {};
+    std::array<std::array<float, numChannelParams>, 2> defaults {};
     EngineSettings out;
 
     void SetUp() override
     {
         for (auto& set : defaults)
-        {
-            set.fill (0.0f);
-            set[cp::inFilter] = set[cp::inShelf] = set[cp::inMid] = set[cp::inHigh] = 1.0f;
-            set[cp::highCut] = 10.0f;
-            set[cp::fetMix] = 100.0f;
-            set[cp::fetScfHz] = 200.0f;
-        }
+            for (size_t i = 0; i < set.size(); ++i)
+                set[i] = (float) channelParamSpecs[i].defaultValue;
         raw.channel = defaults;
         raw.engine.fill (0.0f);
     }
@@ -61,8 +56,8 @@ TEST_F (SyncFixture, NonFiniteValuesFallBackToDefaults)
 {
     raw.channel[1][cp::highCut] = std::numeric_limits<float>::quiet_NaN();
     raw.channel[1][cp::fetMix] = std::numeric_limits<float>::infinity();
-    raw.engine[2] = std::numeric_limits<float>::infinity();  // out_db
-    raw.engine[0] = std::numeric_limits<float>::quiet_NaN(); // mode
+    raw.engine[ep::outDb] = std::numeric_limits<float>::infinity();
+    raw.engine[ep::mode] = std::numeric_limits<float>::quiet_NaN();
     sync();
     EXPECT_EQ (out.channels[1].highCutIndex, 10);
     EXPECT_DOUBLE_EQ (out.channels[1].fetKey.mix, 1.0);
@@ -101,14 +96,48 @@ TEST_F (SyncFixture, SoloChoiceMapsToStagesAndFiltersSoloForcesDelta)
     struct Case { float solo; int section; };
     for (auto c : { Case { 0, -1 }, Case { 1, 0 }, Case { 2, 1 }, Case { 3, -1 }, Case { 4, 3 }, Case { 5, -1 }, Case { 6, -1 }, Case { 9, -1 } })
     {
-        raw.engine[6] = c.solo;
-        raw.engine[2] = 6.0f;  // out_db
-        raw.engine[3] = 1.0f;  // match
+        raw.engine[ep::solo] = c.solo;
+        raw.engine[ep::outDb] = 6.0f;
+        raw.engine[ep::match] = 1.0f;
         sync();
         EXPECT_EQ (out.soloSection, c.section) << c.solo;
         const bool filters = c.section == 0;
         EXPECT_EQ (out.delta, filters);
         EXPECT_EQ (out.match, ! filters);
         EXPECT_EQ (out.outputDb, filters ? 0.0 : 6.0);
+    }
+}
+
+// The parameters' defaults and the stages' default settings are one set of facts.
+TEST_F (SyncFixture, DefaultParameterValuesGiveTheDefaultChannelSettings)
+{
+    sync();
+    const ChannelParams expected;
+    for (const auto& p : out.channels)
+    {
+        EXPECT_EQ (p.filterOn, expected.filterOn);
+        EXPECT_EQ (p.shelvesOn, expected.shelvesOn);
+        EXPECT_EQ (p.midsOn, expected.midsOn);
+        EXPECT_EQ (p.fetOn, expected.fetOn);
+        EXPECT_EQ (p.lowCutIndex, expected.lowCutIndex);
+        EXPECT_EQ (p.highCutIndex, expected.highCutIndex);
+        EXPECT_EQ (p.filterEq, expected.filterEq);
+        EXPECT_EQ (p.lfFreqIndex, expected.lfFreqIndex);
+        EXPECT_EQ (p.hfFreqIndex, expected.hfFreqIndex);
+        EXPECT_EQ (p.hfAttenFreqIndex, expected.hfAttenFreqIndex);
+        EXPECT_EQ (p.lfBoost, expected.lfBoost);
+        EXPECT_EQ (p.hfBandwidth, expected.hfBandwidth);
+        EXPECT_EQ (p.shelfEq, expected.shelfEq);
+        EXPECT_EQ (p.lmFreqIndex, expected.lmFreqIndex);
+        EXPECT_EQ (p.dipFreqIndex, expected.dipFreqIndex);
+        EXPECT_EQ (p.hmFreqIndex, expected.hmFreqIndex);
+        EXPECT_EQ (p.midEq, expected.midEq);
+        // The compressor knobs' defaults pass through the parameters' float values.
+        EXPECT_FLOAT_EQ ((float) p.fetCore.input, (float) expected.fetCore.input);
+        EXPECT_FLOAT_EQ ((float) p.fetCore.output, (float) expected.fetCore.output);
+        EXPECT_FLOAT_EQ ((float) p.fetCore.attack, (float) expected.fetCore.attack);
+        EXPECT_FLOAT_EQ ((float) p.fetCore.release, (float) expected.fetCore.release);
+        EXPECT_EQ (p.fetCore.ratio, expected.fetCore.ratio);
+        EXPECT_TRUE (p.fetKey == expected.fetKey);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/ParameterTable.h"
 #include "fet/FetSettings.h"
 
 #include <cstdint>
@@ -7,41 +8,49 @@
 namespace korvel
 {
 
-// Per-channel settings the engine hands to its stages each block.
+namespace channeldefault
+{
+constexpr bool on (int param) noexcept { return channelParamSpecs[(std::size_t) param].defaultValue >= 0.5; }
+constexpr int32_t index (int param) noexcept { return (int32_t) channelParamSpecs[(std::size_t) param].defaultValue; }
+// Knobs 0..10 as amounts 0..1.
+constexpr double amount (int param) noexcept { return channelParamSpecs[(std::size_t) param].defaultValue / 10.0; }
+} // namespace channeldefault
+
+// Per-channel settings the engine hands to its stages each block; defaults are the parameters'.
 struct ChannelParams
 {
     // Section switches, indexed like the stages (0 filter, 1 shelving, 2 mid, 3 FET).
-    bool filterOn = true;
-    bool shelvesOn = true;
-    bool midsOn = true;
-    bool fetOn = false;
+    bool filterOn = channeldefault::on (cp::inFilter);
+    bool shelvesOn = channeldefault::on (cp::inShelf) || channeldefault::on (cp::inHigh);
+    bool midsOn = channeldefault::on (cp::inMid);
+    bool fetOn = channeldefault::on (cp::inFet);
 
     // Filter section
-    int32_t lowCutIndex = 0;
-    int32_t highCutIndex = 10;
-    bool filterEq = true;
+    int32_t lowCutIndex = channeldefault::index (cp::lowCut);
+    int32_t highCutIndex = channeldefault::index (cp::highCut);
+    bool filterEq = channeldefault::on (cp::filterEq);
 
     // Shelving section
-    int32_t lfFreqIndex = 1;
-    int32_t hfFreqIndex = 3;
-    int32_t hfAttenFreqIndex = 1;
-    double lfBoost = 0.0;
-    double lfAtten = 0.0;
-    double hfBoost = 0.0;
-    double hfBandwidth = 0.0;
-    double hfAtten = 0.0;
+    int32_t lfFreqIndex = channeldefault::index (cp::lfFreq);
+    int32_t hfFreqIndex = channeldefault::index (cp::hfFreq);
+    int32_t hfAttenFreqIndex = channeldefault::index (cp::hfAttenFreq);
+    double lfBoost = channeldefault::amount (cp::lfBoost);
+    double lfAtten = channeldefault::amount (cp::lfAtten);
+    double hfBoost = channeldefault::amount (cp::hfBoost);
+    double hfBandwidth = channeldefault::amount (cp::hfBw);
+    double hfAtten = channeldefault::amount (cp::hfAtten);
     double levelPosition = 0.5;
-    bool shelfEq = true;
+    bool shelfEq = channeldefault::on (cp::shelfEq);
     bool mixOn = true;
 
     // Mid section
-    int32_t lmFreqIndex = 0;
-    int32_t dipFreqIndex = 3;
-    int32_t hmFreqIndex = 0;
-    double lmPeak = 0.0;
-    double dipAmount = 0.0;
-    double hmPeak = 0.0;
-    bool midEq = true;
+    int32_t lmFreqIndex = channeldefault::index (cp::lmFreq);
+    int32_t dipFreqIndex = channeldefault::index (cp::dipFreq);
+    int32_t hmFreqIndex = channeldefault::index (cp::hmFreq);
+    double lmPeak = channeldefault::amount (cp::lmPeak);
+    double dipAmount = channeldefault::amount (cp::dip);
+    double hmPeak = channeldefault::amount (cp::hmPeak);
+    bool midEq = channeldefault::on (cp::midEq);
 
     // FET compressor
     FetCoreSettings fetCore;

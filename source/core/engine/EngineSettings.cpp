@@ -1,5 +1,4 @@
 #include "core/engine/EngineSettings.h"
-#include "core/engine/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,20 +9,23 @@ namespace
 {
 bool isOn (float v) noexcept { return v >= 0.5f; }
 
-int32_t choiceIndex (float v, int32_t maxIndex) noexcept
+// The raw value of a per-channel parameter as a choice index, or clamped to its range.
+int32_t choiceOf (const std::array<float, numChannelParams>& v, int param) noexcept
 {
-    if (! std::isfinite (v))
-        return 0;
-    return std::clamp ((int32_t) std::lround (v), 0, maxIndex);
+    return choiceIndex (v[(size_t) param], channelParamSpecs[(size_t) param]);
 }
 
-double clampTo (float v, double lo, double hi) noexcept { return std::clamp ((double) v, lo, hi); }
+double clamped (const std::array<float, numChannelParams>& v, int param) noexcept
+{
+    const auto& spec = channelParamSpecs[(size_t) param];
+    return std::clamp ((double) v[(size_t) param], spec.min, spec.max);
+}
+
 double knobAmount (float v) noexcept { return std::clamp ((double) v / 10.0, 0.0, 1.0); }
 
-int32_t slopeFromChoice (float v) noexcept
+int32_t slopeOf (const std::array<float, numChannelParams>& v, int param) noexcept
 {
-    static constexpr int32_t slopes[] { 6, 12, 24 };
-    return slopes[choiceIndex (v, 2)];
+    return paramtable::slopeDbPerOctave[(size_t) choiceOf (v, param)];
 }
 } // namespace
 
@@ -38,13 +40,13 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     p.midsOn = isOn (v[cp::inMid]);
     p.fetOn = isOn (v[cp::inFet]);
 
-    p.lowCutIndex = choiceIndex (v[cp::lowCut], 10);
-    p.highCutIndex = choiceIndex (v[cp::highCut], 10);
+    p.lowCutIndex = choiceOf (v, cp::lowCut);
+    p.highCutIndex = choiceOf (v, cp::highCut);
     p.filterEq = isOn (v[cp::filterEq]);
 
-    p.lfFreqIndex = choiceIndex (v[cp::lfFreq], 3);
-    p.hfFreqIndex = choiceIndex (v[cp::hfFreq], 6);
-    p.hfAttenFreqIndex = choiceIndex (v[cp::hfAttenFreq], 2);
+    p.lfFreqIndex = choiceOf (v, cp::lfFreq);
+    p.hfFreqIndex = choiceOf (v, cp::hfFreq);
+    p.hfAttenFreqIndex = choiceOf (v, cp::hfAttenFreq);
     p.lfBoost = shelfIn ? knobAmount (v[cp::lfBoost]) : 0.0;
     p.lfAtten = shelfIn ? knobAmount (v[cp::lfAtten]) : 0.0;
     p.hfBoost = highIn ? knobAmount (v[cp::hfBoost]) : 0.0;
@@ -54,44 +56,44 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     p.shelfEq = isOn (v[cp::shelfEq]);
     p.mixOn = true;
 
-    p.lmFreqIndex = choiceIndex (v[cp::lmFreq], 4);
-    p.dipFreqIndex = choiceIndex (v[cp::dipFreq], 10);
-    p.hmFreqIndex = choiceIndex (v[cp::hmFreq], 4);
+    p.lmFreqIndex = choiceOf (v, cp::lmFreq);
+    p.dipFreqIndex = choiceOf (v, cp::dipFreq);
+    p.hmFreqIndex = choiceOf (v, cp::hmFreq);
     p.lmPeak = knobAmount (v[cp::lmPeak]);
     p.dipAmount = knobAmount (v[cp::dip]);
     p.hmPeak = knobAmount (v[cp::hmPeak]);
     p.midEq = isOn (v[cp::midEq]);
 
     auto& core = p.fetCore;
-    core.input = clampTo (v[cp::fetInput], 0.0, 1.0);
-    core.output = clampTo (v[cp::fetOutput], 0.0, 1.0);
-    core.attack = clampTo (v[cp::fetAttack], 0.0, 1.0);
-    core.release = clampTo (v[cp::fetRelease], 0.0, 1.0);
-    core.ratio = choiceIndex (v[cp::fetRatio], 4);
+    core.input = clamped (v, cp::fetInput);
+    core.output = clamped (v, cp::fetOutput);
+    core.attack = clamped (v, cp::fetAttack);
+    core.release = clamped (v, cp::fetRelease);
+    core.ratio = choiceOf (v, cp::fetRatio);
     core.outputMode = true;
 
     auto& key = p.fetKey;
     key.link = isOn (v[cp::fetLink]);
     key.mix = std::clamp ((double) v[cp::fetMix] / 100.0, 0.0, 1.0);
-    key.scfHz = isOn (v[cp::fetScf]) ? clampTo (v[cp::fetScfHz], 20.0, 2000.0) : 0.0;
+    key.scfHz = isOn (v[cp::fetScf]) ? clamped (v, cp::fetScfHz) : 0.0;
     key.punch = isOn (v[cp::fetPunch]);
     key.externalKey = false;
     key.keyGainDb = 0.0;
     key.hf = isOn (v[cp::fetHf]);
-    key.hpSlope = slopeFromChoice (v[cp::fetKeyHpSlope]);
+    key.hpSlope = slopeOf (v, cp::fetKeyHpSlope);
     key.lsOn = isOn (v[cp::fetKeyLs]);
     key.blOn = isOn (v[cp::fetKeyBl]);
     key.hsOn = isOn (v[cp::fetKeyHs]);
     key.lpOn = isOn (v[cp::fetKeyLp]);
-    key.lsHz = clampTo (v[cp::fetKeyLsHz], 20.0, 20000.0);
-    key.blHz = clampTo (v[cp::fetKeyBlHz], 20.0, 20000.0);
-    key.hsHz = clampTo (v[cp::fetKeyHsHz], 20.0, 20000.0);
-    key.lpHz = clampTo (v[cp::fetKeyLpHz], 20.0, 20000.0);
-    key.lsDb = clampTo (v[cp::fetKeyLsDb], -18.0, 18.0);
-    key.blDb = clampTo (v[cp::fetKeyBlDb], -18.0, 18.0);
-    key.hsDb = clampTo (v[cp::fetKeyHsDb], -18.0, 18.0);
-    key.blQ = clampTo (v[cp::fetKeyBlQ], 0.3, 10.0);
-    key.lpSlope = slopeFromChoice (v[cp::fetKeyLpSlope]);
+    key.lsHz = clamped (v, cp::fetKeyLsHz);
+    key.blHz = clamped (v, cp::fetKeyBlHz);
+    key.hsHz = clamped (v, cp::fetKeyHsHz);
+    key.lpHz = clamped (v, cp::fetKeyLpHz);
+    key.lsDb = clamped (v, cp::fetKeyLsDb);
+    key.blDb = clamped (v, cp::fetKeyBlDb);
+    key.hsDb = clamped (v, cp::fetKeyHsDb);
+    key.blQ = clamped (v, cp::fetKeyBlQ);
+    key.lpSlope = slopeOf (v, cp::fetKeyLpSlope);
     return p;
 }
 
@@ -111,16 +113,18 @@ void syncEngineSettings (const RawParamValues& raw,
     }
 
     const auto& e = raw.engine;
-    const float outDb = e[2];
-    static constexpr int32_t soloToSection[] { -1, 0, 1, -1, 3, -1, -1 };
+    const auto& outSpec = engineParamSpecs[ep::outDb];
+    const float outDb = e[ep::outDb];
+    // Stage index soloed by each "solo" choice; the band solos act after the engine.
+    static constexpr std::array<int32_t, paramtable::soloTexts.size()> soloToSection { -1, 0, 1, -1, 3, -1, -1 };
 
-    out.mode = choiceIndex (e[0], 2);
-    out.fetFirst = isOn (e[1]);
-    out.outputDb = std::isfinite (outDb) ? clampTo (outDb, -24.0, 24.0) : 0.0;
-    out.match = isOn (e[3]);
-    out.delta = isOn (e[4]);
-    out.listen = choiceIndex (e[5], 2);
-    out.soloSection = soloToSection[choiceIndex (e[6], 6)];
+    out.mode = choiceIndex (e[ep::mode], engineParamSpecs[ep::mode]);
+    out.fetFirst = isOn (e[ep::fetPre]);
+    out.outputDb = std::isfinite (outDb) ? std::clamp ((double) outDb, outSpec.min, outSpec.max) : outSpec.defaultValue;
+    out.match = isOn (e[ep::match]);
+    out.delta = isOn (e[ep::delta]);
+    out.listen = choiceIndex (e[ep::listen], engineParamSpecs[ep::listen]);
+    out.soloSection = soloToSection[(size_t) choiceIndex (e[ep::solo], engineParamSpecs[ep::solo])];
 
     // Soloing the filters listens to what they remove.
     if (out.soloSection == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/engine/ChannelParams.h"
-#include "core/engine/ParameterIds.h"
+#include "core/engine/ParameterTable.h"
 
 #include <array>
 #include <cstdint>
@@ -30,7 +30,7 @@ struct EngineSettings
 struct RawParamValues
 {
     std::array<std::array<float, numChannelParams>, 2> channel {};
-    std::array<float, numEngineParams> engine {};  // "mode", "fet_pre", "out_db", "match", "delta", "listen", "solo"
+    std::array<float, numEngineParams> engine {};  // indexed by ep::
 };
 
 // Converts raw values into the engine's settings; non-finite values fall back to `defaults`.

@@ -1,5 +1,9 @@
 #include "core/engine/SoloBand.h"
 
+#include "core/engine/EngineSettings.h"
+#include "eq/MidTables.h"
+#include "eq/ShelfTables.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,23 +11,13 @@ namespace korvel
 {
 namespace
 {
-// Frequencies in Hz by choice index.
-constexpr std::array<double, 4> lowShelfHz { 20, 30, 60, 100 };
-constexpr std::array<double, 7> highShelfHz { 3000, 4000, 5000, 8000, 10000, 12000, 16000 };
-constexpr std::array<double, 3> highAttenHz { 5000, 10000, 20000 };
-constexpr std::array<double, 5> lowPeakHz { 200, 300, 500, 700, 1000 };
-constexpr std::array<double, 11> dipHz { 200, 300, 500, 700, 1000, 1500, 2000, 3000, 4000, 5000, 7000 };
-constexpr std::array<double, 5> highPeakHz { 1500, 2000, 3000, 4000, 5000 };
-
-constexpr int modeDual = 1;
-constexpr int modeMidSide = 2;
-
-int roundedChoice (float value, int maxIndex) noexcept
-{
-    if (! std::isfinite (value))
-        return 0;
-    return (int) std::clamp (std::lround (value), 0L, (long) maxIndex);
-}
+// The stages' own frequency tables, by choice index.
+const auto& lowShelfHz = shelf::kLowFreqHz;
+const auto& highShelfHz = shelf::kHighFreqHz;
+const auto& highAttenHz = shelf::kAttenFreqHz;
+const auto& lowPeakHz = mid::kLowPeakHz;
+const auto& dipHz = mid::kDipHz;
+const auto& highPeakHz = mid::kHighPeakHz;
 
 template <size_t N>
 double pick (const std::array<double, N>& table, int index) noexcept
@@ -76,12 +70,12 @@ double widerEdge (double a, double b, bool lower) noexcept
 
 SoloBandRange soloBand (float solo, float mode, const std::array<ChannelParams, 2>& sets, int channel) noexcept
 {
-    const int s = roundedChoice (solo, 6);
-    const int m = roundedChoice (mode, 2);
+    const int s = choiceIndex (solo, engineParamSpecs[ep::solo]);
+    const auto m = (RoutingMode) choiceIndex (mode, engineParamSpecs[ep::mode]);
 
-    const int own = m == modeDual ? std::clamp (channel, 0, 1) : 0;
+    const int own = m == RoutingMode::dual ? std::clamp (channel, 0, 1) : 0;
     SoloBandRange band = bandOfSet (s, sets[(size_t) own]);
-    if (band.ok && m == modeMidSide)
+    if (band.ok && m == RoutingMode::midSide)
     {
         const SoloBandRange side = bandOfSet (s, sets[1]);
         band.hpHz = widerEdge (band.hpHz, side.hpHz, true);

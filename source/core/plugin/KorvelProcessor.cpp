@@ -23,9 +23,9 @@ std::array<float, numCapturedParams> flatten (const RawParamValues& raw) noexcep
     return values;
 }
 
-bool roundsTo (float value, long choice) noexcept
+bool isChoice (const RawParamValues& raw, int param, int32_t choice) noexcept
 {
-    return std::isfinite (value) ? std::lround (value) == choice : choice == 0;
+    return choiceIndex (raw.engine[(size_t) param], engineParamSpecs[(size_t) param]) == choice;
 }
 
 // Neither NaN/Inf nor subnormals leave the plug-in.
@@ -58,27 +58,27 @@ KorvelProcessor::KorvelProcessor()
 {
     activeEngine = 0;
 
-    const char* prefixes[2] { "l_", "r_" };
     for (size_t set = 0; set < 2; ++set)
         for (size_t i = 0; i < (size_t) numChannelParams; ++i)
         {
-            const auto id = juce::String (prefixes[set]) + channelParamNames[i];
+            const auto id = juce::String (channelSetIdPrefixes[set]) + channelParamSpecs[i].id;
             channelParamRaw[set][i] = parameters.getRawParameterValue (id);
             channelParamDefaults[set][i] = stateformat::defaultRealValue (*parameters.getParameter (id));
             jassert (channelParamRaw[set][i] != nullptr);
         }
     for (size_t i = 0; i < (size_t) numEngineParams; ++i)
-        engineParamRaw[i] = parameters.getRawParameterValue (engineParamIds[i]);
-    bypassParam = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter ("bypass"));
+        engineParamRaw[i] = parameters.getRawParameterValue (engineParamSpecs[i].id);
+    bypassParam = dynamic_cast<juce::AudioParameterBool*> (parameters.getParameter (engineParamSpecs[ep::bypass].id));
 
     for (auto& engine : engines)
         syncEngineParams (engine);
 
-    const juce::StringArray outsideSlots { "bypass", "match", "delta", "listen", "solo" };
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! outsideSlots.contains (ranged->getParameterID()))
-                snapshotParams.push_back (ranged);
+    for (const auto& set : channelSetIdPrefixes)
+        for (const auto& spec : channelParamSpecs)
+            snapshotParams.push_back (parameters.getParameter (juce::String (set) + spec.id));
+    for (int i = 0; i < numEngineParams; ++i)
+        if (! isMonitoringParam (i))
+            snapshotParams.push_back (parameters.getParameter (engineParamSpecs[(size_t) i].id));
     otherSlot = captureSlotValues();
 
     later.callback = [this] {
@@ -263,10 +263,10 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     engine.setCapture (nullptr, nullptr);
 
     resetContinuation.crossfade (channels, c, n);
-    soloBand.process (channels, c, n, raw.engine[6], raw.engine[0], engine.settings.channels, bypass);
+    soloBand.process (channels, c, n, raw.engine[ep::solo], raw.engine[ep::mode], engine.settings.channels, bypass);
     for (int ch = 0; ch < c; ++ch)
         sanitiseOutput (buffer.getWritePointer (ch), n);
-    publishMeters (engine, channels, capture, roundsTo (raw.engine[0], 0), c, n);
+    publishMeters (engine, channels, capture, isChoice (raw, ep::mode, (int32_t) RoutingMode::stereo), c, n);
 
     for (int ch = c; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
@@ -278,9 +278,9 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
 // Without solo, DELTA or LISTEN the output is comparable with the pre-roll's dry tail.
 bool KorvelProcessor::isPlainListening (const RawParamValues& raw) noexcept
 {
-    const float delta = raw.engine[4];
+    const float delta = raw.engine[ep::delta];
     const bool deltaOff = ! std::isfinite (delta) || delta < 0.5f;
-    return roundsTo (raw.engine[6], 0) && deltaOff && roundsTo (raw.engine[5], 0);
+    return isChoice (raw, ep::solo, soloChoice::off) && deltaOff && isChoice (raw, ep::listen, (int32_t) ListenMode::stereo);
 }
 
 void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const* output, bool captured,

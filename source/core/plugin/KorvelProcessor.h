@@ -3,7 +3,7 @@
 #include "core/plugin/EditHistory.h"
 #include "core/engine/EngineSettings.h"
 #include "core/engine/KorvelEngine.h"
-#include "core/engine/ParameterIds.h"
+#include "core/engine/ParameterTable.h"
 #include "core/engine/ProcessorMeters.h"
 #include "core/engine/ResetContinuation.h"
 #include "core/engine/SoloBandFilter.h"
@@ -146,7 +146,7 @@ private:
     ResetContinuation resetContinuation;
     SoloBandFilter soloBand;
 
-    // Every ranged parameter except "bypass", "match", "delta", "listen" and "solo".
+    // Every parameter but the monitoring controls, in parameter order.
     std::vector<juce::RangedAudioParameter*> snapshotParams;
     juce::CriticalSection abLock;
     SlotValues otherSlot;                    // guarded by abLock
