@@ -1,6 +1,8 @@
 // korvel-render: runs a WAV file through the plug-in's processor.
 #include "core/plugin/KorvelProcessor.h"
+#include "presets/PresetFolder.h"
 #include "render/RenderOptions.h"
+#include "render/RenderPresets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -89,6 +91,13 @@ int renderFile (const render::RenderOptions& o)
         if (error.isNotEmpty())
             return fail (error);
     }
+    // After the state and before --set, so single settings can adjust a preset.
+    if (o.preset)
+    {
+        const juce::String error = render::applyNamedPreset (processor, *o.preset);
+        if (error.isNotEmpty())
+            return fail (error);
+    }
     for (const auto& [id, text] : o.settings)
     {
         auto* p = processor.getState().getParameter (id);
@@ -165,5 +174,10 @@ int main (int argc, char** argv)
     const auto options = render::parseArguments (args, error);
     if (! options)
         return fail (error);
+    if (options->listPresets)
+    {
+        std::fputs (render::presetMenuListing (presetFolder()).toRawUTF8(), stdout);
+        return 0;
+    }
     return renderFile (*options);
 }

@@ -106,6 +106,16 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
             (a == "--state" ? o.stateIn : o.stateOut) = file;
         }
+        else if (a == "--preset")
+        {
+            auto v = next();
+            if (! v) return std::nullopt;
+            o.preset = *v;
+        }
+        else if (a == "--list-presets")
+        {
+            o.listPresets = true;
+        }
         else if (a == "--rate" || a == "--block")
         {
             auto v = next();
@@ -140,9 +150,18 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
             positional.add (a);
         }
     }
+    if (o.listPresets)
+    {
+        if (! positional.isEmpty())
+        {
+            error = "--list-presets takes no files: " + positional.joinIntoString (" ");
+            return std::nullopt;
+        }
+        return o;
+    }
     if (positional.size() != 2)
     {
-        error = "usage: korvel-render IN.wav OUT.wav [--state FILE] [--set ID=VALUE]... [--save-state FILE] [--rate HZ] [--block N]";
+        error = usage;
         return std::nullopt;
     }
     o.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
