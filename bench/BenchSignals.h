@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MathConstants.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,7 +20,7 @@ inline std::vector<float> testSignal (int n, double fs, unsigned seed = 1)
     {
         state = state * 1664525u + 1013904223u;
         const double noise = ((state >> 9) / 8388608.0 - 0.5) * 0.02;
-        x[(size_t) i] = (float) (0.2 * std::sin (2 * M_PI * 110.0 * i / fs) + 0.05 * std::sin (2 * M_PI * 3100.0 * i / fs) + noise);
+        x[(size_t) i] = (float) (0.2 * std::sin (2 * pi * 110.0 * i / fs) + 0.05 * std::sin (2 * pi * 3100.0 * i / fs) + noise);
     }
     return x;
 }

@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "TestStages.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ Stereo sine (int n, double hz = 440.0)
 {
     Stereo s (n);
     for (int i = 0; i < n; ++i)
-        s.l[(size_t) i] = s.r[(size_t) i] = (float) (0.5 * std::sin (2.0 * M_PI * hz * i / fs));
+        s.l[(size_t) i] = s.r[(size_t) i] = (float) (0.5 * std::sin (2.0 * pi * hz * i / fs));
     return s;
 }
 

@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "TestStages.h"
 #include "core/engine/KWeighting.h"
 #include "core/engine/LoudnessMatch.h"
@@ -14,7 +15,7 @@ namespace
 {
 std::complex<double> response (const Biquad& q, double f, double fs)
 {
-    const auto z1 = std::polar (1.0, -2.0 * M_PI * f / fs);
+    const auto z1 = std::polar (1.0, -2.0 * pi * f / fs);
     return (q.b0 + q.b1 * z1 + q.b2 * z1 * z1) / (1.0 + q.a1 * z1 + q.a2 * z1 * z1);
 }
 
@@ -33,7 +34,7 @@ void runSine (GainEngine& e, int samples, float amplitude, int& phase)
 {
     std::vector<float> l ((size_t) samples), r ((size_t) samples);
     for (int i = 0; i < samples; ++i, ++phase)
-        l[(size_t) i] = r[(size_t) i] = amplitude * (float) std::sin (2.0 * M_PI * 997.0 * phase / 48000.0);
+        l[(size_t) i] = r[(size_t) i] = amplitude * (float) std::sin (2.0 * pi * 997.0 * phase / 48000.0);
     float* ch[2] { l.data(), r.data() };
     e.process (ch, 2, samples);
 }
@@ -97,7 +98,7 @@ TEST (LoudnessMatch, LearnsTheLevelDifferenceAndBypassPlaysIt)
     std::vector<float> l (1000), r (1000);
     const int start = phase;
     for (int i = 0; i < 1000; ++i)
-        l[(size_t) i] = r[(size_t) i] = 0.25f * (float) std::sin (2.0 * M_PI * 997.0 * (start + i) / 48000.0);
+        l[(size_t) i] = r[(size_t) i] = 0.25f * (float) std::sin (2.0 * pi * 997.0 * (start + i) / 48000.0);
     const auto in = l;
     float* ch[2] { l.data(), r.data() };
     e.process (ch, 2, 1000);

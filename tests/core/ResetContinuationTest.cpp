@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "core/engine/ResetContinuation.h"
 
 #include "AllocationCounter.h"
@@ -19,7 +20,7 @@ constexpr double amp = 0.5;
 constexpr double phase = 0.3;
 
 // Sine value at sample time t (t < 0 lies before the block).
-double sineAt (double t) { return amp * std::sin (2.0 * M_PI * hz * t / fs + phase); }
+double sineAt (double t) { return amp * std::sin (2.0 * pi * hz * t / fs + phase); }
 
 // A pure delay of `latency` samples that also keeps what it was last fed on channel 0.
 struct DelayEngine
@@ -74,7 +75,7 @@ Block sineBlock (int n, int offset = 0)
     return b;
 }
 
-double riseWeight (int j, int length) { return 0.5 - 0.5 * std::cos ((j + 0.5) * M_PI / length); }
+double riseWeight (int j, int length) { return 0.5 - 0.5 * std::cos ((j + 0.5) * pi / length); }
 
 // The unfaded continuation of `source`, from an instance of its own.
 std::vector<float> continuation (const std::vector<float>& source, int length)

@@ -1,3 +1,4 @@
+#include "TestSignals.h"
 #include "core/engine/SoloBandFilter.h"
 
 #include "AllocationCounter.h"
@@ -21,23 +22,10 @@ double smoothstep (double x) { return (3.0 - 2.0 * x) * x * x; }
 
 std::vector<float> sine (int n, double hz, double fs, double amp = 1.0, int offset = 0)
 {
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) (amp * std::sin (2.0 * M_PI * hz * (i + offset) / fs));
-    return x;
+    return test::sine (n, amp, hz, fs, offset);
 }
 
-// Amplitude of the `hz` component of x[from, from + count) (whole periods for exact results).
-double amplitudeAt (const std::vector<float>& x, int from, int count, double hz, double fs)
-{
-    double s = 0.0, c = 0.0;
-    for (int i = from; i < from + count; ++i)
-    {
-        s += x[(size_t) i] * std::sin (2.0 * M_PI * hz * i / fs);
-        c += x[(size_t) i] * std::cos (2.0 * M_PI * hz * i / fs);
-    }
-    return 2.0 * std::hypot (s, c) / count;
-}
+using test::amplitudeAt;
 
 // Drives a filter block by block with fixed settings; both channels carry the same signal.
 struct Runner

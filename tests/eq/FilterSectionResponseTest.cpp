@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "eq/CutLadder.h"
 #include "eq/FilterSection.h"
 
@@ -12,7 +13,6 @@ namespace korvel
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
 
 double designDb (const StateSpaceDesign<8>& d, double hz, double fs)
 {
@@ -34,13 +34,13 @@ double processedDb (FilterSection& s, double hz, double fs)
     const int length = static_cast<int> (std::lround (cycles * fs / hz));
     std::vector<float> buffer (static_cast<std::size_t> (settle + length));
     for (std::size_t n = 0; n < buffer.size(); ++n)
-        buffer[n] = static_cast<float> (0.5 * std::sin (2.0 * kPi * hz * n / fs));
+        buffer[n] = static_cast<float> (0.5 * std::sin (2.0 * pi * hz * n / fs));
     for (std::size_t at = 0; at < buffer.size(); at += 512)
         s.process (buffer.data() + at, static_cast<int> (std::min<std::size_t> (512, buffer.size() - at)));
     double re = 0.0, im = 0.0;
     for (int n = 0; n < length; ++n)
     {
-        const double phase = 2.0 * kPi * hz * (settle + n) / fs;
+        const double phase = 2.0 * pi * hz * (settle + n) / fs;
         re += buffer[settle + n] * std::sin (phase);
         im += buffer[settle + n] * std::cos (phase);
     }

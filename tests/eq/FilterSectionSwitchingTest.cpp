@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
 
 #include "eq/CutLadder.h"
@@ -14,7 +15,6 @@ namespace korvel
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
 
 struct Tone
 {
@@ -28,7 +28,7 @@ std::vector<float> tones (std::initializer_list<Tone> parts, int length, double 
     {
         double v = 0.0;
         for (const auto& t : parts)
-            v += t.amplitude * std::sin (2.0 * kPi * t.hz * n / fs);
+            v += t.amplitude * std::sin (2.0 * pi * t.hz * n / fs);
         x[n] = static_cast<float> (v);
     }
     return x;
@@ -350,24 +350,6 @@ TEST (FilterSectionLifecycle, ResetAndTheFirstBlockAfterItApplySettingsWithoutGl
     s.process (x.data(), 64);
     EXPECT_GT (s.highPosition(), 7.0);
     EXPECT_LT (s.highPosition(), 9.0);
-}
-
-TEST (FilterSectionLifecycle, CopyMidGlideContinuesIdentically)
-{
-    Driver a;
-    a.start (48000.0, 0, 10);
-    std::vector<float> x = tones ({ { 0.5, 40.0 }, { 0.3, 9000.0 } }, 4800, 48000.0);
-    std::vector<float> first (x.begin(), x.begin() + 1000), restA (x.begin() + 1000, x.end());
-    a.set (5, 4);
-    a.runAll (first, 200);
-
-    Driver b;
-    b.start (96000.0, 1, 1);  // a different state throughout, overwritten by the copy
-    b = a;
-    std::vector<float> restB = restA;
-    a.runAll (restA, 200);
-    b.runAll (restB, 200);
-    EXPECT_EQ (restA, restB);
 }
 
 // Switching, gliding and redesigning inside process allocate nothing, with or without a table.

@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "eq/MidAmp.h"
 #include "eq/MidTables.h"
 
@@ -12,7 +13,6 @@ namespace korvel
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 // The nonlinear function as written out with the library functions, one value at a time.
 struct ReferenceShaper
@@ -30,11 +30,11 @@ struct ReferenceShaper
         using namespace mid;
         const double a = std::clamp (s, -16.0, 16.0);
         double y = s + kTube2 * a * a + kTube3 * a * a * a / (1.0 + a * a / (kTube3Knee * kTube3Knee));
-        phi += s * (2.0 * kPi * 1000.0 / fo) - phi * (1.0 - std::exp (-2.0 * kPi * kFluxLeakHz / fo));
+        phi += s * (2.0 * pi * 1000.0 / fo) - phi * (1.0 - std::exp (-2.0 * pi * kFluxLeakHz / fo));
         phi = std::clamp (phi, -1e6, 1e6);
         const double u = std::clamp (phi, -400.0, 400.0);
         const double t = kFlux3 * u * u * u + kFlux2 * u * u / (1.0 + u * u / (kFlux2Knee * kFlux2Knee));
-        y += (t - termPrev) * fo / (2.0 * kPi * 1000.0);
+        y += (t - termPrev) * fo / (2.0 * pi * 1000.0);
         termPrev = t;
         y -= (1.0 - kKneeSlope) * kKneeWidth * (S ((y - kKneeLevel) / kKneeWidth) - S (-kKneeLevel / kKneeWidth));
         const double g = y >= 0.0 ? kClipPos : kClipNeg;
@@ -101,7 +101,7 @@ TEST (MidNonlinearity, LowFrequenciesDriveTheFluxHarder)
         double peak = 0.0, residual = 0.0;
         for (int i = 0; i < static_cast<int> (fo); ++i)   // one second
         {
-            const double s = std::sin (2.0 * kPi * hz * i / fo);
+            const double s = std::sin (2.0 * pi * hz * i / fo);
             shaper.process (&s, &residual, 1);
             if (i > fo / 2)
                 peak = std::max (peak, std::abs (shaper.lastFluxTerm()));
@@ -162,14 +162,14 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
     double worst = 0.0;
     for (int n = 0; n < 2000; ++n)
     {
-        const double x = std::sin (2.0 * kPi * 1000.0 * n / 48000.0);
+        const double x = std::sin (2.0 * pi * 1000.0 * n / 48000.0);
         os.upsample (x, up);
         const double back = os.decimate (up);
         const double delayed = os.delay (x);
         if (n > 4 * m)
         {
             worst = std::max (worst, std::abs (back - delayed));
-            EXPECT_EQ (delayed, std::sin (2.0 * kPi * 1000.0 * (n - m) / 48000.0));
+            EXPECT_EQ (delayed, std::sin (2.0 * pi * 1000.0 * (n - m) / 48000.0));
         }
     }
     EXPECT_LT (worst, 1e-3);

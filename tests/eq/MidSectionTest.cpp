@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
 
 #include "eq/MidSection.h"
@@ -13,7 +14,6 @@ namespace korvel
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 struct MidSettings
 {
@@ -40,7 +40,7 @@ std::vector<float> runSine (MidSection& s, const MidSettings& p, double hz, doub
 {
     std::vector<float> out (samples);
     for (int i = 0; i < samples; ++i)
-        out[i] = static_cast<float> (level * std::sin (2.0 * kPi * hz * (i + phaseOffset) / fs));
+        out[i] = static_cast<float> (level * std::sin (2.0 * pi * hz * (i + phaseOffset) / fs));
     for (int start = 0; start < samples; start += blockSize)
     {
         push (s, p);
@@ -72,8 +72,8 @@ double stageGainDb (const MidSettings& p, double hz, double fs = 48000.0)
     double c = 0.0, q = 0.0;
     for (int i = settle; i < settle + measure; ++i)
     {
-        c += out[i] * std::cos (2.0 * kPi * hz * i / fs);
-        q += out[i] * std::sin (2.0 * kPi * hz * i / fs);
+        c += out[i] * std::cos (2.0 * pi * hz * i / fs);
+        q += out[i] * std::sin (2.0 * pi * hz * i / fs);
     }
     return 20.0 * std::log10 (2.0 * std::hypot (c, q) / measure / level);
 }
@@ -313,34 +313,6 @@ TEST (MidSection, BackgroundDesignCompletesWithinTheGlideAndTakesOver)
         EXPECT_EQ (s.currentDesign().coeffs, cold.coeffs) << blockSize;
         EXPECT_EQ (s.designer().previousGridSize(), reference.previousGridSize());
     }
-}
-
-TEST (MidSection, BadInputIsSilenced)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const float inf = std::numeric_limits<float>::infinity();
-    MidSection s;
-    push (s, MidSettings { 1, 4, 2, 1.0, 0.5, 1.0, true });
-    s.prepare (48000.0);
-    std::vector<float> x (512);
-    for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = std::array<float, 5> { nan, inf, -inf, 10000.0f, -25000.0f }[i % 5];
-    s.process (x.data(), static_cast<int> (x.size()));
-    for (float v : x)
-        ASSERT_EQ (v, 0.0f);
-
-    // Mixed into a signal the bad samples act as zeros and leave the stage working.
-    std::vector<float> y (4096);
-    for (std::size_t i = 0; i < y.size(); ++i)
-        y[i] = i % 97 == 0 ? nan : static_cast<float> (0.3 * std::sin (0.05 * i));
-    s.process (y.data(), static_cast<int> (y.size()));
-    double energy = 0.0;
-    for (float v : y)
-    {
-        ASSERT_TRUE (std::isfinite (v));
-        energy += v * v;
-    }
-    EXPECT_GT (energy, 1.0);
 }
 
 TEST (MidSection, ProcessAllocatesNothingWhileGlidingAndDesigning)

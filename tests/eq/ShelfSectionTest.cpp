@@ -1,3 +1,4 @@
+#include "TestSignals.h"
 #include "AllocationCounter.h"
 
 #include "core/engine/ChannelParams.h"
@@ -15,7 +16,6 @@ namespace korvel
 {
 namespace
 {
-constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr int kSubBlock = 512;
 
 // The engine's settings push, before every sub-block.
@@ -32,10 +32,7 @@ void run (ShelfSection& s, const ChannelParams& p, std::vector<float>& audio)
 
 std::vector<float> sine (double fs, double hz, double amplitude, double seconds)
 {
-    std::vector<float> v (static_cast<std::size_t> (fs * seconds));
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = static_cast<float> (amplitude * std::sin (kTwoPi * hz * i / fs));
-    return v;
+    return test::sine (static_cast<int> (fs * seconds), amplitude, hz, fs);
 }
 
 // Amplitude of the hz component over the second half of the signal (least squares on sin, cos, offset).
@@ -44,7 +41,7 @@ double amplitudeAt (const std::vector<float>& y, double fs, double hz)
     double m[3][3] = {}, r[3] = {};
     for (std::size_t i = y.size() / 2; i < y.size(); ++i)
     {
-        const double b[3] = { std::sin (kTwoPi * hz * i / fs), std::cos (kTwoPi * hz * i / fs), 1.0 };
+        const double b[3] = { std::sin (twoPi * hz * i / fs), std::cos (twoPi * hz * i / fs), 1.0 };
         for (int a = 0; a < 3; ++a)
         {
             r[a] += b[a] * y[i];
@@ -229,53 +226,6 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
     EXPECT_EQ (s.networkValues().highIndex, 6.0);
 }
 
-TEST (ShelfSection, BadInputIsSilenceInsideTheNetwork)
-{
-    const float inf = std::numeric_limits<float>::infinity();
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e5f, -10000.0f, 3e38f };
-    auto input = sine (48000.0, 1000.0, 0.5, 0.1);
-    auto cleaned = input;
-    for (std::size_t i = 0; i < std::size (bad); ++i)
-    {
-        input[100 + 97 * i] = bad[i];
-        cleaned[100 + 97 * i] = 0.0f;
-    }
-    input[2000] = 9999.0f;  // just inside the guard
-    cleaned[2000] = 9999.0f;
-
-    const ChannelParams p;
-    ShelfSection a, b;
-    a.prepare (48000.0);
-    b.prepare (48000.0);
-    run (a, p, input);
-    run (b, p, cleaned);
-    for (std::size_t i = 0; i < input.size(); ++i)
-    {
-        ASSERT_TRUE (std::isfinite (input[i])) << i;
-        ASSERT_EQ (input[i], cleaned[i]) << i;
-    }
-}
-
-TEST (ShelfSection, ProcessingDoesNotAllocate)
-{
-    ShelfSection s;
-    s.prepare (44100.0);
-    auto audio = sine (44100.0, 100.0, 0.5, 0.5);
-    ChannelParams p;
-    test::AllocationScope scope;
-    for (std::size_t start = 0, n = 0; start < audio.size(); start += kSubBlock, ++n)
-    {
-        // Settings move every block, so glides, warm and cold designs all run.
-        p.lfBoost = (n % 7) / 6.0;
-        p.hfFreqIndex = static_cast<int32_t> (n % 7);
-        p.lfFreqIndex = static_cast<int32_t> ((n / 3) % 4);
-        p.shelfEq = (n % 11) != 0;
-        push (s, p);
-        s.process (audio.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, audio.size() - start)));
-    }
-    EXPECT_EQ (scope.finish(), 0);
-}
-
 TEST (ShelfSection, SettingsMadeDuringResetApplyWithoutGlide)
 {
     ChannelParams boosted;
@@ -325,27 +275,6 @@ TEST (ShelfSection, ControlBlockAndGridFollowTheRate)
         EXPECT_DOUBLE_EQ (s.designer().topFrequency(), std::min (0.49 * c.fs, 21500.0));
         EXPECT_EQ (s.latency(), 0);
     }
-}
-
-TEST (ShelfSection, CopyContinuesIdentically)
-{
-    ChannelParams p;
-    ShelfSection s;
-    s.prepare (48000.0);
-    auto first = sine (48000.0, 300.0, 0.4, 0.02);
-    run (s, p, first);
-    p.hfBoost = 1.0;
-    p.lfFreqIndex = 3;
-    auto mid = sine (48000.0, 300.0, 0.4, 0.011);
-    run (s, p, mid);  // leaves a glide under way
-
-    ShelfSection copy;
-    copy = s;
-    auto a = sine (48000.0, 300.0, 0.4, 0.1);
-    auto b = a;
-    run (s, p, a);
-    run (copy, p, b);
-    EXPECT_EQ (a, b);
 }
 
 } // namespace

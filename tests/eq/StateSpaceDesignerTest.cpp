@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
 
 #include "eq/StateSpaceDesigner.h"
@@ -12,7 +13,6 @@ namespace korvel
 {
 namespace
 {
-constexpr double kPi = 3.14159265358979323846;
 
 // Doubly terminated LC ladder low-pass (unit terminations, Butterworth element values) with
 // states v1, i2, v3, i4, ...: a resonant network of any size for the n = 6 and n = 8 designers.
@@ -21,7 +21,7 @@ ContinuousModel<N> butterworthLadder (double cornerHz)
 {
     ContinuousModel<N> m;
     for (int k = 0; k < N; ++k)
-        m.element[k] = 2.0 * std::sin ((2 * k + 1) * kPi / (2 * N)) / (2.0 * kPi * cornerHz);
+        m.element[k] = 2.0 * std::sin ((2 * k + 1) * pi / (2 * N)) / (2.0 * pi * cornerHz);
     auto P = [&] (int i, int j) -> double& { return m.P[i * N + j]; };
     P (0, 0) = -1.0;  // source resistance
     m.p[0] = 1.0;
@@ -216,7 +216,7 @@ TEST (StateSpaceDesigner, ResponseThatVanishesOnTheGridFails)
         auto model = firstOrderLags();
         const double f0 = 1000.0;
         const double L = 1e-3;
-        const double C = 1.0 / ((2 * kPi * f0) * (2 * kPi * f0) * L);
+        const double C = 1.0 / ((2 * pi * f0) * (2 * pi * f0) * L);
         model.P = {};
         model.q = {};
         model.p = {};

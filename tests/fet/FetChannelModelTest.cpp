@@ -1,3 +1,5 @@
+#include "dsp/MathConstants.h"
+#include "TestSignals.h"
 #include "fet/FetChannelModel.h"
 #include "fet/FetTables.h"
 
@@ -14,15 +16,8 @@ namespace korvel
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 
-std::vector<float> sine (int length, double amplitude, double hz, double fs, int start = 0)
-{
-    std::vector<float> x ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * hz * (i + start) / fs));
-    return x;
-}
+using test::sine;
 
 double peakOf (const std::vector<float>& x, int from, int to)
 {

@@ -1,3 +1,5 @@
+#include "dsp/MathConstants.h"
+#include "TestSignals.h"
 #include "fet/FetChannelModel.h"
 #include "fet/FetCore.h"
 #include "fet/FetTables.h"
@@ -35,16 +37,12 @@ namespace korvel
 namespace
 {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double fs = 48000.0;
 constexpr int block = 480;
 
 std::vector<float> tone (int length, double amplitude, double hz, int start = 0)
 {
-    std::vector<float> x ((size_t) length);
-    for (int i = 0; i < length; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * pi * hz * (i + start) / fs));
-    return x;
+    return test::sine (length, amplitude, hz, fs, start);
 }
 
 FetCoreSettings loud (int ratio = 0)

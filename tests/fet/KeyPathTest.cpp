@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "fet/KeyPath.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@ namespace
 {
 
 constexpr double fs = 48000.0;
-constexpr double pi = 3.14159265358979323846;
 
 double displayHz (int k) { return 20.0 * std::pow (1000.0, k / 321.0); }
 

@@ -1,4 +1,4 @@
-#include "core/plugin/KorvelProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +9,16 @@ using namespace korvel;
 
 namespace
 {
-struct MeterFixture : ::testing::Test
+struct MeterFixture : test::ProcessorFixture
 {
-    KorvelProcessor processor;
-    juce::MidiBuffer midi;
     int phase = 0;
-
-    void SetUp() override { processor.prepareToPlay (48000.0, 512); }
-
-    void set (const juce::String& id, float value)
-    {
-        auto* p = processor.getState().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
 
     // Left and right in opposite phase, so their average is silent.
     void play (int blocks, float amplitude = 0.25f, float rightSign = -1.0f)
     {
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < blocks; ++b, phase += blockSize)
         {
-            juce::AudioBuffer<float> x (2, 512);
-            for (int i = 0; i < 512; ++i, ++phase)
-            {
-                const float v = amplitude * (float) std::sin (2.0 * M_PI * 997.0 * phase / 48000.0);
-                x.setSample (0, i, v);
-                x.setSample (1, i, rightSign * v);
-            }
+            auto x = sineBlock (2, blockSize, 997.0, amplitude, phase, rightSign);
             processor.processBlock (x, midi);
         }
     }
@@ -81,7 +65,7 @@ TEST_F (MeterFixture, PeaksAreTakenOnceAndGainReductionFollowsTheCompressor)
     EXPECT_EQ (meters.gainReductionDb[0].load(), 0.0f);
 
     set ("l_in_fet", 1.0f);
-    set ("l_fet_input", -3.0f);
+    set ("l_fet_input", 1.0f - 3.0f / 48.0f);  // -3 dB of input gain
     play (60, 0.9f);
     EXPECT_LT (meters.gainReductionDb[0].load(), -3.0f);
     EXPECT_EQ (meters.gainReductionDb[0].load(), meters.gainReductionDb[1].load());

@@ -1,5 +1,5 @@
 #include "AllocationCounter.h"
-#include "core/plugin/KorvelProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,31 +13,16 @@ namespace
 {
 constexpr double fs = 48000.0;
 
-struct ProcessorFixture : ::testing::Test
+using test::ProcessorFixture;
+
+// A test block: a 382 Hz sine per channel.
+juce::AudioBuffer<float> sine (int channels, int n, float amplitude = 0.5f)
 {
-    KorvelProcessor processor;
-    juce::MidiBuffer midi;
-
-    void SetUp() override { processor.prepareToPlay (fs, 512); }
-
-    void set (const juce::String& id, float value)
-    {
-        auto* p = processor.getState().getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    static juce::AudioBuffer<float> sine (int channels, int n, float amp = 0.5f)
-    {
-        juce::AudioBuffer<float> b (channels, n);
-        for (int ch = 0; ch < channels; ++ch)
-            for (int i = 0; i < n; ++i)
-                b.setSample (ch, i, amp * (float) std::sin (0.05 * i + ch));
-        return b;
-    }
-};
+    return ProcessorFixture::sineBlock (channels, n, 382.0, amplitude);
+}
 } // namespace
 
-TEST_F (ProcessorFixture, EmptyBlocksLeaveTheBufferUntouched)
+TEST_F (ProcessorFixture, EmptyBlocksDoNotCountAsPlayback)
 {
     juce::AudioBuffer<float> none (2, 0);
     processor.processBlock (none, midi);
@@ -85,26 +70,37 @@ TEST (ProcessorLayout, MonoProcessesChannelZeroOnly)
     EXPECT_EQ (p.getEngine (p.getActiveEngineIndex()).getNumChannels(), 1);
     const int latency = p.getLatencySamples();
     juce::MidiBuffer midi;
-    auto b = ProcessorFixture::sine (1, 2000);
+    auto b = sine (1, 2000);
     const auto in = b;
     p.processBlock (b, midi);
     for (int i = 0; i < 2000; ++i)
         ASSERT_EQ (b.getSample (0, i), i < latency ? 0.0f : in.getSample (0, i - latency)) << i;
 }
 
-TEST_F (ProcessorFixture, ResetIsIgnoredRightAfterBypassSwitchesOnWhilePlaying)
+namespace
 {
-    auto b = sine (2, 64);
-    processor.processBlock (b, midi);
-    set ("bypass", 1.0f);
-    processor.reset();
-    EXPECT_FALSE (processor.isResetPending());
+double testClockMs = 0.0;
+double testClock() { return testClockMs; }
+} // namespace
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (120));
-    processor.reset();
-    EXPECT_TRUE (processor.isResetPending());
-    processor.processBlock (b, midi);
-    EXPECT_FALSE (processor.isResetPending());
+TEST (ProcessorReset, IsIgnoredWithin100MsAfterBypassSwitchesOnWhilePlaying)
+{
+    testClockMs = 5000.0;
+    KorvelProcessor p (testClock);
+    p.prepareToPlay (fs, 512);
+    juce::MidiBuffer midi;
+    auto b = sine (2, 64);
+    p.processBlock (b, midi);
+    p.getState().getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    testClockMs += 99.0;
+    p.reset();
+    EXPECT_FALSE (p.isResetPending());
+
+    testClockMs += 1.0;
+    p.reset();
+    EXPECT_TRUE (p.isResetPending());
+    p.processBlock (b, midi);
+    EXPECT_FALSE (p.isResetPending());
 }
 
 TEST_F (ProcessorFixture, ResetBeforePlaybackIsAlwaysTaken)

@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "core/plugin/KorvelProcessor.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct Player
         juce::AudioBuffer<float> b (2, n);
         for (int i = 0; i < n; ++i, ++phase)
             for (int ch = 0; ch < 2; ++ch)
-                b.setSample (ch, i, 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * phase / 48000.0 + ch));
+                b.setSample (ch, i, 0.25f * (float) std::sin (2.0 * pi * 220.0 * phase / 48000.0 + ch));
         processor.processBlock (b, midi);
         return b;
     }

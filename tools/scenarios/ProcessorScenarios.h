@@ -3,6 +3,7 @@
 // Fixed runs of the real processor, shared by the golden-render tests (which pin their output)
 // and the benchmark (which times them): settings, automation moves and host calls per block.
 
+#include "dsp/MathConstants.h"
 #include "core/plugin/KorvelProcessor.h"
 
 #include <array>
@@ -56,13 +57,13 @@ inline juce::AudioBuffer<float> programSignal (int numSamples, double fs)
     {
         const double t = i / fs;
         const double sinceHit = std::fmod (t, 0.25);
-        const double kick = 0.5 * std::exp (-sinceHit * 18.0) * std::sin (2.0 * M_PI * 55.0 * sinceHit);
+        const double kick = 0.5 * std::exp (-sinceHit * 18.0) * std::sin (2.0 * pi * 55.0 * sinceHit);
         for (int ch = 0; ch < 2; ++ch)
         {
             noiseState = noiseState * 1664525u + 1013904223u;
             const double noise = ((noiseState >> 9) / 8388608.0 - 0.5) * 0.03;
-            const double tones = 0.12 * std::sin (2.0 * M_PI * (220.0 + 110.0 * ch) * t)
-                                 + 0.05 * std::sin (2.0 * M_PI * (3100.0 - 700.0 * ch) * t);
+            const double tones = 0.12 * std::sin (2.0 * pi * (220.0 + 110.0 * ch) * t)
+                                 + 0.05 * std::sin (2.0 * pi * (3100.0 - 700.0 * ch) * t);
             signal.setSample (ch, i, (float) (kick + tones + noise));
         }
     }
@@ -172,7 +173,7 @@ private:
     {
         const double t = blockIndex * blockSize / fs;
         auto wave = [t] (double centre, double depth, double hz, double phase)
-        { return (float) (centre + depth * std::sin (2.0 * M_PI * hz * t + phase)); };
+        { return (float) (centre + depth * std::sin (2.0 * pi * hz * t + phase)); };
         // A choice that steps every 100 ms, each one offset by a quarter of that.
         auto step = [t] (int offset, int count) { return (float) ((int) std::floor (t / 0.1 + offset * 0.25) % count); };
 

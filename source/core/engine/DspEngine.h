@@ -32,7 +32,6 @@ public:
     void setCapture (float* first, float* second) noexcept { capture = { first, second }; }
 
     int getLatency() const noexcept { return latencies[0] + latencies[1] + latencies[2] + latencies[3]; }
-    int getStageLatency (int stage) const noexcept { return latencies[(size_t) stage]; }
     double getStagePosition (int stage, int channel) const noexcept { return lanes[(size_t) stage][(size_t) channel].position; }
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return channelCount; }

@@ -50,11 +50,12 @@ void sanitiseInput (float* x, int n) noexcept
 }
 } // namespace
 
-KorvelProcessor::KorvelProcessor()
+KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "KorvelEQ", createParameterLayout())
+      parameters (*this, nullptr, "KorvelEQ", createParameterLayout()),
+      millisecondClock (clock)
 {
     activeEngine = 0;
 
@@ -158,7 +159,7 @@ void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void KorvelProcessor::reset()
 {
-    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double now = millisecondClock();
     if (playingSincePrepare.load() && now - lastBypassOnMs.load() < 100.0)
         return;
     resetRequested.exchange (true);
@@ -167,7 +168,7 @@ void KorvelProcessor::reset()
 void KorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
     if (bypassParam != nullptr && index == bypassParam->getParameterIndex() && newValue >= 0.5f)
-        lastBypassOnMs.exchange (juce::Time::getMillisecondCounterHiRes());
+        lastBypassOnMs.exchange (millisecondClock());
 
     if (! audioStarted.load() && engineReady.load() && ! stateLoading.load()
         && juce::MessageManager::existsAndIsCurrentThread())

@@ -19,11 +19,25 @@
 namespace korvel
 {
 
+// Lifecycle of the two engines and the flags that guard them:
+// - `prepareToPlay` (any host thread) prepares the active engine under `engineLock` and, while no
+//   block has run since construction, copies it into the standby engine.
+// - Before the first block, a parameter change on the message thread re-prepares the standby
+//   engine under `engineLock` and records the values it was prepared with (`standbyRecord`).
+// - The audio thread tries `engineLock` once per block and never waits for it. In the first block
+//   it makes the standby engine active (the only write of `activeEngine` after construction) when
+//   the parameters still equal `standbyRecord`, so a host that sets parameters and then plays gets
+//   an engine already settled at them. The first block sets `audioStarted`, which ends the handover
+//   for good: afterwards only the active engine runs and nobody touches the standby one.
+// - `stateLoading` holds the re-preparation off while a state load sets many parameters at once.
 class KorvelProcessor : public juce::AudioProcessor,
                         public juce::AudioProcessorListener
 {
 public:
-    KorvelProcessor();
+    // Milliseconds of a steady clock; a host reset right after bypass switched on is ignored.
+    using MillisecondClock = double (*)();
+
+    explicit KorvelProcessor (MillisecondClock clock = juce::Time::getMillisecondCounterHiRes);
     ~KorvelProcessor() override;
 
     // juce::AudioProcessor
@@ -133,6 +147,7 @@ private:
     std::atomic<bool> stateLoading { false };
     std::atomic<bool> resetRequested { false };
     std::atomic<bool> playingSincePrepare { false };
+    MillisecondClock millisecondClock;
     std::atomic<double> lastBypassOnMs { -1.0e9 };
 
     std::array<float, numCapturedParams> standbyRecord {};
