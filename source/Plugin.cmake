@@ -19,11 +19,27 @@ juce_add_plugin(KORVEL
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-# The plug-in layer and the presets: every .cpp of their folders, compiled with the framework's modules.
+# The plug-in layer, the presets and the editor: every .cpp of their folders, compiled with the
+# framework's modules.
 file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/core/plugin/*.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp)
+    ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 target_sources(KORVEL PRIVATE ${korvel_plugin_sources})
+
+# The panel art (drawn by tools/panel-art) and the editor's typeface, compiled in.
+set(korvel_resource_dir ${CMAKE_CURRENT_SOURCE_DIR}/../resources)
+juce_add_binary_data(korvel_resources
+    HEADER_NAME KorvelResources.h
+    NAMESPACE KorvelResources
+    SOURCES
+        ${korvel_resource_dir}/panel_bg.png
+        ${korvel_resource_dir}/knob_small.png
+        ${korvel_resource_dir}/knob_big.png
+        ${korvel_resource_dir}/knob_shadow.png
+        ${korvel_resource_dir}/brellow_logo.png
+        ${korvel_resource_dir}/fonts/Roboto-Regular.ttf
+        ${korvel_resource_dir}/fonts/Roboto-Bold.ttf)
 
 target_compile_definitions(KORVEL
     PUBLIC
@@ -40,6 +56,7 @@ target_compile_definitions(KORVEL
 target_link_libraries(KORVEL
     PRIVATE
         korvel_engine
+        korvel_resources
         juce::juce_audio_utils
         juce::juce_audio_formats
     PUBLIC

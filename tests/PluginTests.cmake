@@ -74,3 +74,13 @@ korvel_use_plugin_code(korvel_golden_tests)
 target_link_libraries(korvel_golden_tests PRIVATE korvel_scenarios GTest::gtest)
 target_compile_definitions(korvel_golden_tests PRIVATE KORVEL_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden/references")
 gtest_discover_tests(korvel_golden_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden)
+
+# The editor with real components, under a virtual display (xvfb-run starts one per run).
+add_executable(korvel_editor_tests)
+file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
+target_sources(korvel_editor_tests PRIVATE ${editor_test_sources})
+korvel_use_plugin_code(korvel_editor_tests)
+target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest)
+find_program(XVFB_RUN_PROGRAM xvfb-run REQUIRED)
+set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
+gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)

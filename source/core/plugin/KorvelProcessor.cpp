@@ -304,11 +304,6 @@ void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const
     meters.feedAnalyzer (output, capture, captured, stereoSource, c, n);
 }
 
-juce::AudioProcessorEditor* KorvelProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 } // namespace korvel
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

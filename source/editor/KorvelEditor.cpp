@@ -1,0 +1,388 @@
+#include "editor/KorvelEditor.h"
+
+#include "core/engine/ParameterTable.h"
+#include "editor/ChildPic.h"
+#include "editor/DesignLayout.h"
+#include "editor/Palette.h"
+#include "editor/PanelFonts.h"
+#include "editor/UiSettings.h"
+#include "presets/PresetFolder.h"
+#include "presets/PresetMenu.h"
+
+namespace korvel
+{
+
+namespace
+{
+void colourBarButton (juce::TextButton& b)
+{
+    b.setColour (juce::TextButton::buttonColourId, palette::button);
+    b.setColour (juce::TextButton::buttonOnColourId, palette::amber);
+    b.setColour (juce::TextButton::textColourOffId, palette::labelText);
+    b.setColour (juce::TextButton::textColourOnId, palette::buttonTextOn);
+}
+
+juce::String dbRangeText (double range)
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (juce::roundToInt (range)) + " dB";
+}
+
+double nowSeconds()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+const std::array<const char*, KorvelEditor::numGlobalSwitches> globalSwitchTexts { "BYPASS", "MATCH", "DELTA", "FET FIRST" };
+const std::array<int, KorvelEditor::numGlobalSwitches> globalSwitchParams { ep::bypass, ep::match, ep::delta, ep::fetPre };
+const std::array<layout::Box, KorvelEditor::numGlobalSwitches> globalSwitchBoxes { layout::bypassBox, layout::matchBox,
+                                                                                    layout::deltaBox, layout::fetFirstBox };
+} // namespace
+
+KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+{
+    auto& state = processor.getState().state;
+
+    setLookAndFeel (&laf);
+    addAndMakeVisible (contentComponent);
+    contentComponent.setInterceptsMouseClicks (false, true);
+
+    for (auto& strip : strips)
+        strip.addTo (contentComponent);
+
+    auto& out = output.slider;
+    output.global = true;
+    output.globalId = engineParamSpecs[ep::outDb].id;
+    out.setSliderStyle (juce::Slider::LinearHorizontal);
+    out.setTextBoxStyle (juce::Slider::TextBoxRight, false, 64, 18);
+    out.setColour (juce::Slider::trackColourId, palette::amber);
+    out.setColour (juce::Slider::backgroundColourId, palette::button);
+    out.setColour (juce::Slider::thumbColourId, palette::labelText);
+    out.setColour (juce::Slider::textBoxTextColourId, palette::labelText);
+    out.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    output.caption.setText ("OUTPUT", juce::dontSendNotification);
+    output.caption.setFont (panelfonts::font (11.5f, true));
+    output.caption.setJustificationType (juce::Justification::centred);
+    output.caption.setColour (juce::Label::textColourId, palette::labelText);
+    output.caption.setInterceptsMouseClicks (false, false);
+    contentComponent.addAndMakeVisible (out);
+    contentComponent.addAndMakeVisible (output.caption);
+
+    for (size_t i = 0; i < globals.size(); ++i)
+    {
+        globals[i].globalId = engineParamSpecs[(size_t) globalSwitchParams[i]].id;
+        globals[i].button.setButtonText (globalSwitchTexts[i]);
+        colourBarButton (globals[i].button);
+        contentComponent.addAndMakeVisible (globals[i].button);
+    }
+
+    for (auto* b : { &slotA, &slotB, &copySlot, &undoButton, &redoButton, &stereoButton, &dualButton, &msButton,
+                     &listenMid, &listenSide, &leftButton, &rightButton, &linkButton, &stepsButton, &analyzerButton,
+                     &saveButton, &scaleButton, &dbRangeButton, &dotsButton })
+    {
+        colourBarButton (*b);
+        contentComponent.addAndMakeVisible (*b);
+    }
+    for (auto* b : { &dotsButton, &stepsButton, &analyzerButton })
+        b->setClickingTogglesState (true);
+
+    stepsButton.setToggleState (uisettings::readSteps (state), juce::dontSendNotification);
+    analyzerButton.setToggleState (uisettings::readAnalyzer (state), juce::dontSendNotification);
+    dbRange = uisettings::readDbRange (state);
+    dbRangeButton.setButtonText (dbRangeText (dbRange));
+
+    presetSelector.setColour (juce::ComboBox::backgroundColourId, palette::knobFill);
+    presetSelector.setColour (juce::ComboBox::textColourId, palette::lightText);
+    presetSelector.setColour (juce::ComboBox::outlineColourId, palette::comboOutline);
+    presetSelector.setColour (juce::ComboBox::arrowColourId, palette::lightText);
+    contentComponent.addAndMakeVisible (presetSelector);
+    listenLabel.setColour (juce::Label::textColourId, palette::labelText);
+    listenLabel.setFont (panelfonts::font (11.5f, true));
+    listenLabel.setJustificationType (juce::Justification::centredRight);
+    listenLabel.setInterceptsMouseClicks (false, false);
+    contentComponent.addAndMakeVisible (listenLabel);
+
+    const int mode = currentMode();
+    for (size_t m = 0; m < modeButtons.size(); ++m)
+        modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
+    const int listen = juce::roundToInt (processor.getState().getRawParameterValue (engineParamSpecs[ep::listen].id)->load());
+    listenMid.setToggleState (listen == 1, juce::dontSendNotification);
+    listenSide.setToggleState (listen == 2, juce::dontSendNotification);
+
+    const auto menu = PresetMenu::build (presetFolder());
+    for (const auto& entry : menu.getEntries())
+    {
+        if (entry.isHeading)
+            presetSelector.addSectionHeading (entry.text);
+        else
+            presetSelector.addItem (entry.text, entry.itemId);
+    }
+    presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
+    bindControls();
+
+    processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
+    setDotsView (uisettings::readDots (state));
+
+    for (auto* child : contentComponent.getChildren())
+        child->setCachedComponentImage (new ChildPic (*child));
+
+    scale = uisettings::readScale (state);
+
+    setResizable (true, true);
+    setOpaque (true);
+    applyWindowScale();
+
+#if JUCE_MAJOR_VERSION >= 8
+    verticalBlank = juce::VBlankAttachment (this, [this] (double t) { onVerticalBlank (t); });
+#else
+    verticalBlank = juce::VBlankAttachment (this, [this] { onVerticalBlank (nowSeconds()); });
+#endif
+    startTimer (33);
+    resized();
+}
+
+KorvelEditor::~KorvelEditor()
+{
+    stopTimer();
+    verticalBlank = {};
+    processor.getMeters().analyzerEnabled.store (false);
+    processor.getMeters().analyzerSource.store (-1);
+
+    for (auto& strip : strips)
+        strip.unbind();
+    output.attachment.reset();
+    for (auto& s : globals)
+        s.attachment.reset();
+
+    setLookAndFeel (nullptr);
+}
+
+int KorvelEditor::currentMode() const
+{
+    auto* raw = processor.getState().getRawParameterValue (engineParamSpecs[ep::mode].id);
+    return raw != nullptr ? (int) choiceIndex (raw->load(), engineParamSpecs[ep::mode]) : 0;
+}
+
+void KorvelEditor::bindControls()
+{
+    auto& state = processor.getState();
+    const int m = currentMode();
+    for (size_t t = 0; t < strips.size(); ++t)
+        strips[t].bind (state, channelSetIdPrefixes[m != 0 && t == 1 ? 1 : 0]);
+
+    output.attachment.reset();
+    if (auto* param = state.getParameter (output.globalId))
+    {
+        output.attachment = std::make_unique<juce::SliderParameterAttachment> (*param, output.slider, state.undoManager);
+        output.slider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    }
+    for (auto& s : globals)
+    {
+        s.attachment.reset();
+        if (auto* param = state.getParameter (s.globalId))
+            s.attachment = std::make_unique<juce::ButtonParameterAttachment> (*param, s.button, state.undoManager);
+    }
+    applySteps();
+}
+
+void KorvelEditor::applySteps()
+{
+    for (auto& strip : strips)
+        strip.applySteps (stepsButton.getToggleState());
+}
+
+void KorvelEditor::applyWindowScale()
+{
+    const juce::ScopedValueSetter<bool> applying (applyingScale, true);
+    setResizeLimits (juce::roundToInt (layout::designWidth * layout::minScale),
+                     juce::roundToInt (layout::designHeight * layout::minScale),
+                     juce::roundToInt (layout::designWidth * layout::maxScale),
+                     juce::roundToInt (layout::designHeight * layout::maxScale));
+    getConstrainer()->setFixedAspectRatio (layout::aspectRatio);
+    setSize (juce::roundToInt (scale * layout::designWidth), juce::roundToInt (scale * layout::designHeight));
+}
+
+void KorvelEditor::resized()
+{
+    if (getWidth() < 1)
+        return;
+
+    const double s = getWidth() / (double) layout::designWidth;
+    if (! applyingScale)
+    {
+        scale = juce::jlimit (layout::minScale, layout::maxScale, s);
+        auto state = processor.getState().state;
+        uisettings::write (state, uisettings::uiScale, s);
+    }
+
+    contentComponent.setTransform ({});
+    contentComponent.setBounds (0, 0, layout::designWidth, layout::designHeight);
+    contentComponent.setTransform (juce::AffineTransform::scale ((float) s));
+    placeControls();
+    scaleButton.setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
+}
+
+void KorvelEditor::placeControls()
+{
+    using namespace layout;
+    for (auto& strip : strips)
+        strip.place();
+
+    output.slider.setBounds (outputSliderBox.toRect());
+    output.caption.setBounds (outputCaptionBox.toRect());
+    for (size_t i = 0; i < globals.size(); ++i)
+        globals[i].button.setBounds (globalSwitchBoxes[i].toRect());
+
+    presetSelector.setBounds (presetBox.toRect());
+    saveButton.setBounds (saveBox.toRect());
+    slotA.setBounds (slotABox.toRect());
+    slotB.setBounds (slotBBox.toRect());
+    copySlot.setBounds (copyBox.toRect());
+    undoButton.setBounds (undoBox.toRect());
+    redoButton.setBounds (redoBox.toRect());
+    for (size_t m = 0; m < modeButtons.size(); ++m)
+        modeButtons[m]->setBounds (modeBoxes[m].toRect());
+    scaleButton.setBounds (scaleBox.toRect());
+    stepsButton.setBounds (stepsBox.toRect());
+    listenLabel.setBounds (listenLabelBox.toRect());
+    listenMid.setBounds (listenMidBox.toRect());
+    listenSide.setBounds (listenSideBox.toRect());
+    analyzerButton.setBounds (analyzerBox.toRect());
+    dotsButton.setBounds (dotsBox.toRect());
+    dbRangeButton.setBounds (dbRangeBox.toRect());
+    leftButton.setBounds (leftBox.toRect());
+    linkButton.setBounds (linkBox.toRect());
+    rightButton.setBounds (rightBox.toRect());
+}
+
+void KorvelEditor::paint (juce::Graphics& g)
+{
+    const float p = g.getInternalContext().getPhysicalPixelScaleFactor();
+    StaticPanel::Inputs inputs;
+    inputs.pixelWidth = juce::roundToInt ((float) getWidth() * p);
+    inputs.pixelHeight = juce::roundToInt ((float) getHeight() * p);
+    inputs.dbRange = dbRange;
+    inputs.dotsView = dotsView;
+    inputs.mode = juce::jmax (0, lastMode);
+    const auto& background = staticPanel.get (inputs, strips);
+    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
+                                                                      (float) getHeight() / (float) background.getHeight()));
+}
+
+void KorvelEditor::setDotsView (bool on)
+{
+    dotsView = on;
+    auto state = processor.getState().state;
+    uisettings::write (state, uisettings::dots, on);
+    dotsButton.setToggleState (on, juce::dontSendNotification);
+    updateChannelLabels();
+    resized();
+    repaintEverything();
+}
+
+void KorvelEditor::setDbRange (double range)
+{
+    dbRange = range;
+    auto state = processor.getState().state;
+    uisettings::write (state, uisettings::dbRange, range);
+    dbRangeButton.setButtonText (dbRangeText (range));
+    repaintEverything();
+}
+
+void KorvelEditor::updateChannelLabels()
+{
+    const int mode = juce::jmax (0, lastMode >= 0 ? lastMode : currentMode());
+    const bool midSide = mode == 2;
+    leftButton.setButtonText (midSide ? "MID" : "LEFT");
+    rightButton.setButtonText (midSide ? "SIDE" : "RIGHT");
+    leftButton.setVisible (dotsView && mode != 0);
+    rightButton.setVisible (dotsView && mode != 0);
+    leftButton.setToggleState (selectedChannel == 0, juce::dontSendNotification);
+    rightButton.setToggleState (selectedChannel == 1, juce::dontSendNotification);
+    linkButton.setToggleState (mode == 0, juce::dontSendNotification);
+
+    const auto titles = StaticPanel::stripTitles (mode);
+    for (size_t t = 0; t < strips.size(); ++t)
+    {
+        auto& strip = strips[t];
+        strip.copyTo.setButtonText ("COPY TO " + titles[1 - t]);
+        strip.copyTo.setVisible (mode != 0);
+        if (auto* link = strip.findSwitch (cp::fetLink))
+        {
+            link->button.setEnabled (mode == 0);
+            link->button.setAlpha (mode == 0 ? 1.0f : 0.4f);
+        }
+    }
+}
+
+void KorvelEditor::repaintEverything()
+{
+    staticPanel.invalidate();
+    repaint();
+}
+
+void KorvelEditor::resyncSettings()
+{
+    auto& state = processor.getState().state;
+    presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
+    if (uisettings::readDots (state) != dotsView)
+        setDotsView (! dotsView);
+    if (uisettings::readSteps (state) != stepsButton.getToggleState())
+    {
+        stepsButton.setToggleState (! stepsButton.getToggleState(), juce::dontSendNotification);
+        applySteps();
+    }
+    const double range = uisettings::readDbRange (state);
+    if (range != dbRange)
+        setDbRange (range);
+    const bool analyzer = uisettings::readAnalyzer (state);
+    if (analyzer != analyzerButton.getToggleState())
+    {
+        analyzerButton.setToggleState (analyzer, juce::dontSendNotification);
+        processor.getMeters().analyzerEnabled.store (analyzer);
+    }
+}
+
+void KorvelEditor::frameUpdate (double)
+{
+    const auto stateVersion = processor.stateVersion.load();
+    const auto historyVersion = processor.historyVersion.load();
+    if (stateVersion != seenStateVersion || historyVersion != seenHistoryVersion)
+    {
+        seenStateVersion = stateVersion;
+        seenHistoryVersion = historyVersion;
+        resyncSettings();
+    }
+
+    const int mode = currentMode();
+    if (mode != lastMode)
+    {
+        if (mode == 0)
+            selectedChannel = 0;
+        lastMode = mode;
+        for (size_t m = 0; m < modeButtons.size(); ++m)
+            modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
+        bindControls();
+        updateChannelLabels();
+        repaintEverything();
+    }
+}
+
+void KorvelEditor::onVerticalBlank (double displayTime)
+{
+    if (const auto dt = frameClock.onVerticalBlank (displayTime, nowSeconds()))
+        frameUpdate (*dt);
+}
+
+void KorvelEditor::timerCallback()
+{
+    if (const auto dt = frameClock.onTimer (nowSeconds()))
+        frameUpdate (*dt);
+}
+
+// Defined with the editor so the processor's layer needs nothing from the editor's.
+juce::AudioProcessorEditor* KorvelProcessor::createEditor()
+{
+    return new KorvelEditor (*this);
+}
+
+} // namespace korvel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/plugin/KorvelProcessor.h"
+#include "editor/ChannelStrip.h"
+#include "editor/FrameClock.h"
+#include "editor/PanelLaf.h"
+#include "editor/ParamControls.h"
+#include "editor/StaticPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace korvel
+{
+
+// The plug-in's window: one panel drawn at 1880 x 1044 design units inside a content component
+// that is scaled as a whole to the window.
+class KorvelEditor : public juce::AudioProcessorEditor,
+                     private juce::Timer
+{
+public:
+    explicit KorvelEditor (KorvelProcessor&);
+    ~KorvelEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // (Re)attaches every control; the mode decides which set the second strip moves.
+    void bindControls();
+    // Sizes the window to the current scale within the limits.
+    void applyWindowScale();
+    // One display frame: picks up loaded states and mode changes.
+    void frameUpdate (double dt);
+
+    void setDotsView (bool on);
+    void setDbRange (double range);
+    void applySteps();
+    void updateChannelLabels();
+
+    double getScale() const noexcept { return scale; }
+    double getDbRange() const noexcept { return dbRange; }
+    bool isDotsView() const noexcept { return dotsView; }
+    int getSelectedChannel() const noexcept { return selectedChannel; }
+    juce::Component& getContent() noexcept { return contentComponent; }
+    ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
+    ParamKnob& getOutputKnob() noexcept { return output; }
+    ParamSwitch& getGlobalSwitch (int i) noexcept { return globals[(size_t) i]; }
+    juce::TextButton& getScaleButton() noexcept { return scaleButton; }
+    juce::TextButton& getDbRangeButton() noexcept { return dbRangeButton; }
+    juce::TextButton& getModeButton (int m) noexcept { return *modeButtons[(size_t) m]; }
+    juce::ComboBox& getPresetSelector() noexcept { return presetSelector; }
+    const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
+    PanelLaf& getPanelLaf() noexcept { return laf; }
+
+    static constexpr int numGlobalSwitches = 4;   // BYPASS, MATCH, DELTA, FET FIRST
+
+private:
+    void timerCallback() override;
+    void onVerticalBlank (double displayTime);
+    void placeControls();
+    void resyncSettings();
+    int currentMode() const;
+    void repaintEverything();
+
+    KorvelProcessor& processor;
+
+    PanelLaf laf;
+    juce::Component contentComponent;
+
+    int selectedChannel = 0;
+    int lastMode = -1;
+
+    std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
+
+    ParamKnob output;
+    std::array<ParamSwitch, numGlobalSwitches> globals;
+
+    juce::TextButton slotA { "A" }, slotB { "B" }, copySlot { "COPY" }, undoButton { "UNDO" }, redoButton { "REDO" };
+    juce::TextButton leftButton { "LEFT" }, rightButton { "RIGHT" }, stepsButton { "STEPS" },
+        analyzerButton { "ANALYZER" }, saveButton { "SAVE" };
+    juce::TextButton scaleButton { "100 %" }, dbRangeButton { "24 dB" };
+    double dbRange = 24.0;
+    juce::ComboBox presetSelector;
+    juce::Label listenLabel { {}, "LISTEN" };
+    juce::TextButton listenMid { "MID" }, listenSide { "SIDE" };
+    juce::TextButton stereoButton { "STEREO" }, dualButton { "DUAL" }, msButton { "M/S" };
+    std::array<juce::TextButton*, 3> modeButtons { &stereoButton, &dualButton, &msButton };
+    juce::TextButton dotsButton { "DOTS" }, linkButton { "LINK" };
+
+    bool dotsView = false;
+    double scale = 0.7;
+    bool applyingScale = false;
+    StaticPanel staticPanel;
+    FrameClock frameClock;
+    int32_t seenStateVersion = -1;
+    int32_t seenHistoryVersion = -1;
+    juce::VBlankAttachment verticalBlank;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelEditor)
+};
+
+} // namespace korvel

@@ -1,0 +1,61 @@
+#include "editor/UiSettings.h"
+
+#include "editor/CurveGeometry.h"
+#include "editor/DesignLayout.h"
+
+#include <cmath>
+
+namespace korvel::uisettings
+{
+namespace
+{
+double readNumber (const juce::ValueTree& state, const juce::Identifier& name, double fallback)
+{
+    if (! state.hasProperty (name))
+        return fallback;
+    const double v = (double) state.getProperty (name);
+    return std::isfinite (v) ? v : fallback;
+}
+} // namespace
+
+double readScale (const juce::ValueTree& state)
+{
+    return juce::jlimit (layout::minScale, layout::maxScale, readNumber (state, uiScale, layout::defaultScale));
+}
+
+double readDbRange (const juce::ValueTree& state)
+{
+    return curve::clampDbRange (readNumber (state, dbRange, 24.0));
+}
+
+bool readDots (const juce::ValueTree& state)
+{
+    return (bool) state.getProperty (dots, false);
+}
+
+bool readSteps (const juce::ValueTree& state)
+{
+    return (bool) state.getProperty (steps, false);
+}
+
+bool readAnalyzer (const juce::ValueTree& state)
+{
+    return (bool) state.getProperty (analyzer, true);
+}
+
+int readUnlinkMode (const juce::ValueTree& state)
+{
+    return juce::jlimit (1, 2, juce::roundToInt (readNumber (state, unlinkMode, 1.0)));
+}
+
+juce::String readPreset (const juce::ValueTree& state)
+{
+    const auto name = state.getProperty (preset).toString();
+    return name.isEmpty() ? juce::String ("Default") : name;
+}
+
+void write (juce::ValueTree& state, const juce::Identifier& name, const juce::var& value)
+{
+    state.setProperty (name, value, nullptr);
+}
+} // namespace korvel::uisettings

@@ -1,0 +1,27 @@
+#pragma once
+
+// The editor's settings kept as root properties of the processor's state tree, so the host's
+// project saves them with the plug-in. Written without an undo manager: they are not edits.
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace korvel::uisettings
+{
+inline const juce::Identifier uiScale { "uiScale" };
+inline const juce::Identifier dbRange { "dbRange" };
+inline const juce::Identifier dots { "dots" };
+inline const juce::Identifier steps { "steps" };
+inline const juce::Identifier analyzer { "analyzer" };
+inline const juce::Identifier unlinkMode { "unlinkMode" };
+inline const juce::Identifier preset { "preset" };
+
+double readScale (const juce::ValueTree& state);          // 0.35 .. 1.5, default 0.7
+double readDbRange (const juce::ValueTree& state);        // 12 .. 36, default 24
+bool readDots (const juce::ValueTree& state);             // default false
+bool readSteps (const juce::ValueTree& state);            // default false
+bool readAnalyzer (const juce::ValueTree& state);         // default true
+int readUnlinkMode (const juce::ValueTree& state);        // 1 .. 2, default 1
+juce::String readPreset (const juce::ValueTree& state);   // default "Default"
+
+void write (juce::ValueTree& state, const juce::Identifier& name, const juce::var& value);
+} // namespace korvel::uisettings

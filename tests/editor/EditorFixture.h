@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/plugin/KorvelProcessor.h"
+#include "editor/KorvelEditor.h"
+#include "editor/UiSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace korvel::testing
+{
+
+// A processor and, on demand, its editor as the host would open it.
+struct EditorFixture : ::testing::Test
+{
+    std::unique_ptr<KorvelProcessor> processor = std::make_unique<KorvelProcessor>();
+    std::unique_ptr<KorvelEditor> editor;
+
+    void TearDown() override { closeEditor(); }
+
+    KorvelEditor& openEditor()
+    {
+        closeEditor();
+        editor.reset (static_cast<KorvelEditor*> (processor->createEditor()));
+        return *editor;
+    }
+
+    void closeEditor()
+    {
+        if (editor != nullptr)
+            processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::ValueTree state() { return processor->getState().state; }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* found = processor->getState().getParameter (id);
+        if (found == nullptr)
+            throw std::runtime_error ("no parameter " + id.toStdString());
+        return *found;
+    }
+
+    float plainValue (const juce::String& id) { return processor->getState().getRawParameterValue (id)->load(); }
+
+    void setPlain (const juce::String& id, float value)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (value));
+    }
+
+    // The editor drawn as the host's window would show it, one image pixel per window pixel.
+    juce::Image render (float pixelScale = 1.0f)
+    {
+        return editor->createComponentSnapshot (editor->getLocalBounds(), true, pixelScale);
+    }
+
+    // A point in design units in the editor's window coordinates.
+    juce::Point<int> windowPoint (float x, float y) const
+    {
+        const float s = (float) editor->getWidth() / 1880.0f;
+        return { juce::roundToInt (x * s), juce::roundToInt (y * s) };
+    }
+
+    // Runs pending messages (async updates, repaint coalescing) for a moment.
+    static void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+};
+
+} // namespace korvel::testing
