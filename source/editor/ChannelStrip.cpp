@@ -65,7 +65,10 @@ ChannelStrip::ChannelStrip (int stripIndex) : index (stripIndex)
         s.paramIndex = layout::fetSideSwitches[i].param;
     }
     for (auto& s : switches)
+    {
         colourButton (s.button, palette::amber, isEqSwitch (s.paramIndex) ? palette::lightText : palette::labelText);
+        s.button.setClickingTogglesState (true);
+    }
 
     for (size_t i = 0; i < solos.size(); ++i)
     {

@@ -72,6 +72,7 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p)
         globals[i].globalId = engineParamSpecs[(size_t) globalSwitchParams[i]].id;
         globals[i].button.setButtonText (globalSwitchTexts[i]);
         colourBarButton (globals[i].button);
+        globals[i].button.setClickingTogglesState (true);
         contentComponent.addAndMakeVisible (globals[i].button);
     }
 
