@@ -38,6 +38,9 @@ target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_recommended_config_flags
     GTest::gtest)
 add_dependencies(korvel_host_tests KORVEL_VST3)
+# The plug-in's editor needs a display: a virtual one per run.
+find_program(XVFB_RUN_PROGRAM xvfb-run REQUIRED)
+set_target_properties(korvel_host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
 
 # LV2: the bundle must load and run in lilv, the reference LV2 host library.
@@ -81,6 +84,5 @@ file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/edit
 target_sources(korvel_editor_tests PRIVATE ${editor_test_sources})
 korvel_use_plugin_code(korvel_editor_tests)
 target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest)
-find_program(XVFB_RUN_PROGRAM xvfb-run REQUIRED)
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)

@@ -8,6 +8,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     lv2-dev liblilv-dev lilv-utils
+    xvfb xauth
     clang libclang-rt-14-dev
 )
 

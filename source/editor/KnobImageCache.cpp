@@ -31,11 +31,11 @@ juce::Image KnobImageCache::load (Kind kind)
     switch (kind)
     {
         case smallKnob:
-            return juce::ImageFileFormat::loadFrom (KorvelResources::knob_small_png, KorvelResources::knob_small_pngSize);
+            return juce::ImageCache::getFromMemory (KorvelResources::knob_small_png, KorvelResources::knob_small_pngSize);
         case bigKnob:
-            return juce::ImageFileFormat::loadFrom (KorvelResources::knob_big_png, KorvelResources::knob_big_pngSize);
+            return juce::ImageCache::getFromMemory (KorvelResources::knob_big_png, KorvelResources::knob_big_pngSize);
         case shadow:
-            return juce::ImageFileFormat::loadFrom (KorvelResources::knob_shadow_png, KorvelResources::knob_shadow_pngSize);
+            return juce::ImageCache::getFromMemory (KorvelResources::knob_shadow_png, KorvelResources::knob_shadow_pngSize);
     }
     return {};
 }

@@ -26,6 +26,7 @@ public:
     size_t size() const noexcept { return images.size(); }
 
 private:
+    // Decoded once per process (the framework's image cache), rescaled here per editor.
     static juce::Image load (Kind kind);
 
     std::map<int, juce::Image> images;

@@ -64,7 +64,7 @@ void StaticPanel::drawFaceplate (juce::Graphics& g, const Inputs& inputs)
 {
     if (faceplate.getWidth() != inputs.pixelWidth || faceplate.getHeight() != inputs.pixelHeight)
     {
-        const auto art = juce::ImageFileFormat::loadFrom (KorvelResources::panel_bg_png, KorvelResources::panel_bg_pngSize);
+        const auto art = juce::ImageCache::getFromMemory (KorvelResources::panel_bg_png, KorvelResources::panel_bg_pngSize);
         faceplate = art.isValid() ? art.rescaled (juce::jmax (1, inputs.pixelWidth), juce::jmax (1, inputs.pixelHeight),
                                                   juce::Graphics::highResamplingQuality)
                                   : juce::Image();
@@ -73,7 +73,7 @@ void StaticPanel::drawFaceplate (juce::Graphics& g, const Inputs& inputs)
         g.drawImageAt (faceplate, 0, 0);
 
     if (! logo.isValid())
-        logo = juce::ImageFileFormat::loadFrom (KorvelResources::brellow_logo_png, KorvelResources::brellow_logo_pngSize);
+        logo = juce::ImageCache::getFromMemory (KorvelResources::brellow_logo_png, KorvelResources::brellow_logo_pngSize);
     if (logo.isValid())
     {
         const float unitsToPixels = (float) inputs.pixelWidth / (float) layout::designWidth;

@@ -132,3 +132,14 @@ TEST_F (HostedPlugin, StateRoundTripThroughTheHost)
     other->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_NEAR (other->getParameters()[8]->getValue(), 0.37f, 1e-6);
 }
+
+TEST_F (HostedPlugin, OpensItsOwnEditorAtTheDefaultSize)
+{
+    ASSERT_TRUE (plugin->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (editor->getWidth(), 1316);
+    EXPECT_EQ (editor->getHeight(), 731);
+}

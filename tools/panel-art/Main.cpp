@@ -256,7 +256,7 @@ juce::Image drawPanel (const Fonts& fonts)
     drawScrew (g, { 14.0f, 1030.0f }, 8.0f, 2.6f);
     drawScrew (g, { 1866.0f, 1030.0f }, 8.0f, 0.2f);
 
-    addGrain (image, 7.0f, 5.0f);
+    addGrain (image, 7.0f, 0.0f);
     return image;
 }
 

@@ -1,0 +1,54 @@
+#include "core/plugin/KorvelProcessor.h"
+#include "editor/KorvelEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+// The editor's cost on the message thread. Run under a display (xvfb-run -a on a server).
+using namespace korvel;
+
+namespace
+{
+// Opening the window: building every control and painting the whole panel once at 100 %.
+// Cold: the first window of the process, which also decodes the embedded art.
+void editorCreationToFirstFrame (benchmark::State& state)
+{
+    const bool cold = state.range (0) != 0;
+    KorvelProcessor processor;
+    for (auto _ : state)
+    {
+        if (cold)
+        {
+            state.PauseTiming();
+            juce::ImageCache::releaseUnusedImages();
+            state.ResumeTiming();
+        }
+        std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
+        editor->frameUpdate (1.0 / 60.0);
+        auto frame = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize (frame.getPixelData());
+        processor.editorBeingDeleted (editor.get());
+    }
+}
+BENCHMARK (editorCreationToFirstFrame)->ArgName ("cold")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond)->Iterations (10);
+
+// A display frame with no audio and nothing changing, once the panel has been painted.
+void editorIdleFrame (benchmark::State& state)
+{
+    KorvelProcessor processor;
+    std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
+    editor->frameUpdate (1.0 / 60.0);
+    editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        editor->frameUpdate (1.0 / 75.0);
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    // Share of one core at the highest frame rate the clock allows.
+    state.counters["core_percent_at_75fps"] = benchmark::Counter (seconds * 75.0 * 100.0, benchmark::Counter::kAvgIterations);
+    processor.editorBeingDeleted (editor.get());
+}
+BENCHMARK (editorIdleFrame)->Unit (benchmark::kMicrosecond);
+} // namespace
