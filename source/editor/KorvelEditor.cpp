@@ -263,7 +263,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     inputs.pixelHeight = juce::roundToInt ((float) getHeight() * p);
     inputs.dbRange = dbRange;
     inputs.dotsView = dotsView;
-    inputs.mode = juce::jmax (0, lastMode);
+    inputs.mode = lastMode >= 0 ? lastMode : currentMode();
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));

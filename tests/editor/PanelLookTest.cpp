@@ -221,8 +221,11 @@ TEST_F (EditorFixture, AnIdleFrameRepaintsNothing)
     for (int i = 0; i < 10; ++i)
         e.frameUpdate (0.016);
     for (auto* child : e.getContent().getChildren())
-        if (auto* pic = dynamic_cast<ChildPic*> (child->getCachedComponentImage()))
-            EXPECT_TRUE (pic->isValid() || ! child->isVisible());
+    {
+        auto* pic = dynamic_cast<ChildPic*> (child->getCachedComponentImage());
+        ASSERT_NE (pic, nullptr);
+        EXPECT_TRUE (pic->isValid() || ! child->isVisible()) << child->getName();
+    }
     render();
     EXPECT_EQ (e.getStaticPanel().getRenderCount(), renders);
 
