@@ -106,26 +106,77 @@ bool StateSpaceDesigner<N, G>::normalise (const Model& model, Mat& a, Vec& b, Ve
     return true;
 }
 
-// Solves (shift I - a) x = rhs for complex x, as the equivalent real system of twice the size
-// (Gaussian elimination with partial pivoting); a zero pivot fails.
+// Solves (shift I - a) x = rhs for complex x by Gaussian elimination with partial pivoting, real
+// and imaginary parts held in separate fixed-size arrays (the grid sweeps make thousands of these
+// solves per second while a setting glides); a zero pivot fails.
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result)
 {
-    using Real2 = Eigen::Matrix<double, 2 * N, 2 * N>;
-    using Vec2 = Eigen::Matrix<double, 2 * N, 1>;
-    Real2 m;
-    const Mat diagonal = shift.real() * Mat::Identity() - a;
-    const Mat cross = shift.imag() * Mat::Identity();
-    m << diagonal, -cross, cross, diagonal;
-    const Eigen::PartialPivLU<Real2> lu (m);
-    for (int i = 0; i < 2 * N; ++i)
-        if (lu.matrixLU() (i, i) == 0.0)
-            return false;
-    Vec2 b;
-    b << rhs, Vec::Zero();
-    const Vec2 x = lu.solve (b);
+    double re[N][N], im[N][N], br[N], bi[N];
     for (int i = 0; i < N; ++i)
-        result[i] = Complex (x[i], x[N + i]);
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            re[i][j] = -a (i, j);
+            im[i][j] = 0.0;
+        }
+        re[i][i] += shift.real();
+        im[i][i] = shift.imag();
+        br[i] = rhs[i];
+        bi[i] = 0.0;
+    }
+
+    double invRe[N], invIm[N];   // reciprocals of the pivots
+    for (int k = 0; k < N; ++k)
+    {
+        int pivot = k;
+        double largest = re[k][k] * re[k][k] + im[k][k] * im[k][k];
+        for (int i = k + 1; i < N; ++i)
+        {
+            const double size = re[i][k] * re[i][k] + im[i][k] * im[i][k];
+            if (size > largest)
+            {
+                largest = size;
+                pivot = i;
+            }
+        }
+        if (! (largest > 0.0))
+            return false;
+        if (pivot != k)
+        {
+            for (int j = k; j < N; ++j)
+            {
+                std::swap (re[k][j], re[pivot][j]);
+                std::swap (im[k][j], im[pivot][j]);
+            }
+            std::swap (br[k], br[pivot]);
+            std::swap (bi[k], bi[pivot]);
+        }
+        invRe[k] = re[k][k] / largest;
+        invIm[k] = -im[k][k] / largest;
+        for (int i = k + 1; i < N; ++i)
+        {
+            const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
+            const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
+            for (int j = k + 1; j < N; ++j)
+            {
+                re[i][j] -= fr * re[k][j] - fi * im[k][j];
+                im[i][j] -= fr * im[k][j] + fi * re[k][j];
+            }
+            br[i] -= fr * br[k] - fi * bi[k];
+            bi[i] -= fr * bi[k] + fi * br[k];
+        }
+    }
+    for (int i = N - 1; i >= 0; --i)
+    {
+        double sr = br[i], si = bi[i];
+        for (int j = i + 1; j < N; ++j)
+        {
+            sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
+            si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
+        }
+        result[i] = Complex (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
+    }
     return true;
 }
 
