@@ -20,6 +20,7 @@ public:
 
     void setSampleRate (double fs) { designer.setSampleRate (fs); }
     CutDesigner& designObject() noexcept { return designer; }
+    void followDesignsOf (const CutSlot* leader) noexcept { designer.followDesigns (leader != nullptr ? &leader->designer : nullptr); }
 
     // Starts running with zeroed states: the table design at the rounded positions, else a cold
     // design at the exact ones, else a pass-through.

@@ -35,6 +35,14 @@ public:
 
     int latency() const noexcept { return 0; }
 
+    // The same stage of the other channel, whose designs this one takes when their inputs are
+    // identical (null: design alone).
+    void followDesignsOf (const FilterSection* leader) noexcept
+    {
+        for (int k = 0; k < kSlots; ++k)
+            slots[(size_t) k].followDesignsOf (leader != nullptr ? &leader->slots[(size_t) k] : nullptr);
+    }
+
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     double lowPosition() const noexcept { return lowGlide.position(); }

@@ -1,6 +1,7 @@
 #include "eq/MidBackgroundDesign.h"
 
 #include <array>
+#include <cstring>
 
 namespace korvel
 {
@@ -9,6 +10,7 @@ void MidBackgroundDesign::setSampleRate (double fs)
 {
     designerObject.setSampleRate (fs);
     stage = Stage::idle;
+    hasFinished = false;
 }
 
 void MidBackgroundDesign::start (const MidNetworkValues& finalValues) noexcept
@@ -18,11 +20,36 @@ void MidBackgroundDesign::start (const MidNetworkValues& finalValues) noexcept
     steps = 0;
 }
 
+bool MidBackgroundDesign::adoptPeerOutcome() noexcept
+{
+    if (peer == nullptr || ! peer->hasFinished
+        || peer->designerObject.sampleRate() != designerObject.sampleRate()
+        || std::memcmp (&peer->finishedSettings, &settings, sizeof settings) != 0)
+        return false;
+    if (peer->finishedOk)
+    {
+        design = peer->design;
+        designerObject.seedPhases (peer->designerObject.targetPhases(), peer->designerObject.previousGridSize());
+    }
+    markFinished (peer->finishedOk);
+    return true;
+}
+
+void MidBackgroundDesign::markFinished (bool ok) noexcept
+{
+    stage = ok ? Stage::done : Stage::failed;
+    hasFinished = true;
+    finishedOk = ok;
+    finishedSettings = settings;
+}
+
 void MidBackgroundDesign::step() noexcept
 {
     if (! running())
         return;
     ++steps;
+    if (adoptPeerOutcome())
+        return;
     bool ok = true;
     switch (stage)
     {
@@ -60,13 +87,14 @@ void MidBackgroundDesign::step() noexcept
             break;
         case Stage::output:
             ok = designerObject.finish (design);
-            stage = Stage::done;
+            if (ok)
+                markFinished (true);
             break;
         default:
             break;
     }
     if (! ok)
-        stage = Stage::failed;
+        markFinished (false);
 }
 
 void MidBackgroundDesign::complete() noexcept

@@ -20,6 +20,10 @@ public:
     void start (const MidNetworkValues& finalValues) noexcept;
     void cancel() noexcept { stage = Stage::idle; }
 
+    // The other channel's job: when it has finished a design of the same final setting, a step of
+    // this job takes that outcome instead of working on (null: work alone).
+    void followDesignsOf (const MidBackgroundDesign* leader) noexcept { peer = leader; }
+
     // One step; does nothing unless running.
     void step() noexcept;
     // Every remaining step at once.
@@ -45,6 +49,15 @@ private:
     StateSpaceDesign<6> design;
     Stage stage = Stage::idle;
     int steps = 0;
+
+    // The setting of the last job that ran to its end, and whether it succeeded.
+    bool hasFinished = false;
+    bool finishedOk = false;
+    MidNetworkValues finishedSettings;
+    const MidBackgroundDesign* peer = nullptr;
+
+    bool adoptPeerOutcome() noexcept;
+    void markFinished (bool ok) noexcept;
 };
 
 } // namespace korvel

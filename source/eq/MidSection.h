@@ -42,6 +42,14 @@ public:
 
     int latency() const noexcept { return amp.latency(); }
 
+    // The same stage of the other channel, whose designs (per tick and in the background) this one
+    // takes when their inputs are identical (null: design alone).
+    void followDesignsOf (const MidSection* leader) noexcept
+    {
+        fast.followDesigns (leader != nullptr ? &leader->fast : nullptr);
+        job.followDesignsOf (leader != nullptr ? &leader->job : nullptr);
+    }
+
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     int glideTicks() const noexcept { return glideSteps; }

@@ -40,6 +40,13 @@ public:
 
     int latency() const noexcept { return 0; }
 
+    // The same stage of the other channel, whose designs this one takes when their inputs are
+    // identical (null: design alone).
+    void followDesignsOf (const ShelfSection* leader) noexcept
+    {
+        design.followDesigns (leader != nullptr ? &leader->design : nullptr);
+    }
+
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
     const StateSpaceDesign<5>& currentDesign() const noexcept { return current; }

@@ -210,12 +210,43 @@ std::complex<double> StateSpaceDesigner<N, G>::digitalResponse (const Design& de
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, int extraCount, bool warm, Design& out)
 {
-    return begin (model, extra, extraCount, warm)
-        && computeResponses (G)
-        && prepareFit()
-        && runSolves (solvesRemaining)
-        && runRefinement (iterationsRemaining)
-        && finish (out);
+    const int count = baseCount + std::max (0, extraCount);
+    const bool warmNow = warm && previousGridCount == count;
+    const bool remember = extraCount >= 0 && count <= G;
+    if (peer != nullptr && remember
+        && peer->memo.matches (model, extra, extraCount, fs, warmNow, previousPhases.data(), count))
+    {
+        // The leader designed exactly this; take its outcome as if designed here.
+        memo = peer->memo;
+        std::copy (baseFreqs.begin(), baseFreqs.begin() + baseCount, freqs.begin());
+        for (int i = 0; i < extraCount; ++i)
+            freqs[baseCount + i] = std::min (extra[i], fmax);
+        gridCount = count;
+        responsesComputed = count;
+        warmRun = warmNow;
+        solvesRemaining = 0;
+        iterationsRemaining = 0;
+        if (! memo.ok())
+            return false;
+        out = memo.design();
+        std::copy (memo.finalPhases(), memo.finalPhases() + count, previousPhases.begin());
+        previousGridCount = count;
+        return true;
+    }
+
+    if (remember)
+        memo.recordInputs (model, extra, extraCount, fs, warmNow, previousPhases.data(), count);
+    else
+        memo.forget();
+    const bool ok = begin (model, extra, extraCount, warm)
+                 && computeResponses (G)
+                 && prepareFit()
+                 && runSolves (solvesRemaining)
+                 && runRefinement (iterationsRemaining)
+                 && finish (out);
+    if (remember)
+        memo.recordResult (ok, out, previousPhases.data());
+    return ok;
 }
 
 template <int N, int G>

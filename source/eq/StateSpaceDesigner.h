@@ -26,6 +26,7 @@
 // responsesDone, prepareFit, runSolves until solvesLeft() == 0, runRefinement until
 // iterationsLeft() == 0, finish. Any step returning false ends the design as failed.
 
+#include "eq/DesignMemo.h"
 #include "eq/StateSpaceDesign.h"
 
 #include <Eigen/Core>
@@ -97,6 +98,10 @@ public:
     int iterationsLeft() const noexcept { return iterationsRemaining; }
     bool finish (Design& out);
 
+    // The same designer of the other channel of a linked pair (null for none): a full design whose
+    // inputs equal that designer's last one, bit for bit, takes its result instead of designing.
+    void followDesigns (const StateSpaceDesigner* leader) noexcept { peer = leader; }
+
     // Whether the design under way (or the last one) runs the warm variant.
     bool isWarm() const noexcept { return warmRun; }
 
@@ -160,6 +165,9 @@ private:
     // The last successful design.
     int previousGridCount = -1;
     std::array<double, MaxGrid> previousPhases {};
+
+    DesignMemo<N, MaxGrid> memo;
+    const StateSpaceDesigner* peer = nullptr;
 };
 
 using ShelfDesigner = StateSpaceDesigner<5, 35>;

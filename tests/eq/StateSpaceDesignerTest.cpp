@@ -317,6 +317,47 @@ TEST (StateSpaceDesigner, StepwiseDesignEqualsTheFullDesign)
     EXPECT_EQ (a.coeffs, b.coeffs);
 }
 
+// The second channel of a linked pair takes the first one's design only when every input is the
+// same; any difference (model, grid points, warm start) must give its own, independent result.
+TEST (StateSpaceDesigner, FollowerTakesOnlyIdenticalDesigns)
+{
+    const auto model = butterworthLadder<8> (3000.0);
+    auto shifted = model;
+    shifted.element[3] *= 1.0000001;
+    const double five[5] = { 1500, 2400, 3000, 3750, 6000 };
+    const double moved[5] = { 1500, 2400, 3001, 3750, 6000 };
+
+    CutDesigner leader (DesignProfiles::cutFilters), follower (DesignProfiles::cutFilters);
+    CutDesigner alone (DesignProfiles::cutFilters);
+    follower.followDesigns (&leader);
+    StateSpaceDesign<8> fromLeader, fromFollower, fromAlone;
+
+    struct Case { const char* name; const ContinuousModel<8>* leaderModel; const ContinuousModel<8>* ownModel;
+                  const double* leaderExtra; const double* ownExtra; bool warm; };
+    const Case cases[] = {
+        { "same cold", &model, &model, five, five, false },
+        { "same warm", &model, &model, five, five, true },
+        { "other model", &model, &shifted, five, five, true },
+        { "other grid point", &model, &model, five, moved, false },
+        { "same again after a difference", &model, &model, five, five, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (leader.design (*c.leaderModel, c.leaderExtra, 5, c.warm, fromLeader));
+        const bool ok = follower.design (*c.ownModel, c.ownExtra, 5, c.warm, fromFollower);
+        ASSERT_TRUE (alone.design (*c.ownModel, c.ownExtra, 5, c.warm, fromAlone));
+        ASSERT_TRUE (ok);
+        EXPECT_EQ (fromFollower.coeffs, fromAlone.coeffs);
+        EXPECT_EQ (follower.isWarm(), alone.isWarm());
+        ASSERT_EQ (follower.previousGridSize(), alone.previousGridSize());
+        for (int k = 0; k < alone.previousGridSize(); ++k)
+            EXPECT_EQ (follower.targetPhases()[k], alone.targetPhases()[k]);
+    }
+    // The histories parted at "other model": the last warm design started from different phases.
+    EXPECT_NE (fromFollower.coeffs, fromLeader.coeffs);
+}
+
 TEST (StateSpaceDesigner, DesigningDoesNotAllocate)
 {
     ShelfDesigner shelf (DesignProfiles::shelves);

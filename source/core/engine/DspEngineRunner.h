@@ -104,14 +104,51 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
         lanes[fetStage][1].position = lanes[fetStage][0].position;
         return;
     }
-    for (int ch = 0; ch < nch; ++ch)
+    // With two channels the equaliser stages alternate between the channels one control block at a
+    // time, so that the second channel finds the first one's design of the same tick and takes it
+    // when its inputs are identical (always so in Stereo mode).
+    const int step = nch > 1 ? stageFollowStep (stage) : 0;
+    if (step > 0)
+        setStageLeader (stage, true);
+    for (int start = 0; start < count; start += (step > 0 ? step : count))
     {
-        auto& lane = lanes[(size_t) stage][(size_t) ch];
-        float* data[1] { channels[ch] };
-        const float* dry[1] { stageDry[(size_t) ch].data() };
-        crossfadeLane (lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
-                       stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, count,
-                       [&] { processStage (stage, ch, data[0], count); }, [&] { resetStage (stage, ch); });
+        const int n = step > 0 ? std::min (step, count - start) : count;
+        for (int ch = 0; ch < nch; ++ch)
+        {
+            auto& lane = lanes[(size_t) stage][(size_t) ch];
+            float* data[1] { channels[ch] + start };
+            const float* dry[1] { stageDry[(size_t) ch].data() + start };
+            crossfadeLane (lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
+                           stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, n,
+                           [&] { processStage (stage, ch, data[0], n); }, [&] { resetStage (stage, ch); });
+        }
+    }
+    if (step > 0)
+        setStageLeader (stage, false);
+}
+
+KORVEL_ENGINE_TEMPLATE
+int KORVEL_ENGINE::stageFollowStep (int stage) const noexcept
+{
+    switch (stage)
+    {
+        case 0: return followStep (filters[0]);
+        case 1: return followStep (shelves[0]);
+        case 2: return followStep (mids[0]);
+        default: return 0;
+    }
+}
+
+// Channel 1's stage follows channel 0's only while both run in step inside runStage.
+KORVEL_ENGINE_TEMPLATE
+void KORVEL_ENGINE::setStageLeader (int stage, bool follow) noexcept
+{
+    switch (stage)
+    {
+        case 0: followDesigns (filters[1], follow ? &filters[0] : nullptr); break;
+        case 1: followDesigns (shelves[1], follow ? &shelves[0] : nullptr); break;
+        case 2: followDesigns (mids[1], follow ? &mids[0] : nullptr); break;
+        default: break;
     }
 }
 

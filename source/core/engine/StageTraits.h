@@ -23,6 +23,30 @@ int stageLatency (const Stage& stage) noexcept
         return 0;
 }
 
+template <class T, class = void>
+struct FollowsDesigns : std::false_type {};
+template <class T>
+struct FollowsDesigns<T, std::void_t<decltype (std::declval<T&>().followDesignsOf (std::declval<const T*>())),
+                                     decltype (std::declval<const T&>().controlBlockSize())>> : std::true_type {};
+
+// Stages that design per control tick can take the other channel's designs when they match; those
+// run with both channels in step, one control block at a time (0: any length).
+template <class Stage>
+int followStep (const Stage& stage) noexcept
+{
+    if constexpr (FollowsDesigns<Stage>::value)
+        return stage.controlBlockSize();
+    else
+        return 0;
+}
+
+template <class Stage>
+void followDesigns (Stage& stage, const Stage* leader) noexcept
+{
+    if constexpr (FollowsDesigns<Stage>::value)
+        stage.followDesignsOf (leader);
+}
+
 // FET units take their two settings records; every per-channel stage has an applyStageSettings overload.
 template <class Unit>
 void applyFetSettings (Unit& unit, const ChannelParams& p) noexcept
