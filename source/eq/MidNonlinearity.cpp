@@ -3,7 +3,7 @@
 
 #include "dsp/Flush.h"
 #include "eq/MidTables.h"
-#include "eq/MidVectorMath.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -81,7 +81,7 @@ namespace
         double operator() (double z) const noexcept
         {
             const double a = std::abs (z);
-            const double x = midmath::clamp ((-a - kLowest) * kPerUnit, 0.0, kIntervals - 1e-9);
+            const double x = fastmath::clamp ((-a - kLowest) * kPerUnit, 0.0, kIntervals - 1e-9);
             const int n = static_cast<int> (x);
             const double u = 2.0 * (x - n) - 1.0;
             const double* c = coeffs.data() + n * kCoeffs;
@@ -168,8 +168,8 @@ namespace
     {
         const bool positive = y >= 0.0;
         const double r = std::abs (y) * (positive ? kInvClipPos : kInvClipNeg);
-        const double power = mid::kClipExp * midmath::log (midmath::clamp (r, 1e-300, 1e300));
-        const double v = midmath::exp (-std::abs (power));
+        const double power = mid::kClipExp * fastmath::log (fastmath::clamp (r, 1e-300, 1e300));
+        const double v = fastmath::exp (-std::abs (power));
         const double t = 2.0 * v - 1.0;
         // Four interleaved Horner chains in t^4 (coefficients k, k+4, k+8, ... each).
         const double t2 = t * t;
@@ -242,7 +242,7 @@ void MidNonlinearity::clear() noexcept
     lastFlux = 0.0;
 }
 
-KORVEL_MID_VECTOR_CLONES
+KORVEL_VECTOR_CLONES
 void MidNonlinearity::process (const double* s, double* residual, int n) noexcept
 {
     using namespace mid;
@@ -268,7 +268,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         for (int i = 0; i < n; ++i)
         {
             phi = phi * keep + s[i] * fluxIn;
-            phi = midmath::clamp (phi, -kFluxLimit, kFluxLimit);
+            phi = fastmath::clamp (phi, -kFluxLimit, kFluxLimit);
             phi = flushDenormal (phi);
             fluxTerms[i] = phi;
         }
@@ -277,7 +277,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
 
     for (int i = 0; i < n; ++i)
     {
-        const double u = midmath::clamp (fluxTerms[i], -kFluxRange, kFluxRange);
+        const double u = fastmath::clamp (fluxTerms[i], -kFluxRange, kFluxRange);
         const double u2 = u * u;
         fluxTerms[i] = kFlux3 * u2 * u + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
     }
@@ -291,7 +291,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     for (int i = 0; i < n; ++i)
     {
         const double x = s[i];
-        const double a = midmath::clamp (x, -kHeadroom, kHeadroom);
+        const double a = fastmath::clamp (x, -kHeadroom, kHeadroom);
         const double a2 = a * a;
         const double y = x + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
         const double shaped = y + fluxTerms[i];

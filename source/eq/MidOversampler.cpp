@@ -3,7 +3,7 @@
 #include "dsp/MathConstants.h"
 
 #include "eq/MidTables.h"
-#include "eq/MidVectorMath.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,14 +124,14 @@ double MidOversampler::decimate (const double* residuals) noexcept
     return decimateOne (residuals);
 }
 
-KORVEL_MID_VECTOR_CLONES
+KORVEL_VECTOR_CLONES
 void MidOversampler::upsample (const double* x, double* out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         upsampleOne (x[i], out + i * R);
 }
 
-KORVEL_MID_VECTOR_CLONES
+KORVEL_VECTOR_CLONES
 void MidOversampler::decimate (const double* residuals, double* out, int count) noexcept
 {
     for (int i = 0; i < count; ++i)

@@ -1,9 +1,11 @@
 #include "fet/FetOversampler.h"
 #include "dsp/BesselI0.h"
+#include "dsp/FastMath.h"
 #include "dsp/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel
 {
@@ -27,12 +29,47 @@ KaiserDesign chooseDesign (double fs)
         return { 2, 43, 21.75, 0.27844 };
     return { 1, 60, 17.375, 0.13375 };
 }
+int roundUp (int n, int multiple)
+{
+    return (n + multiple - 1) / multiple * multiple;
+}
+
+// Four doubles as one vector (two SSE registers in the baseline build, one AVX register in the
+// x86-64-v3 clone).
+typedef double Vec4 __attribute__ ((vector_size (32)));
+
+inline Vec4 load4 (const double* p) noexcept
+{
+    Vec4 v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+inline double sum4 (Vec4 v) noexcept
+{
+    return (v[0] + v[1]) + (v[2] + v[3]);
+}
+
+// Dot product of two spans of a whole number of vectors, over two accumulators.
+inline double dot (const double* a, const double* b, int length) noexcept
+{
+    Vec4 even {}, odd {};
+    int k = 0;
+    for (; k + 8 <= length; k += 8)
+    {
+        even += load4 (a + k) * load4 (b + k);
+        odd += load4 (a + k + 4) * load4 (b + k + 4);
+    }
+    for (; k < length; k += 4)
+        even += load4 (a + k) * load4 (b + k);
+    return sum4 (even + odd);
+}
 } // namespace
 
 void MirroredRing::resize (int newLength)
 {
     length = std::max (1, newLength);
-    data.assign ((size_t) (2 * length), 0.0);
+    data.assign ((size_t) (2 * length + padding), 0.0);
     write = 0;
 }
 
@@ -69,17 +106,21 @@ void FetOversampler::design (double fs)
     }
     for (auto& h : fir)
         h /= sum;
+    paddedLength = roundUp (2 * n + 1, vectorLength);
+    paddedFir.assign ((size_t) paddedLength, 0.0);
+    std::copy (fir.begin(), fir.end(), paddedFir.begin());
 
     // Internal sample p of a base step sits os − 1 − p internal samples before
     // the newest base sample; its taps are those with i ≡ (os − 1 − p) mod os.
     phaseLen = 2 * halfLen + 1;
-    phases.assign ((size_t) (os * phaseLen), 0.0);
+    phaseStride = roundUp (phaseLen, vectorLength);
+    phases.assign ((size_t) (os * phaseStride), 0.0);
     for (int p = 0; p < os; ++p)
     {
         const int offset = (os - 1 - p);
         const int first = offset == 0 ? 0 : os - offset;     // smallest tap index in this phase
         const int baseShift = offset == 0 ? 0 : 1;            // phase reads from one base sample back
-        double* dst = phases.data() + (size_t) (p * phaseLen);
+        double* dst = phases.data() + (size_t) (p * phaseStride);
         for (int kk = 0; kk + baseShift < phaseLen; ++kk)
         {
             const int tap = first + kk * os;
@@ -89,36 +130,19 @@ void FetOversampler::design (double fs)
     }
 }
 
-// The filter sums run as four independent partial sums, so they pipeline and vectorise.
+// The filter sums read whole vectors: the rings carry zeros past their second copy and the
+// taps are padded with zeros, so the extra products add nothing.
+KORVEL_VECTOR_CLONES
 void FetOversampler::interpolate (const double* baseNewest, double* out) const noexcept
 {
     for (int p = 0; p < os; ++p)
-    {
-        const double* c = phases.data() + (size_t) (p * phaseLen);
-        double acc[4] {};
-        int k = 0;
-        for (; k + 4 <= phaseLen; k += 4)
-            for (int j = 0; j < 4; ++j)
-                acc[j] += c[k + j] * baseNewest[k + j];
-        for (; k < phaseLen; ++k)
-            acc[0] += c[k] * baseNewest[k];
-        out[p] = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-    }
+        out[p] = dot (phases.data() + (size_t) (p * phaseStride), baseNewest, phaseStride);
 }
 
+KORVEL_VECTOR_CLONES
 double FetOversampler::decimate (const double* internalNewest) const noexcept
 {
-    const int n = os * halfLen;
-    const double* h = fir.data();
-    const double* mirrored = internalNewest + 2 * n;
-    double acc[4] {};
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int j = 0; j < 4; ++j)
-            acc[j] += h[i + j] * (internalNewest[i + j] + mirrored[-(i + j)]);
-    for (; i < n; ++i)
-        acc[0] += h[i] * (internalNewest[i] + mirrored[-i]);
-    return h[n] * internalNewest[n] + ((acc[0] + acc[1]) + (acc[2] + acc[3]));
+    return dot (paddedFir.data(), internalNewest, paddedLength);
 }
 
 } // namespace korvel

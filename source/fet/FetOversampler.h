@@ -7,12 +7,15 @@ namespace korvel
 {
 
 // Ring of doubles written twice (at i and i + length), newest first, so that a
-// read of a whole filter length is one contiguous span.
+// read of a whole filter length is one contiguous span. A few zeros follow the
+// second copy, so that a read rounded up to whole vectors stays inside.
 class MirroredRing
 {
 public:
     void resize (int length);
     void clear();
+
+    static constexpr int padding = 4;
 
     void push (double x) noexcept
     {
@@ -53,13 +56,18 @@ public:
     // One base sample from an internal ring (newest first).
     double decimate (const double* internalNewest) const noexcept;
 
+    // Filter sums run over whole vectors of this many taps, the missing ones zero.
+    static constexpr int vectorLength = 4;
 
 private:
     int os = 4;
     int halfLen = 43;
     int phaseLen = 87;
+    int phaseStride = 88;          // phaseLen rounded up to whole vectors
+    int paddedLength = 348;        // the FIR length rounded up to whole vectors
     std::vector<double> fir;       // 2·os·S + 1 taps, unity DC gain
-    std::vector<double> phases;    // os phases × (2S + 1), scaled by os
+    std::vector<double> paddedFir; // the same, followed by zeros up to paddedLength
+    std::vector<double> phases;    // os phases × phaseStride, scaled by os
 };
 
 } // namespace korvel

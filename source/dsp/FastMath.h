@@ -1,7 +1,8 @@
 #pragma once
 
 // Branch-free exp and log in double precision (within a few ulp) written so that loops calling
-// them vectorise: range reduction by bit manipulation instead of library calls.
+// them vectorise: range reduction by bit manipulation instead of library calls. Per-sample models
+// use them in place of the library's exp, log and pow.
 
 #include <cstdint>
 #include <cstring>
@@ -9,12 +10,12 @@
 // Hot loops are compiled twice, for x86-64-v3 (AVX2, FMA) and the baseline, and picked at load
 // time (with GCC; clang does not export the clones' plain names); elsewhere they are compiled once.
 #if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
-    #define KORVEL_MID_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+    #define KORVEL_VECTOR_CLONES __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 #else
-    #define KORVEL_MID_VECTOR_CLONES
+    #define KORVEL_VECTOR_CLONES
 #endif
 
-namespace korvel::midmath
+namespace korvel::fastmath
 {
 
 inline double bitsToDouble (uint64_t b) noexcept
@@ -116,6 +117,13 @@ inline double log (double x) noexcept
     return k * ln2Hi + (logm + k * ln2Lo);
 }
 
+// x^y for positive normal x, as exp(y ln x): the relative error grows with |y ln x| times the
+// rounding of the logarithm, about 1e-14 for the exponents the models use.
+inline double pow (double x, double y) noexcept
+{
+    return exp (y * log (x));
+}
+
 // log(1 + v) for v >= 0, accurate also for tiny v.
 inline double log1p (double v) noexcept
 {
@@ -123,4 +131,4 @@ inline double log1p (double v) noexcept
     return log (u) + (v - (u - 1.0)) / u;
 }
 
-} // namespace korvel::midmath
+} // namespace korvel::fastmath
