@@ -3,12 +3,36 @@
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetGainLaw.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace korvel
 {
+
+// (1 + u^m)^(-1/m) for u >= 0, the soft limit of the CV clip and the pre-saturation, per internal
+// sample. The orders are small whole numbers, so u^m is a few products; far below the knee a
+// short binomial series is exact to double precision; above it fast exp and log stand in for pow.
+inline double fetSoftLimit (double u, double m) noexcept
+{
+    const int whole = (int) m;
+    double um;
+    if (whole == m && whole >= 1 && whole <= 16)
+    {
+        um = u;
+        for (int i = 1; i < whole; ++i)
+            um *= u;
+    }
+    else
+    {
+        um = fastmath::pow (std::max (u, 1e-300), m);
+    }
+    const double a = -1.0 / m;
+    if (um < 1e-4)
+        return 1.0 + a * um * (1.0 + (a - 1.0) * 0.5 * um * (1.0 + (a - 2.0) / 3.0 * um));
+    return fastmath::exp (a * fastmath::log1p (std::min (um, 1e300)));
+}
 
 // Gain cell and its amplifier for one internal sample: the divider with its
 // nonlinearity, the CV clip, the harmonic polynomial and the output rails.
@@ -39,7 +63,7 @@ public:
         {
             const double z2 = std::abs (y) / (co.clipT * co.h);
             if (z2 > 0.001)
-                y += (y * std::pow (1.0 + std::pow (z2, co.clipN), -1.0 / co.clipN) - y) * aj;
+                y += (y * fetSoftLimit (z2, co.clipN) - y) * aj;
         }
 
         const auto& st = co.stage;
@@ -62,11 +86,7 @@ inline double fetPreDistort (double x, double m, const FetCoefficients& c) noexc
     {
         const double u = std::abs (x) / c.preSatU;
         if (u > 1e-4)
-        {
-            const double um = std::pow (u, c.preSatM);
-            // Far below the knee the first-order term is exact to double precision.
-            s = um < 1e-8 ? 1.0 - um / c.preSatM : std::pow (1.0 + um, -1.0 / c.preSatM);
-        }
+            s = fetSoftLimit (u, c.preSatM);
     }
     return x + s * m * x * x;
 }
