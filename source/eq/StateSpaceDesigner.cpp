@@ -29,6 +29,13 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     contC.setZero();
     digA.setZero();
     digB.setZero();
+    contH.setZero();
+    contQ.setIdentity();
+    digH.setZero();
+    digQ.setIdentity();
+    contBh.setZero();
+    contCh.setZero();
+    digBh.setZero();
     scale.setOnes();
     unknowns.setZero();
     fitMatrix.resize (kMaxRows, N + 1);
@@ -180,6 +187,131 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
     return true;
 }
 
+// A = Q H Q^T with H upper Hessenberg and Q orthogonal, by Householder reflections.
+template <int N, int G>
+void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
+{
+    h = a;
+    q.setIdentity();
+    for (int k = 0; k + 2 < N; ++k)
+    {
+        double norm2 = 0.0;
+        for (int i = k + 1; i < N; ++i)
+            norm2 += h (i, k) * h (i, k);
+        if (norm2 == 0.0)
+            continue;
+        const double alpha = h (k + 1, k) > 0.0 ? -std::sqrt (norm2) : std::sqrt (norm2);
+        double v[N] = {};
+        v[k + 1] = h (k + 1, k) - alpha;
+        double vNorm2 = v[k + 1] * v[k + 1];
+        for (int i = k + 2; i < N; ++i)
+        {
+            v[i] = h (i, k);
+            vNorm2 += v[i] * v[i];
+        }
+        if (vNorm2 == 0.0)
+            continue;
+        const double beta = 2.0 / vNorm2;
+        for (int j = 0; j < N; ++j)
+        {
+            double s = 0.0;
+            for (int i = k + 1; i < N; ++i)
+                s += v[i] * h (i, j);
+            s *= beta;
+            for (int i = k + 1; i < N; ++i)
+                h (i, j) -= s * v[i];
+        }
+        for (int i = 0; i < N; ++i)
+        {
+            double s = 0.0, t = 0.0;
+            for (int j = k + 1; j < N; ++j)
+            {
+                s += h (i, j) * v[j];
+                t += q (i, j) * v[j];
+            }
+            s *= beta;
+            t *= beta;
+            for (int j = k + 1; j < N; ++j)
+            {
+                h (i, j) -= s * v[j];
+                q (i, j) -= t * v[j];
+            }
+        }
+        h (k + 1, k) = alpha;
+        for (int i = k + 2; i < N; ++i)
+            h (i, k) = 0.0;
+    }
+}
+
+// Solves (shift I - h) x = rhs for an upper Hessenberg h: one elimination per column, pivoting
+// between the diagonal row and the one below it; a zero pivot fails.
+template <int N, int G>
+bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result)
+{
+    double re[N][N], im[N][N], br[N], bi[N];
+    for (int i = 0; i < N; ++i)
+    {
+        for (int j = 0; j < N; ++j)
+        {
+            re[i][j] = -h (i, j);
+            im[i][j] = 0.0;
+        }
+        re[i][i] += shift.real();
+        im[i][i] = shift.imag();
+        br[i] = rhs[i];
+        bi[i] = 0.0;
+    }
+
+    double invRe[N], invIm[N];
+    for (int k = 0; k < N; ++k)
+    {
+        double pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
+        if (k + 1 < N)
+        {
+            const double belowSize = re[k + 1][k] * re[k + 1][k] + im[k + 1][k] * im[k + 1][k];
+            if (belowSize > pivotSize)
+            {
+                for (int j = k; j < N; ++j)
+                {
+                    std::swap (re[k][j], re[k + 1][j]);
+                    std::swap (im[k][j], im[k + 1][j]);
+                }
+                std::swap (br[k], br[k + 1]);
+                std::swap (bi[k], bi[k + 1]);
+                pivotSize = belowSize;
+            }
+        }
+        if (! (pivotSize > 0.0))
+            return false;
+        invRe[k] = re[k][k] / pivotSize;
+        invIm[k] = -im[k][k] / pivotSize;
+        if (k + 1 < N)
+        {
+            const int i = k + 1;
+            const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
+            const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
+            for (int j = k + 1; j < N; ++j)
+            {
+                re[i][j] -= fr * re[k][j] - fi * im[k][j];
+                im[i][j] -= fr * im[k][j] + fi * re[k][j];
+            }
+            br[i] -= fr * br[k] - fi * bi[k];
+            bi[i] -= fr * bi[k] + fi * br[k];
+        }
+    }
+    for (int i = N - 1; i >= 0; --i)
+    {
+        double sr = br[i], si = bi[i];
+        for (int j = i + 1; j < N; ++j)
+        {
+            sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
+            si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
+        }
+        result[i] = Complex (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
+    }
+    return true;
+}
+
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, Complex& response)
 {
@@ -282,6 +414,12 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     digA = e.template topLeftCorner<N, N>();
     digB = e.template topRightCorner<N, 1>();
 
+    reduceToHessenberg (contA, contH, contQ);
+    contBh = contQ.transpose() * contB;
+    contCh = contQ.transpose() * contC;
+    reduceToHessenberg (digA, digH, digQ);
+    digBh = digQ.transpose() * digB;
+
     std::copy (baseFreqs.begin(), baseFreqs.begin() + baseCount, freqs.begin());
     for (int i = 0; i < extraCount; ++i)
         freqs[baseCount + i] = std::min (extra[i], fmax);
@@ -307,15 +445,17 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         const double w = kTwoPi * freqs[k];
 
         CVec z;
-        if (! solveShifted (contA, Complex (0.0, w), contB, z))
+        if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
             return false;
-        const Complex ha = contC.template cast<Complex>().dot (z) + contD;
+        const Complex ha = contCh.template cast<Complex>().dot (z) + contD;
         const double mag = std::abs (ha);
         if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
             return false;
 
-        if (! solveShifted (digA, std::polar (1.0, w / fs), digB, stateResponse[k]))
+        CVec turned;
+        if (! solveShiftedHessenberg (digH, std::polar (1.0, w / fs), digBh, turned))
             return false;
+        stateResponse[k] = digQ.template cast<Complex>() * turned;
 
         magnitude[k] = mag;
         weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;

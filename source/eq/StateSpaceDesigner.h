@@ -127,6 +127,8 @@ private:
 
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
+    static void reduceToHessenberg (const Mat& a, Mat& hessenberg, Mat& q);
+    static bool solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result);
     void fittedResponses (const Unknowns& unknowns, std::array<Complex, MaxGrid>& fitted) const;
     double refinementCost (const Unknowns& unknowns, const std::array<Complex, MaxGrid>& fitted) const;
     void updatePhases();
@@ -150,6 +152,10 @@ private:
     double contD = 0.0;
     Mat digA;                                    // zero-order hold
     Vec digB;
+    // Both models in Hessenberg form (A = Q H Q^T), so that each grid frequency costs a solve of
+    // order n^2 instead of n^3: the input and output rows turned with them.
+    Mat contH, contQ, digH, digQ;
+    Vec contBh, contCh, digBh;
     std::array<double, MaxGrid> magnitude {};    // |Ha,k|
     std::array<double, MaxGrid> weight {};
     std::array<double, MaxGrid> phase {};
