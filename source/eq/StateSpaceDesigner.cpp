@@ -459,7 +459,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
 
         magnitude[k] = mag;
         weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
-        phase[k] = warmRun ? previousPhases[k] : std::arg (ha);
+        target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
         startResponse[k] = (contC.template cast<Complex>().dot (stateResponse[k]) + contD) / mag;
     }
     responsesComputed = end;
@@ -535,8 +535,12 @@ template <int N, int G>
 void StateSpaceDesigner<N, G>::updatePhases()
 {
     for (int k = 0; k < gridCount; ++k)
-        if (std::abs (fit[k]) > profile.phaseFloor)
-            phase[k] = std::arg (fit[k]);
+    {
+        const double squared = std::norm (fit[k]);
+        const double size = std::isfinite (squared) ? std::sqrt (squared) : std::abs (fit[k]);
+        if (size > profile.phaseFloor)
+            target[k] = fit[k] / size;
+    }
 }
 
 template <int N, int G>
@@ -547,7 +551,7 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
     {
         for (int k = 0; k < gridCount; ++k)
         {
-            const Complex r = weight[k] * (std::polar (1.0, phase[k]) - startResponse[k]);
+            const Complex r = weight[k] * (target[k] - startResponse[k]);
             fitRhs[2 * k] = r.real();
             fitRhs[2 * k + 1] = r.imag();
         }
@@ -655,7 +659,8 @@ bool StateSpaceDesigner<N, G>::finish (Design& out)
         return false;
 
     out = result;
-    std::copy (phase.begin(), phase.begin() + gridCount, previousPhases.begin());
+    for (int k = 0; k < gridCount; ++k)
+        previousPhases[k] = std::arg (target[k]);
     previousGridCount = gridCount;
     return true;
 }

@@ -158,7 +158,9 @@ private:
     Vec contBh, contCh, digBh;
     std::array<double, MaxGrid> magnitude {};    // |Ha,k|
     std::array<double, MaxGrid> weight {};
-    std::array<double, MaxGrid> phase {};
+    // Target phases as unit phasors: the fit reads them as phasors and updates them from the
+    // fitted response, so angles are only needed for the memory of the last design.
+    std::array<Complex, MaxGrid> target {};
     std::array<CVec, MaxGrid> stateResponse {};  // v_k
     std::array<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
     std::array<Complex, MaxGrid> fit {};         // F_k
