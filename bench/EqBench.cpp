@@ -75,10 +75,10 @@ void shelfDesign (benchmark::State& state)
     ShelfNetworkValues values;
     values.lfBoost = 0.6;
     values.hfBoost = 0.4;
-    ContinuousModel<ShelfNetwork::kStates> model;
-    std::array<double, ShelfNetwork::kExtraPoints> extra {};
+    ContinuousModel<ShelfNetwork::stateCount> model;
+    std::array<double, ShelfNetwork::extraPoints> extra {};
     ShelfNetwork::buildModel (values, model, extra);
-    StateSpaceDesign<ShelfNetwork::kStates> out;
+    StateSpaceDesign<ShelfNetwork::stateCount> out;
     designer.design (model, extra.data(), (int) extra.size(), false, out);
     for (auto _ : state)
         benchmark::DoNotOptimize (designer.design (model, extra.data(), (int) extra.size(), warm, out));

@@ -76,8 +76,8 @@ inline double exp (double x) noexcept
     odd = odd * r2 + 1.0;
     const double p = even + r * odd;
     // 2^k from the integer held in the shifter's low mantissa bits.
-    const uint64_t kBits = doubleToBits (kd) - doubleToBits (shifter);
-    const double scale = bitsToDouble ((kBits + 1023u) << 52);
+    const uint64_t exponentBits = doubleToBits (kd) - doubleToBits (shifter);
+    const double scale = bitsToDouble ((exponentBits + 1023u) << 52);
     return p * scale;
 }
 

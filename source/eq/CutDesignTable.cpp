@@ -10,14 +10,14 @@ namespace korvel
 {
 
 CutDesignTable::CutDesignTable()
-    : entries (cut::kPositions * cut::kPositions)
+    : entries (cut::positionCount * cut::positionCount)
 {
 }
 
 bool CutDesignTable::isStored (int low, int high) noexcept
 {
-    return low >= 0 && low < cut::kPositions && high >= 0 && high < cut::kPositions
-        && ! (low == cut::kLowOff && high == cut::kHighOff);
+    return low >= 0 && low < cut::positionCount && high >= 0 && high < cut::positionCount
+        && ! (low == cut::lowOff && high == cut::highOff);
 }
 
 void CutDesignTable::clear()
@@ -31,9 +31,9 @@ void CutDesignTable::fill (CutDesigner& designer)
     clear();
     CutLadder::Model model;
     CutLadder::ExtraPoints extra {};
-    for (int low = 0; low < cut::kPositions; ++low)
+    for (int low = 0; low < cut::positionCount; ++low)
     {
-        for (int high = 0; high < cut::kPositions; ++high)
+        for (int high = 0; high < cut::positionCount; ++high)
         {
             if (! isStored (low, high))
                 continue;
@@ -51,7 +51,7 @@ void CutDesignTable::fill (CutDesigner& designer)
 
 const CutDesignTable::Entry* CutDesignTable::find (double low, double high) const noexcept
 {
-    if (! (low >= 0.0 && low < cut::kPositions && high >= 0.0 && high < cut::kPositions))
+    if (! (low >= 0.0 && low < cut::positionCount && high >= 0.0 && high < cut::positionCount))
         return nullptr;
     if (low != std::floor (low) || high != std::floor (high))
         return nullptr;

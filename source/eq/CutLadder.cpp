@@ -32,7 +32,7 @@ namespace
 
 
     // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
-    constexpr std::array<double, 64> kCoupling {
+    constexpr std::array<double, 64> coupling {
          -1,  0,  0, -1,  0,  0,  0,  0,
           0, -1,  0,  1,  1, -1,  0, -1,
           0,  0,  0,  1,  0,  0,  0,  0,
@@ -42,18 +42,18 @@ namespace
           0,  0,  0,  0,  1, -1,  0,  0,
           0, -1,  0,  1,  0, -1,  0, -1,
     };
-    constexpr std::array<double, 8> kInput { 1, 0, 0, 1, 0, 0, 0, 0 };
-    constexpr std::array<double, 8> kOutput { 0, -2, 0, 2, 0, 0, 0, -2 };
+    constexpr std::array<double, 8> input { 1, 0, 0, 1, 0, 0, 0, 0 };
+    constexpr std::array<double, 8> output { 0, -2, 0, 2, 0, 0, 0, -2 };
 }
 
 void CutLadder::buildModel (double low, double high, Model& model)
 {
-    const Span l = spanOf (low, cut::kPositions);
-    const Span h = spanOf (high, cut::kPositions);
-    const cut::LowRow& l0 = cut::kLowRows[l.below];
-    const cut::LowRow& l1 = cut::kLowRows[l.below + 1];
-    const cut::HighRow& h0 = cut::kHighRows[h.below];
-    const cut::HighRow& h1 = cut::kHighRows[h.below + 1];
+    const Span l = spanOf (low, cut::positionCount);
+    const Span h = spanOf (high, cut::positionCount);
+    const cut::LowRow& l0 = cut::lowRows[l.below];
+    const cut::LowRow& l1 = cut::lowRows[l.below + 1];
+    const cut::HighRow& h0 = cut::highRows[h.below];
+    const cut::HighRow& h1 = cut::highRows[h.below + 1];
     const auto lowValue = [&] (double cut::LowRow::*m) { return geometric (l0.*m, l1.*m, l.fraction); };
     const auto highValue = [&] (double cut::HighRow::*m) { return geometric (h0.*m, h1.*m, h.fraction); };
 
@@ -64,12 +64,12 @@ void CutLadder::buildModel (double low, double high, Model& model)
     const double lossL = lowValue (&cut::LowRow::lossR);
     const double lossH = highValue (&cut::HighRow::lossR);
 
-    model.P = kCoupling;
+    model.P = coupling;
     model.P[2 * 8 + 2] = -lossL;
     model.P[4 * 8 + 4] = -lossH;
     model.P[5 * 8 + 5] = -lossH;
-    model.p = kInput;
-    model.q = kOutput;
+    model.p = input;
+    model.q = output;
     model.d = 0.0;
 
     // Exactly off, the low half holds only placeholder elements; its states are taken out.
@@ -83,13 +83,13 @@ int CutLadder::extraFrequencies (double low, double high, ExtraPoints& hz)
     if (low > 0.0)
     {
         const double corner = lowCornerHz (low);
-        for (double f : cut::kCornerFactors)
+        for (double f : cut::cornerFactors)
             hz[count++] = corner * f;
     }
-    if (high < cut::kHighOff)
+    if (high < cut::highOff)
     {
         const double corner = highCornerHz (high);
-        for (double f : cut::kCornerFactors)
+        for (double f : cut::cornerFactors)
             hz[count++] = corner * f;
     }
     return count;
@@ -97,26 +97,26 @@ int CutLadder::extraFrequencies (double low, double high, ExtraPoints& hz)
 
 double CutLadder::lowCornerHz (double low)
 {
-    if (low < cut::kLowCornerFirst)
-        return cut::kLowCornerHz.front();
-    return valueAtStep (cut::kLowCornerHz, low - cut::kLowCornerFirst);
+    if (low < cut::lowCornerFirst)
+        return cut::lowCutCornersHz.front();
+    return valueAtStep (cut::lowCutCornersHz, low - cut::lowCornerFirst);
 }
 
 double CutLadder::highCornerHz (double high)
 {
-    if (high > cut::kHighCornerFirst + 9)
-        return cut::kHighCornerHz.back();
-    return valueAtStep (cut::kHighCornerHz, high - cut::kHighCornerFirst);
+    if (high > cut::highCornerFirst + 9)
+        return cut::highCutCornersHz.back();
+    return valueAtStep (cut::highCutCornersHz, high - cut::highCornerFirst);
 }
 
 double CutLadder::lowPositionOf (double hz)
 {
-    return cut::kLowCornerFirst + stepOfValue (cut::kLowCornerHz, hz);
+    return cut::lowCornerFirst + stepOfValue (cut::lowCutCornersHz, hz);
 }
 
 double CutLadder::highPositionOf (double hz)
 {
-    return cut::kHighCornerFirst + stepOfValue (cut::kHighCornerHz, hz);
+    return cut::highCornerFirst + stepOfValue (cut::highCutCornersHz, hz);
 }
 
 } // namespace korvel

@@ -13,11 +13,11 @@ namespace korvel
 
 struct CutLadder
 {
-    static constexpr int kStates = 8;
-    static constexpr int kMaxExtraPoints = 10;
+    static constexpr int stateCount = 8;
+    static constexpr int maxExtraPoints = 10;
 
-    using Model = ContinuousModel<kStates>;
-    using ExtraPoints = std::array<double, kMaxExtraPoints>;
+    using Model = ContinuousModel<stateCount>;
+    using ExtraPoints = std::array<double, maxExtraPoints>;
 
     // Element values interpolated geometrically between the rows around each position.
     static void buildModel (double low, double high, Model& model);

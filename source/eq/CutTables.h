@@ -7,9 +7,9 @@
 namespace korvel::cut
 {
 
-inline constexpr int kPositions = 11;
-inline constexpr int kLowOff = 0;
-inline constexpr int kHighOff = 10;
+inline constexpr int positionCount = 11;
+inline constexpr int lowOff = 0;
+inline constexpr int highOff = 10;
 
 // Low-cut half, positions "Off", "50 Hz" ... "2 kHz".
 struct LowRow
@@ -17,7 +17,7 @@ struct LowRow
     double e1, e2, e3, lossR, e4;
 };
 
-inline constexpr std::array<LowRow, kPositions> kLowRows { {
+inline constexpr std::array<LowRow, positionCount> lowRows { {
     { 1000.0, 1000.0, 1000.0, 1e-6, 1e-9 },
     { 0.00264455548761459, 0.0016489535889098563, 0.003947845734967134, 0.08058205994162143, 1.1867102766962535e-6 },
     { 0.0019073188414095205, 0.0009290124900323067, 0.0024793170695012637, 0.061384376643652275, 1.1922154076986545e-6 },
@@ -37,7 +37,7 @@ struct HighRow
     double e5, e6, e7, lossR, e8;
 };
 
-inline constexpr std::array<HighRow, kPositions> kHighRows { {
+inline constexpr std::array<HighRow, positionCount> highRows { {
     { 0.00012471269086844854, 0.00022783221969793898, 7.811666495287534e-5, 0.022783102221576805, 1.1645791420261612e-8 },
     { 8.967379864674477e-5, 0.00017559825194044792, 6.005897090822033e-5, 0.01777364181950165, 1.137730887408581e-8 },
     { 6.092164598147022e-5, 0.00011980636677912049, 3.709606319128417e-5, 0.011658392950809105, 1.0402810110272977e-8 },
@@ -52,21 +52,21 @@ inline constexpr std::array<HighRow, kPositions> kHighRows { {
 } };
 
 // Nominal corners: low cut at positions 1..10, high cut at positions 0..9.
-inline constexpr std::array<double, 10> kLowCornerHz { 50.0, 80.0, 100.0, 150.0, 250.0, 500.0, 750.0, 1000.0, 1500.0, 2000.0 };
-inline constexpr std::array<double, 10> kHighCornerHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 10000.0, 12000.0, 15000.0 };
-inline constexpr int kLowCornerFirst = 1;   // position of kLowCornerHz[0]
-inline constexpr int kHighCornerFirst = 0;  // position of kHighCornerHz[0]
+inline constexpr std::array<double, 10> lowCutCornersHz { 50.0, 80.0, 100.0, 150.0, 250.0, 500.0, 750.0, 1000.0, 1500.0, 2000.0 };
+inline constexpr std::array<double, 10> highCutCornersHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 10000.0, 12000.0, 15000.0 };
+inline constexpr int lowCornerFirst = 1;   // position of lowCutCornersHz[0]
+inline constexpr int highCornerFirst = 0;  // position of highCutCornersHz[0]
 
 // Grid points around an active corner, as multiples of it.
-inline constexpr std::array<double, 5> kCornerFactors { 0.5, 0.8, 1.0, 1.25, 2.0 };
+inline constexpr std::array<double, 5> cornerFactors { 0.5, 0.8, 1.0, 1.25, 2.0 };
 
 // Timing and park positions.
-inline constexpr double kLowGlideSeconds = 0.05;
-inline constexpr double kHighGlideSeconds = 0.0425;
-inline constexpr double kSwitchFadeSeconds = 0.05;
-inline constexpr double kEqFadeSeconds = 0.05;
-inline constexpr double kLowParkIndex = 1.0;
-inline constexpr double kHighParkIndex = 0.0;
+inline constexpr double lowGlideSeconds = 0.05;
+inline constexpr double highGlideSeconds = 0.0425;
+inline constexpr double switchFadeSeconds = 0.05;
+inline constexpr double eqFadeSeconds = 0.05;
+inline constexpr double lowParkIndex = 1.0;
+inline constexpr double highParkIndex = 0.0;
 
 // Glide domains.
 enum class GlideDomain
@@ -77,7 +77,7 @@ enum class GlideDomain
     logFrequency = 3
 };
 
-inline constexpr GlideDomain kLowGlideDomain = GlideDomain::frequency;
-inline constexpr GlideDomain kHighGlideDomain = GlideDomain::frequency;
+inline constexpr GlideDomain lowGlideDomain = GlideDomain::frequency;
+inline constexpr GlideDomain highGlideDomain = GlideDomain::frequency;
 
 } // namespace korvel::cut

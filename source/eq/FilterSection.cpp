@@ -20,8 +20,8 @@ namespace
 }
 
 FilterSection::FilterSection()
-    : lowGlide (CutGlide::Half::low, cut::kLowGlideDomain, cut::kLowParkIndex),
-      highGlide (CutGlide::Half::high, cut::kHighGlideDomain, cut::kHighParkIndex)
+    : lowGlide (CutGlide::Half::low, cut::lowGlideDomain, cut::lowParkIndex),
+      highGlide (CutGlide::Half::high, cut::highGlideDomain, cut::highParkIndex)
 {
     // The design table is left empty until prepare: until then designs are made directly.
     reset();
@@ -35,10 +35,10 @@ void FilterSection::setFilterEq (bool on) { storeSetting (eqIn, on, settingsChan
 
 void FilterSection::applySettings (bool glide)
 {
-    lowOn = lowCutIndex != cut::kLowOff;
-    highOn = highCutIndex != cut::kHighOff;
-    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::kLowParkIndex, 1.0, 10.0);
-    const double highTarget = highOn ? highCutIndex : std::clamp (cut::kHighParkIndex, 0.0, 9.0);
+    lowOn = lowCutIndex != cut::lowOff;
+    highOn = highCutIndex != cut::highOff;
+    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::lowParkIndex, 1.0, 10.0);
+    const double highTarget = highOn ? highCutIndex : std::clamp (cut::highParkIndex, 0.0, 9.0);
     lowGlide.setTarget (lowTarget, lowGlideTicks);
     highGlide.setTarget (highTarget, highGlideTicks);
     if (! glide)
@@ -64,8 +64,8 @@ bool FilterSection::slotWanted (int k) const noexcept
     }
 }
 
-double FilterSection::slotLow (int k, double low) const noexcept { return k == 1 ? cut::kLowOff : low; }
-double FilterSection::slotHigh (int k, double high) const noexcept { return k == 0 ? cut::kHighOff : high; }
+double FilterSection::slotLow (int k, double low) const noexcept { return k == 1 ? cut::lowOff : low; }
+double FilterSection::slotHigh (int k, double high) const noexcept { return k == 0 ? cut::highOff : high; }
 
 bool FilterSection::slotGliding (int k) const noexcept
 {
@@ -85,10 +85,10 @@ void FilterSection::prepare (double sampleRate)
 {
     fs = sampleRate;
     controlClock.prepare (fs);
-    lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kLowGlideSeconds / controlClock.tickLength())));
-    highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::kHighGlideSeconds / controlClock.tickLength())));
-    fadeStep = 1.0 / std::max (1.0, fs * cut::kSwitchFadeSeconds);
-    mixStep = 1.0 / std::max (1.0, fs * cut::kEqFadeSeconds);
+    lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::lowGlideSeconds / controlClock.tickLength())));
+    highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::highGlideSeconds / controlClock.tickLength())));
+    fadeStep = 1.0 / std::max (1.0, fs * cut::switchFadeSeconds);
+    mixStep = 1.0 / std::max (1.0, fs * cut::eqFadeSeconds);
     for (auto& s : slots)
         s.setSampleRate (fs);
     table.fill (slots[0].designObject());
@@ -103,7 +103,7 @@ void FilterSection::reset()
     highGlide.snap();
     lowFade = lowOn ? 1.0 : 0.0;
     highFade = highOn ? 1.0 : 0.0;
-    for (int k = 0; k < kSlots; ++k)
+    for (int k = 0; k < slotCount; ++k)
     {
         if (slotWanted (k))
             slots[k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), table);
@@ -128,14 +128,14 @@ void FilterSection::controlTick()
     highGlide.advance();
 
     int gliding = 0;
-    for (int k = 0; k < kSlots; ++k)
+    for (int k = 0; k < slotCount; ++k)
         if (slotWanted (k) && slotGliding (k))
             ++gliding;
     const bool single = gliding < 2;
     const int share = single ? 1 : gliding;  // ticks between two designs of one slot
 
     int nominee = -1;
-    for (int k = 0; k < kSlots; ++k)
+    for (int k = 0; k < slotCount; ++k)
     {
         CutSlot& s = slots[k];
         if (! slotWanted (k))

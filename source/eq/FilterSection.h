@@ -20,7 +20,7 @@ namespace korvel
 class FilterSection
 {
 public:
-    static constexpr int kSlots = 3;  // low cut only, high cut only, both
+    static constexpr int slotCount = 3;  // low cut only, high cut only, both
 
     FilterSection();
 
@@ -39,7 +39,7 @@ public:
     // identical (null: design alone).
     void followDesignsOf (const FilterSection* leader) noexcept
     {
-        for (int k = 0; k < kSlots; ++k)
+        for (int k = 0; k < slotCount; ++k)
             slots[(size_t) k].followDesignsOf (leader != nullptr ? &leader->slots[(size_t) k] : nullptr);
     }
 
@@ -86,7 +86,7 @@ private:
     double mixTarget = 1.0;
     bool fresh = false;
 
-    std::array<CutSlot, kSlots> slots;
+    std::array<CutSlot, slotCount> slots;
     CutDesignTable table;
 };
 

@@ -18,10 +18,10 @@ MidAmp::MidAmp()
 void MidAmp::prepare (double sampleRate)
 {
     fs = sampleRate;
-    dcPole = std::exp (-mid::kDcBlockerW / fs);
+    dcPole = std::exp (-mid::dcBlockerW / fs);
     dcGain = (dcPole + 1.0) / 2.0;
-    tilt = MidFirstOrder::matched (mid::kTiltZero, mid::kTiltPole, fs);
-    ultrasonic = MidFirstOrder::fittedLowPass (mid::kUltrasonicHz, fs);
+    tilt = MidFirstOrder::matched (mid::tiltZero, mid::tiltPole, fs);
+    ultrasonic = MidFirstOrder::fittedLowPass (mid::ultrasonicHz, fs);
     oversampler.prepare (fs);
     shaper.prepare (fs * oversampler.factor());
     clear();
@@ -48,7 +48,7 @@ void MidAmp::process (const double* network, float* out, int count) noexcept
             double y = tilt.process (network[start + i]);
             y = ultrasonic.process (y);
             y = inputBlocker.process (y, dcPole, dcGain);
-            gainedChunk[i] = y * mid::kMakeupGain;
+            gainedChunk[i] = y * mid::makeupGain;
         }
         processChunk (gainedChunk.data(), out + start, n);
     }
@@ -73,7 +73,7 @@ void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
         double distortion = decimated[i];
         distortion = std::isfinite (distortion) ? distortion : 0.0;
         const double main = oversampler.delay (gained[i]);
-        const double limited = std::clamp (main, -mid::kHeadroom, mid::kHeadroom);
+        const double limited = std::clamp (main, -mid::headroom, mid::headroom);
         double excess = (main - limited) + distortion;
         excess = std::isfinite (excess) ? excess : 0.0;
         double y = limited + distortionBlocker.process (excess, dcPole, dcGain);

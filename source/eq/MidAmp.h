@@ -50,7 +50,7 @@ private:
         }
     };
 
-    int chunkLength() const noexcept { return MidNonlinearity::kMaxBlock / oversampler.factor(); }
+    int chunkLength() const noexcept { return MidNonlinearity::maxBlock / oversampler.factor(); }
     void processChunk (const double* gained, float* out, int count) noexcept;
 
     double fs = 48000.0;
@@ -59,9 +59,9 @@ private:
     DcBlocker inputBlocker, distortionBlocker;
     MidOversampler oversampler;
     MidNonlinearity shaper;
-    std::array<double, MidNonlinearity::kMaxBlock> gainedChunk {};
-    std::array<double, MidNonlinearity::kMaxBlock> oversampled {};
-    std::array<double, MidNonlinearity::kMaxBlock> decimated {};
+    std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
+    std::array<double, MidNonlinearity::maxBlock> oversampled {};
+    std::array<double, MidNonlinearity::maxBlock> decimated {};
 };
 
 } // namespace korvel

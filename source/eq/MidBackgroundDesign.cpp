@@ -56,18 +56,18 @@ void MidBackgroundDesign::step() noexcept
         case Stage::model:
         {
             ContinuousModel<6> model;
-            std::array<double, MidNetwork::kExtraPoints> extra {};
+            std::array<double, MidNetwork::extraPoints> extra {};
             ok = MidNetwork::buildModel (settings, model);
             if (ok)
             {
                 MidNetwork::extraFrequencies (settings, extra);
-                ok = designerObject.begin (model, extra.data(), MidNetwork::kExtraPoints, false);
+                ok = designerObject.begin (model, extra.data(), MidNetwork::extraPoints, false);
             }
             stage = Stage::responses;
             break;
         }
         case Stage::responses:
-            ok = designerObject.computeResponses (kResponsesPerStep);
+            ok = designerObject.computeResponses (responsesPerStep);
             if (designerObject.responsesDone())
                 stage = Stage::fitSetup;
             break;
@@ -76,12 +76,12 @@ void MidBackgroundDesign::step() noexcept
             stage = Stage::solves;
             break;
         case Stage::solves:
-            ok = designerObject.runSolves (kSolvesPerStep);
+            ok = designerObject.runSolves (solvesPerStep);
             if (designerObject.solvesLeft() == 0)
                 stage = Stage::refinement;
             break;
         case Stage::refinement:
-            ok = designerObject.runRefinement (kIterationsPerStep);
+            ok = designerObject.runRefinement (iterationsPerStep);
             if (designerObject.iterationsLeft() == 0)
                 stage = Stage::output;
             break;

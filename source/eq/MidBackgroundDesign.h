@@ -40,9 +40,9 @@ public:
 private:
     enum class Stage { idle, model, responses, fitSetup, solves, refinement, output, done, failed };
 
-    static constexpr int kResponsesPerStep = 8;
-    static constexpr int kSolvesPerStep = 4;
-    static constexpr int kIterationsPerStep = 2;
+    static constexpr int responsesPerStep = 8;
+    static constexpr int solvesPerStep = 4;
+    static constexpr int iterationsPerStep = 2;
 
     MidDesigner designerObject { DesignProfiles::mids };
     MidNetworkValues settings;

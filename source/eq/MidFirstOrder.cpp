@@ -14,10 +14,10 @@ namespace korvel
 
 namespace
 {
-    constexpr int kFitPoints = 200;
-    constexpr int kFitIterations = 100;
-    constexpr double kFitStep = 1e-7;
-    constexpr double kDecibelsPerNeper = 8.686;
+    constexpr int fitPoints = 200;
+    constexpr int fitIterations = 100;
+    constexpr double fitStep = 1e-7;
+    constexpr double decibelsPerNeper = 8.686;
 
     using Params = Eigen::Vector3d;   // b0, b1, a1
 
@@ -47,36 +47,36 @@ MidFirstOrder MidFirstOrder::matched (double wz, double wp, double fs)
 
 MidFirstOrder MidFirstOrder::fittedLowPass (double cornerHz, double fs)
 {
-    std::array<double, kFitPoints> omega {}, target {};
+    std::array<double, fitPoints> omega {}, target {};
     const double top = std::min (0.47 * fs, 20500.0);
-    for (int i = 0; i < kFitPoints; ++i)
+    for (int i = 0; i < fitPoints; ++i)
     {
-        const double f = 20.0 * std::pow (top / 20.0, i / static_cast<double> (kFitPoints - 1));
+        const double f = 20.0 * std::pow (top / 20.0, i / static_cast<double> (fitPoints - 1));
         omega[i] = 2.0 * pi * f / fs;
         target[i] = 1.0 / std::sqrt (1.0 + (f / cornerHz) * (f / cornerHz));
     }
 
-    using Errors = Eigen::Matrix<double, kFitPoints, 1>;
+    using Errors = Eigen::Matrix<double, fitPoints, 1>;
     const auto errors = [&] (const Params& p, Errors& e) {
-        for (int i = 0; i < kFitPoints; ++i)
-            e[i] = kDecibelsPerNeper * std::log (magnitudeOf (p, omega[i]) / target[i]);
+        for (int i = 0; i < fitPoints; ++i)
+            e[i] = decibelsPerNeper * std::log (magnitudeOf (p, omega[i]) / target[i]);
         return e.squaredNorm();
     };
 
     const MidFirstOrder start = matched (0.0, 2.0 * pi * cornerHz, fs);
     Params p (start.b0, start.b1, start.a1);
     Errors e, trialErrors;
-    Eigen::Matrix<double, kFitPoints, 3> jacobian;
+    Eigen::Matrix<double, fitPoints, 3> jacobian;
     double cost = errors (p, e);
     double lambda = 1e-3;
-    for (int it = 0; it < kFitIterations; ++it)
+    for (int it = 0; it < fitIterations; ++it)
     {
         for (int j = 0; j < 3; ++j)
         {
             Params q = p;
-            q[j] += kFitStep;
+            q[j] += fitStep;
             errors (q, trialErrors);
-            jacobian.col (j) = (trialErrors - e) / kFitStep;
+            jacobian.col (j) = (trialErrors - e) / fitStep;
         }
         Eigen::Matrix3d normal = jacobian.transpose() * jacobian;
         normal.diagonal().array() += 1e-15;

@@ -21,8 +21,8 @@ namespace
         {
             for (int k = 0; k <= 10; ++k)
             {
-                low[k] = std::expm1 (mid::kLowGlideTaper * k) / std::expm1 (10.0 * mid::kLowGlideTaper);
-                high[k] = std::expm1 (mid::kHighGlideTaper * k) / std::expm1 (10.0 * mid::kHighGlideTaper);
+                low[k] = std::expm1 (mid::lowGlideTaper * k) / std::expm1 (10.0 * mid::lowGlideTaper);
+                high[k] = std::expm1 (mid::highGlideTaper * k) / std::expm1 (10.0 * mid::highGlideTaper);
             }
         }
     };
@@ -62,11 +62,11 @@ double MidGlide::toDomain (int v, double value) noexcept
 {
     switch (v)
     {
-        case lowFreq: return valueAtStep (mid::kLowPeakHz, value);
-        case highFreq: return valueAtStep (mid::kHighPeakHz, value);
+        case lowFreq: return valueAtStep (mid::lowPeakHz, value);
+        case highFreq: return valueAtStep (mid::highPeakHz, value);
         case lowPos: return interpolateTable (glideTapers().low, value);
         case highPos: return interpolateTable (glideTapers().high, value);
-        case dipPos: return interpolateTable (mid::kDipGlideTaper, value);
+        case dipPos: return interpolateTable (mid::dipGlideTaper, value);
         default: return value;
     }
 }
@@ -75,11 +75,11 @@ double MidGlide::fromDomain (int v, double position) noexcept
 {
     switch (v)
     {
-        case lowFreq: return stepOfValue (mid::kLowPeakHz, position);
-        case highFreq: return stepOfValue (mid::kHighPeakHz, position);
+        case lowFreq: return stepOfValue (mid::lowPeakHz, position);
+        case highFreq: return stepOfValue (mid::highPeakHz, position);
         case lowPos: return positionOf (glideTapers().low, position);
         case highPos: return positionOf (glideTapers().high, position);
-        case dipPos: return positionOf (mid::kDipGlideTaper, position);
+        case dipPos: return positionOf (mid::dipGlideTaper, position);
         default: return position;
     }
 }

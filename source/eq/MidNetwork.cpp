@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "eq/MidNetwork.h"
 #include "dsp/TableInterpolation.h"
 
@@ -12,7 +13,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586476925286766559;
 
     enum State { highL, highC, lowL, lowC, dipL, dipC };
 }
@@ -22,25 +22,25 @@ double MidNetwork::taper (const std::array<double, 11>& table, double position)
     return interpolateTable (table, position);
 }
 
-bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<kStates>& model)
+bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<stateCount>& model)
 {
     using namespace mid;
-    const double pL = taper (kTaperLow, v.lowPosition);
-    const double pH = taper (kTaperHigh, v.highPosition);
-    const double pD = taper (kTaperDip, v.dipPosition);
-    const Resonator low = resonator (kLowPeakResonators, v.lowIndex);
-    const Resonator high = resonator (kHighPeakResonators, v.highIndex);
-    const Resonator dip = resonator (kDipResonators, v.dipIndex);
+    const double pL = taper (taperLow, v.lowPosition);
+    const double pH = taper (taperHigh, v.highPosition);
+    const double pD = taper (taperDip, v.dipPosition);
+    const Resonator low = resonator (lowPeakResonators, v.lowIndex);
+    const Resonator high = resonator (highPeakResonators, v.highIndex);
+    const Resonator dip = resonator (dipResonators, v.dipIndex);
 
     // Nodal conductance matrix of the three resistive nodes: the source node (driven through its
     // source resistance), the dip pot's wiper node and the output node.
-    const double h = (1.0 - pD) * pD / kDipPot + 1.0;
-    const double l = (pD / kDipPot + 1.0) / h;
-    const double m = ((1.0 - pD) / kDipPot + 1.0) / h + kMiddleNodeShunt;
+    const double h = (1.0 - pD) * pD / dipPot + 1.0;
+    const double l = (pD / dipPot + 1.0) / h;
+    const double m = ((1.0 - pD) / dipPot + 1.0) / h + middleNodeShunt;
     const double o = -1.0 / h;
     Eigen::Matrix3d M;
-    M << kInputNode, kInputCoupling, 0.0,
-         kInputCoupling, m, o,
+    M << inputNode, inputCoupling, 0.0,
+         inputCoupling, m, o,
          0.0, o, l;
     const double det = M.determinant();
     if (! std::isfinite (det) || std::abs (det) <= 1e-300)
@@ -54,31 +54,31 @@ bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<kStates>
         alpha[i] = W (i, 0);
         beta[i] = W (i, 1);
         gamma[i] = W (i, 2);
-        kappa[i] = kSourceDrive * alpha[i];
+        kappa[i] = sourceDrive * alpha[i];
     }
 
     model = {};
-    model.element[highL] = high.z0 / (kTwoPi * high.f0);
-    model.element[highC] = 1.0 / (kTwoPi * high.f0 * high.z0);
-    model.element[lowL] = low.z0 / (kTwoPi * low.f0);
-    model.element[lowC] = 1.0 / (kTwoPi * low.f0 * low.z0);
-    model.element[dipL] = dip.z0 / (kTwoPi * dip.f0);
-    model.element[dipC] = 1.0 / (kTwoPi * dip.f0 * dip.z0);
+    model.element[highL] = high.z0 / (twoPi * high.f0);
+    model.element[highC] = 1.0 / (twoPi * high.f0 * high.z0);
+    model.element[lowL] = low.z0 / (twoPi * low.f0);
+    model.element[lowC] = 1.0 / (twoPi * low.f0 * low.z0);
+    model.element[dipL] = dip.z0 / (twoPi * dip.f0);
+    model.element[dipC] = 1.0 / (twoPi * dip.f0 * dip.z0);
     for (double x : model.element)
         if (! (std::isfinite (x) && x > 0.0))
             return false;
 
-    auto P = [&model] (int i, int j) -> double& { return model.P[i * kStates + j]; };
-    P (highL, highL) = -pH * pH * alpha[0] - (1.0 - pH) * pH * kHighPotLoss - high.r;
+    auto P = [&model] (int i, int j) -> double& { return model.P[i * stateCount + j]; };
+    P (highL, highL) = -pH * pH * alpha[0] - (1.0 - pH) * pH * highPotLoss - high.r;
     P (highL, highC) = -1.0;
     P (highL, lowL) = -pH * pL * (beta[0] - alpha[0]);
     P (highL, dipL) = pH * gamma[0];
-    model.p[highL] = (kSourceVoltage - kappa[0]) * pH;
+    model.p[highL] = (sourceVoltage - kappa[0]) * pH;
 
     P (highC, highL) = 1.0;
 
     P (lowL, highL) = pL * pH * (alpha[0] - alpha[1]);
-    P (lowL, lowL) = pL * pL * ((beta[0] - alpha[0]) - (beta[1] - alpha[1])) - (1.0 - pL) * pL * kLowPotLoss - low.r;
+    P (lowL, lowL) = pL * pL * ((beta[0] - alpha[0]) - (beta[1] - alpha[1])) - (1.0 - pL) * pL * lowPotLoss - low.r;
     P (lowL, lowC) = -1.0;
     P (lowL, dipL) = pL * (gamma[1] - gamma[0]);
     model.p[lowL] = (kappa[0] - kappa[1]) * pL;
@@ -105,15 +105,15 @@ bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<kStates>
     return true;
 }
 
-void MidNetwork::extraFrequencies (const MidNetworkValues& v, std::array<double, kExtraPoints>& hz)
+void MidNetwork::extraFrequencies (const MidNetworkValues& v, std::array<double, extraPoints>& hz)
 {
     using namespace mid;
-    const double f0[3] = { resonator (kLowPeakResonators, v.lowIndex).f0,
-                           resonator (kDipResonators, v.dipIndex).f0,
-                           resonator (kHighPeakResonators, v.highIndex).f0 };
+    const double f0[3] = { resonator (lowPeakResonators, v.lowIndex).f0,
+                           resonator (dipResonators, v.dipIndex).f0,
+                           resonator (highPeakResonators, v.highIndex).f0 };
     int k = 0;
     for (double f : f0)
-        for (double ratio : kExtraGridRatios)
+        for (double ratio : extraGridRatios)
             hz[k++] = f * ratio;
 }
 

@@ -27,15 +27,15 @@ struct MidNetworkValues
 
 struct MidNetwork
 {
-    static constexpr int kStates = 6;
-    static constexpr int kExtraPoints = 15;
+    static constexpr int stateCount = 6;
+    static constexpr int extraPoints = 15;
 
     // States in the order high-peak inductor current and capacitor voltage, low-peak inductor and
     // capacitor, dip inductor and capacitor. Returns false if the resistive part is singular.
-    static bool buildModel (const MidNetworkValues& values, ContinuousModel<kStates>& model);
+    static bool buildModel (const MidNetworkValues& values, ContinuousModel<stateCount>& model);
 
     // Grid points around the low-peak, dip and high-peak resonances, in that order.
-    static void extraFrequencies (const MidNetworkValues& values, std::array<double, kExtraPoints>& hz);
+    static void extraFrequencies (const MidNetworkValues& values, std::array<double, extraPoints>& hz);
 
     // Potentiometer taper at a position 0..10 (linear between the entries; 1 from 10 on).
     static double taper (const std::array<double, 11>& table, double position);

@@ -15,7 +15,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586476925286766559;
 
     // S(z) = z Phi(z) + phi(z), the smoothed ramp the knee is built from. S(z) - S(-z) = z, so
     // S(z) = max(z, 0) + S(-|z|), and only the left half is tabulated: piecewise polynomials over
@@ -25,50 +24,50 @@ namespace
     class KneeCurve
     {
     public:
-        static constexpr double kLowest = -16.0;
-        static constexpr double kPerUnit = 4.0;    // intervals per unit of z
-        static constexpr int kIntervals = 64;
-        static constexpr int kDegree = 8;
-        static constexpr int kCoeffs = kDegree + 1;
+        static constexpr double lowest = -16.0;
+        static constexpr double perUnit = 4.0;    // intervals per unit of z
+        static constexpr int intervalCount = 64;
+        static constexpr int polynomialDegree = 8;
+        static constexpr int coeffCount = polynomialDegree + 1;
 
         KneeCurve()
         {
             using Real = long double;
             const Real pi = piExtended;
-            Real node[kCoeffs], chebyshevAtNode[kCoeffs][kCoeffs];
-            for (int i = 0; i < kCoeffs; ++i)
+            Real node[coeffCount], chebyshevAtNode[coeffCount][coeffCount];
+            for (int i = 0; i < coeffCount; ++i)
             {
-                node[i] = std::cos (pi * (i + 0.5L) / kCoeffs);
-                for (int k = 0; k < kCoeffs; ++k)
-                    chebyshevAtNode[i][k] = std::cos (k * pi * (i + 0.5L) / kCoeffs);
+                node[i] = std::cos (pi * (i + 0.5L) / coeffCount);
+                for (int k = 0; k < coeffCount; ++k)
+                    chebyshevAtNode[i][k] = std::cos (k * pi * (i + 0.5L) / coeffCount);
             }
             // Monomial coefficients of T_0..T_degree.
-            Real monomial[kCoeffs][kCoeffs] = {};
+            Real monomial[coeffCount][coeffCount] = {};
             monomial[0][0] = 1.0L;
             monomial[1][1] = 1.0L;
-            for (int k = 2; k < kCoeffs; ++k)
-                for (int j = 0; j < kCoeffs; ++j)
+            for (int k = 2; k < coeffCount; ++k)
+                for (int j = 0; j < coeffCount; ++j)
                     monomial[k][j] = (j > 0 ? 2.0L * monomial[k - 1][j - 1] : 0.0L) - monomial[k - 2][j];
 
-            const Real halfWidth = 0.5L / kPerUnit;
-            for (int n = 0; n < kIntervals; ++n)
+            const Real halfWidth = 0.5L / perUnit;
+            for (int n = 0; n < intervalCount; ++n)
             {
-                const Real centre = kLowest + (n + 0.5L) / kPerUnit;
-                Real value[kCoeffs];
-                for (int i = 0; i < kCoeffs; ++i)
+                const Real centre = lowest + (n + 0.5L) / perUnit;
+                Real value[coeffCount];
+                for (int i = 0; i < coeffCount; ++i)
                     value[i] = exact (centre + halfWidth * node[i]);
-                Real poly[kCoeffs] = {};
-                for (int k = 0; k < kCoeffs; ++k)
+                Real poly[coeffCount] = {};
+                for (int k = 0; k < coeffCount; ++k)
                 {
                     Real ck = 0.0L;
-                    for (int i = 0; i < kCoeffs; ++i)
+                    for (int i = 0; i < coeffCount; ++i)
                         ck += value[i] * chebyshevAtNode[i][k];
-                    ck *= (k == 0 ? 1.0L : 2.0L) / kCoeffs;
-                    for (int j = 0; j < kCoeffs; ++j)
+                    ck *= (k == 0 ? 1.0L : 2.0L) / coeffCount;
+                    for (int j = 0; j < coeffCount; ++j)
                         poly[j] += ck * monomial[k][j];
                 }
-                for (int j = 0; j < kCoeffs; ++j)
-                    coeffs[n * kCoeffs + j] = static_cast<double> (poly[j]);
+                for (int j = 0; j < coeffCount; ++j)
+                    coeffs[n * coeffCount + j] = static_cast<double> (poly[j]);
             }
         }
 
@@ -81,19 +80,19 @@ namespace
         double operator() (double z) const noexcept
         {
             const double a = std::abs (z);
-            const double x = fastmath::clamp ((-a - kLowest) * kPerUnit, 0.0, kIntervals - 1e-9);
+            const double x = fastmath::clamp ((-a - lowest) * perUnit, 0.0, intervalCount - 1e-9);
             const int n = static_cast<int> (x);
             const double u = 2.0 * (x - n) - 1.0;
-            const double* c = coeffs.data() + n * kCoeffs;
-            double p = c[kDegree];
+            const double* c = coeffs.data() + n * coeffCount;
+            double p = c[polynomialDegree];
 #pragma GCC unroll 16
-            for (int j = kDegree - 1; j >= 0; --j)
+            for (int j = polynomialDegree - 1; j >= 0; --j)
                 p = p * u + c[j];
             return (z > 0.0 ? z : 0.0) + p;
         }
 
     private:
-        std::array<double, kIntervals * kCoeffs> coeffs {};
+        std::array<double, intervalCount * coeffCount> coeffs {};
     };
 
     const KneeCurve& kneeCurveTable()
@@ -102,17 +101,17 @@ namespace
         return table;
     }
 
-    constexpr double kInvKneeWidth = 1.0 / mid::kKneeWidth;
-    constexpr double kKneeScale = (1.0 - mid::kKneeSlope) * mid::kKneeWidth;
-    constexpr double kInvClipPos = 1.0 / mid::kClipPos;
-    constexpr double kInvClipNeg = 1.0 / mid::kClipNeg;
-    constexpr double kInvClipExp = 1.0 / mid::kClipExp;
-    constexpr double kClipFloor = -39.14394658089878;   // ln(1e-17): below it the clipper is the identity
+    constexpr double invKneeWidth = 1.0 / mid::kneeWidth;
+    constexpr double kneeScale = (1.0 - mid::kneeSlope) * mid::kneeWidth;
+    constexpr double invClipPos = 1.0 / mid::clipPos;
+    constexpr double invClipNeg = 1.0 / mid::clipNeg;
+    constexpr double invClipExp = 1.0 / mid::clipExp;
+    constexpr double clipFloor = -39.14394658089878;   // ln(1e-17): below it the clipper is the identity
 
     inline double kneeAt (const KneeCurve& curve, double kneeAtZero, double y) noexcept
     {
-        const double s = curve ((y - mid::kKneeLevel) * kInvKneeWidth);
-        return y - kKneeScale * (s - kneeAtZero);
+        const double s = curve ((y - mid::kneeLevel) * invKneeWidth);
+        return y - kneeScale * (s - kneeAtZero);
     }
 
     // g(v) = (1 + v)^(-1/n) for v in [0, 1] as one polynomial in t = 2v - 1 (Chebyshev
@@ -121,38 +120,38 @@ namespace
     class ClipShrink
     {
     public:
-        static constexpr int kDegree = 21;
-        static constexpr int kCoeffs = kDegree + 1;
+        static constexpr int polynomialDegree = 21;
+        static constexpr int coeffCount = polynomialDegree + 1;
 
         ClipShrink()
         {
             using Real = long double;
             const Real pi = piExtended;
-            Real value[kCoeffs], monomial[kCoeffs][kCoeffs] = {}, poly[kCoeffs] = {};
-            for (int i = 0; i < kCoeffs; ++i)
+            Real value[coeffCount], monomial[coeffCount][coeffCount] = {}, poly[coeffCount] = {};
+            for (int i = 0; i < coeffCount; ++i)
             {
-                const Real t = std::cos (pi * (i + 0.5L) / kCoeffs);
-                value[i] = std::pow (1.0L + 0.5L * (t + 1.0L), -1.0L / static_cast<Real> (mid::kClipExp));
+                const Real t = std::cos (pi * (i + 0.5L) / coeffCount);
+                value[i] = std::pow (1.0L + 0.5L * (t + 1.0L), -1.0L / static_cast<Real> (mid::clipExp));
             }
             monomial[0][0] = 1.0L;
             monomial[1][1] = 1.0L;
-            for (int k = 2; k < kCoeffs; ++k)
-                for (int j = 0; j < kCoeffs; ++j)
+            for (int k = 2; k < coeffCount; ++k)
+                for (int j = 0; j < coeffCount; ++j)
                     monomial[k][j] = (j > 0 ? 2.0L * monomial[k - 1][j - 1] : 0.0L) - monomial[k - 2][j];
-            for (int k = 0; k < kCoeffs; ++k)
+            for (int k = 0; k < coeffCount; ++k)
             {
                 Real ck = 0.0L;
-                for (int i = 0; i < kCoeffs; ++i)
-                    ck += value[i] * std::cos (k * pi * (i + 0.5L) / kCoeffs);
-                ck *= (k == 0 ? 1.0L : 2.0L) / kCoeffs;
-                for (int j = 0; j < kCoeffs; ++j)
+                for (int i = 0; i < coeffCount; ++i)
+                    ck += value[i] * std::cos (k * pi * (i + 0.5L) / coeffCount);
+                ck *= (k == 0 ? 1.0L : 2.0L) / coeffCount;
+                for (int j = 0; j < coeffCount; ++j)
                     poly[j] += ck * monomial[k][j];
             }
-            for (int j = 0; j < kCoeffs; ++j)
+            for (int j = 0; j < coeffCount; ++j)
                 coeffs[j] = static_cast<double> (poly[j]);
         }
 
-        std::array<double, kCoeffs> coeffs {};
+        std::array<double, coeffCount> coeffs {};
     };
 
     const ClipShrink& clipShrinkTable()
@@ -167,8 +166,8 @@ namespace
     inline double softClipAt (const double* shrinkCoeffs, double y) noexcept
     {
         const bool positive = y >= 0.0;
-        const double r = std::abs (y) * (positive ? kInvClipPos : kInvClipNeg);
-        const double power = mid::kClipExp * fastmath::log (fastmath::clamp (r, 1e-300, 1e300));
+        const double r = std::abs (y) * (positive ? invClipPos : invClipNeg);
+        const double power = mid::clipExp * fastmath::log (fastmath::clamp (r, 1e-300, 1e300));
         const double v = fastmath::exp (-std::abs (power));
         const double t = 2.0 * v - 1.0;
         // Four interleaved Horner chains in t^4 (coefficients k, k+4, k+8, ... each).
@@ -179,7 +178,7 @@ namespace
         for (int c = 0; c < 4; ++c)
         {
             int k = c;
-            while (k + 4 <= ClipShrink::kDegree)
+            while (k + 4 <= ClipShrink::polynomialDegree)
                 k += 4;
             double p = shrinkCoeffs[k];
 #pragma GCC unroll 8
@@ -190,18 +189,18 @@ namespace
         double shrink = (chain[0] + t * chain[1]) + t2 * (chain[2] + t * chain[3]);
         // shrink lies in [2^(-1/n), 1], so both forms below are exact; a plain select would be
         // turned into a branch.
-        const double active = power > kClipFloor ? 1.0 : 0.0;
+        const double active = power > clipFloor ? 1.0 : 0.0;
         shrink = 1.0 + active * (shrink - 1.0);
-        const double scaled = r > 1.0 ? (positive ? mid::kClipPos : -mid::kClipNeg) : y;
+        const double scaled = r > 1.0 ? (positive ? mid::clipPos : -mid::clipNeg) : y;
         return scaled * shrink;
     }
 
     // Below this fraction of the clip level (r^n < 1e-16) the clipper returns y exactly.
-    constexpr double kClipIdentityRatio = 0.1;
+    constexpr double clipIdentityRatio = 0.1;
 
     double kneeAtZero()
     {
-        return kneeCurveTable() ((0.0 - mid::kKneeLevel) * kInvKneeWidth);
+        return kneeCurveTable() ((0.0 - mid::kneeLevel) * invKneeWidth);
     }
 }
 
@@ -229,9 +228,9 @@ double MidNonlinearity::softClip (double y) noexcept
 
 void MidNonlinearity::prepare (double fo)
 {
-    fluxIn = kTwoPi * mid::kFluxNormHz / fo;
-    fluxLeak = 1.0 - std::exp (-kTwoPi * mid::kFluxLeakHz / fo);
-    fluxOut = fo / (kTwoPi * mid::kFluxNormHz);
+    fluxIn = twoPi * mid::fluxNormHz / fo;
+    fluxLeak = 1.0 - std::exp (-twoPi * mid::fluxLeakHz / fo);
+    fluxOut = fo / (twoPi * mid::fluxNormHz);
     clear();
 }
 
@@ -262,13 +261,13 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         largest = std::max (largest, size);
         smallest = size > 0.0 ? std::min (smallest, size) : smallest;
     }
-    if (! (largest <= kFluxLimit && smallest >= DBL_MIN))
+    if (! (largest <= fluxLimit && smallest >= DBL_MIN))
     {
         phi = flux;
         for (int i = 0; i < n; ++i)
         {
             phi = phi * keep + s[i] * fluxIn;
-            phi = fastmath::clamp (phi, -kFluxLimit, kFluxLimit);
+            phi = fastmath::clamp (phi, -fluxLimit, fluxLimit);
             phi = flushDenormal (phi);
             fluxTerms[i] = phi;
         }
@@ -277,9 +276,9 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
 
     for (int i = 0; i < n; ++i)
     {
-        const double u = fastmath::clamp (fluxTerms[i], -kFluxRange, kFluxRange);
+        const double u = fastmath::clamp (fluxTerms[i], -fluxRange, fluxRange);
         const double u2 = u * u;
-        fluxTerms[i] = kFlux3 * u2 * u + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
+        fluxTerms[i] = flux3 * u2 * u + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
     }
     const double lastTerm = fluxTerms[n - 1];
     for (int i = n - 1; i > 0; --i)
@@ -291,9 +290,9 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     for (int i = 0; i < n; ++i)
     {
         const double x = s[i];
-        const double a = fastmath::clamp (x, -kHeadroom, kHeadroom);
+        const double a = fastmath::clamp (x, -headroom, headroom);
         const double a2 = a * a;
-        const double y = x + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
+        const double y = x + tube2 * a2 + tube3 * a2 * a / (1.0 + a2 * (1.0 / (tube3Knee * tube3Knee)));
         const double shaped = y + fluxTerms[i];
         residual[i] = std::isfinite (shaped) ? shaped : 0.0;   // the knee's table index needs a number
     }
@@ -307,7 +306,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         peak = std::max (peak, std::abs (residual[i]));
     }
 
-    if (peak >= kClipIdentityRatio * std::min (kClipPos, kClipNeg))
+    if (peak >= clipIdentityRatio * std::min (clipPos, clipNeg))
     {
         const double* shrink = clipShrinkTable().coeffs.data();
         for (int i = 0; i < n; ++i)

@@ -14,14 +14,14 @@ namespace korvel
 class MidNonlinearity
 {
 public:
-    static constexpr int kMaxBlock = 256;
+    static constexpr int maxBlock = 256;
 
     MidNonlinearity();
 
     void prepare (double oversampledRate);
     void clear() noexcept;
 
-    // residual[i] = F(s[i]) - s[i] for n <= kMaxBlock consecutive oversampled values; values that
+    // residual[i] = F(s[i]) - s[i] for n <= maxBlock consecutive oversampled values; values that
     // are not finite become 0. s and residual may be the same array.
     void process (const double* s, double* residual, int n) noexcept;
 
@@ -38,7 +38,7 @@ private:
     double flux = 0.0;
     double fluxTermPrev = 0.0;
     double lastFlux = 0.0;
-    std::array<double, kMaxBlock> fluxTerms {};
+    std::array<double, maxBlock> fluxTerms {};
 };
 
 } // namespace korvel

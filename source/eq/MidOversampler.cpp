@@ -39,9 +39,9 @@ MidOversampler::MidOversampler()
 int MidOversampler::tapsPerPhase (double fs, int factor)
 {
     const double edge = std::min (0.4535 * fs, 20000.0);
-    const double transition = (fs - 2.0 * edge) * mid::kTransitionTerm / (factor * fs);
-    const int length = static_cast<int> (std::ceil (mid::kAttenuationTerm / transition));
-    return std::clamp ((length + factor - 1) / factor, 1, kMaxTapsPerPhase);
+    const double transition = (fs - 2.0 * edge) * mid::transitionTerm / (factor * fs);
+    const int length = static_cast<int> (std::ceil (mid::attenuationTerm / transition));
+    return std::clamp ((length + factor - 1) / factor, 1, maxTapsPerPhase);
 }
 
 void MidOversampler::prepare (double fs)
@@ -49,18 +49,18 @@ void MidOversampler::prepare (double fs)
     R = fs <= 50000.0 ? 4 : 2;
     m = tapsPerPhase (fs, R);
     taps = m * R + 1;
-    paddedTaps = (taps + kPadding - 1) / kPadding * kPadding;
+    paddedTaps = (taps + padding - 1) / padding * padding;
 
     const double cutoff = 0.5 / R;
     const double centre = 0.5 * m * R;
-    const double windowNorm = besselI0 (mid::kKaiserBeta);
+    const double windowNorm = besselI0 (mid::kaiserBeta);
     double sum = 0.0;
     for (int i = 0; i < taps; ++i)
     {
         const double t = i - centre;
         const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
-        const double window = besselI0 (mid::kKaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
+        const double window = besselI0 (mid::kaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
         h[i] = sinc * window;
         sum += h[i];
     }
@@ -68,11 +68,11 @@ void MidOversampler::prepare (double fs)
         h[i] /= sum;
     std::fill (h.begin() + taps, h.end(), 0.0);
 
-    paddedPhase = (m + 1 + kPhasePadding - 1) / kPhasePadding * kPhasePadding;
+    paddedPhase = (m + 1 + phasePadding - 1) / phasePadding * phasePadding;
     phaseTaps.fill (0.0);
     for (int j = 0; j < R; ++j)
         for (int k = 0; j + k * R < taps; ++k)
-            phaseTaps[j * kPhaseStride + k] = R * h[j + k * R];
+            phaseTaps[j * phaseStride + k] = R * h[j + k * R];
 
     clear();
 }
@@ -96,7 +96,7 @@ inline void MidOversampler::upsampleOne (double x, double* out) noexcept
     history[historyPos + length] = x;
     const double* w = history.data() + historyPos;   // w[k] = x[n - k]
     for (int j = 0; j < R; ++j)
-        out[j] = dot<kPhasePadding> (phaseTaps.data() + j * kPhaseStride, w, paddedPhase);
+        out[j] = dot<phasePadding> (phaseTaps.data() + j * phaseStride, w, paddedPhase);
 }
 
 inline double MidOversampler::decimateOne (const double* residuals) noexcept
@@ -109,7 +109,7 @@ inline double MidOversampler::decimateOne (const double* residuals) noexcept
         residualRing[residualPos] = residuals[j];
         residualRing[residualPos + taps] = residuals[j];
         if (j == 0)
-            result = dot<kPadding> (h.data(), residualRing.data() + residualPos, paddedTaps);
+            result = dot<padding> (h.data(), residualRing.data() + residualPos, paddedTaps);
     }
     return result;
 }

@@ -14,13 +14,13 @@ namespace korvel
 class MidOversampler
 {
 public:
-    static constexpr int kMaxFactor = 4;
-    static constexpr int kMaxTapsPerPhase = mid::kMaxTapsPerPhase;
-    static constexpr int kMaxTaps = kMaxTapsPerPhase * kMaxFactor + 1;
-    static constexpr int kPadding = 16;   // filters are zero-padded to a multiple of this
-    static constexpr int kMaxPaddedTaps = (kMaxTaps + kPadding - 1) / kPadding * kPadding;
-    static constexpr int kPhasePadding = 8;
-    static constexpr int kPhaseStride = (kMaxTapsPerPhase + 1 + kPhasePadding - 1) / kPhasePadding * kPhasePadding;
+    static constexpr int maxFactor = 4;
+    static constexpr int maxTapsPerPhase = mid::maxTapsPerPhase;
+    static constexpr int maxTaps = maxTapsPerPhase * maxFactor + 1;
+    static constexpr int padding = 16;   // filters are zero-padded to a multiple of this
+    static constexpr int maxPaddedTaps = (maxTaps + padding - 1) / padding * padding;
+    static constexpr int phasePadding = 8;
+    static constexpr int phaseStride = (maxTapsPerPhase + 1 + phasePadding - 1) / phasePadding * phasePadding;
 
     MidOversampler();
 
@@ -57,19 +57,19 @@ private:
     int m = 35;
     int taps = 141;
     int paddedTaps = 144;
-    std::array<double, kMaxPaddedTaps> h {};
-    // Upsampling taps by phase, scaled by R: phaseTaps[j * kPhaseStride + k] = R h[j + k R],
+    std::array<double, maxPaddedTaps> h {};
+    // Upsampling taps by phase, scaled by R: phaseTaps[j * phaseStride + k] = R h[j + k R],
     // zero beyond the filter.
     int paddedPhase = 40;
-    std::array<double, kPhaseStride * kMaxFactor> phaseTaps {};
+    std::array<double, phaseStride * maxFactor> phaseTaps {};
 
     // Mirrored rings: every value is written twice so that each window is contiguous; the
     // margins hold the (finite) values read against zero taps.
-    std::array<double, 2 * (kMaxTapsPerPhase + 1) + kPhasePadding> history {};
+    std::array<double, 2 * (maxTapsPerPhase + 1) + phasePadding> history {};
     int historyPos = 0;
-    std::array<double, 2 * kMaxTaps + kPadding> residualRing {};
+    std::array<double, 2 * maxTaps + padding> residualRing {};
     int residualPos = 0;
-    std::array<double, kMaxTapsPerPhase> delayLine {};
+    std::array<double, maxTapsPerPhase> delayLine {};
     int delayPos = 0;
 };
 

@@ -41,10 +41,10 @@ MidGlide::Values MidSection::targets() const noexcept
 bool MidSection::designNetwork (const MidNetworkValues& values, bool warm, StateSpaceDesign<6>& out)
 {
     ContinuousModel<6> model;
-    std::array<double, MidNetwork::kExtraPoints> extra {};
+    std::array<double, MidNetwork::extraPoints> extra {};
     lastDesignOk = MidNetwork::buildModel (values, model)
                 && (MidNetwork::extraFrequencies (values, extra), true)
-                && fast.design (model, extra.data(), MidNetwork::kExtraPoints, warm, out);
+                && fast.design (model, extra.data(), MidNetwork::extraPoints, warm, out);
     return lastDesignOk;
 }
 
@@ -54,7 +54,7 @@ void MidSection::prepare (double sampleRate)
 {
     fs = sampleRate;
     controlClock.prepare (fs);
-    glideSteps = std::max (1L, std::lround (mid::kGlideSeconds * fs / controlClock.tickLength()));
+    glideSteps = std::max (1L, std::lround (mid::glideSeconds * fs / controlClock.tickLength()));
     fast.setSampleRate (fs);
     job.setSampleRate (fs);
     workUnits = 0;
@@ -65,7 +65,7 @@ void MidSection::prepare (double sampleRate)
     settingsChanged = false;
     targetIsFinal = designNetwork (glide.currentValues(), false, current);
     if (! targetIsFinal)
-        current.setDirect (mid::kFallbackGain);
+        current.setDirect (mid::fallbackGain);
     target = current;
     interpolating = false;
     reset();
@@ -169,7 +169,7 @@ void MidSection::controlTick()
 
 void MidSection::runBackgroundSteps() noexcept
 {
-    for (int i = 0; i < kMaxStepsPerCall && workUnits > 0 && job.running(); ++i)
+    for (int i = 0; i < maxStepsPerCall && workUnits > 0 && job.running(); ++i)
     {
         job.step();
         --workUnits;

@@ -61,8 +61,8 @@ public:
 
 private:
     // Background steps run per process() call at most, so that no block pays for most of a design.
-    static constexpr int kMaxStepsPerCall = 6;
-    static constexpr int kMaxControlBlock = 128;
+    static constexpr int maxStepsPerCall = 6;
+    static constexpr int maxControlBlock = 128;
 
     MidGlide::Values targets() const noexcept;
     bool designNetwork (const MidNetworkValues& values, bool warm, StateSpaceDesign<6>& out);
@@ -86,7 +86,7 @@ private:
 
     StateSpaceDesign<6> current, target, increment;
     std::array<double, 6> state {};
-    std::array<double, kMaxControlBlock> networkOut {};
+    std::array<double, maxControlBlock> networkOut {};
     MidAmp amp;
 
     bool settingsChanged = false;

@@ -8,21 +8,21 @@ namespace korvel::mid
 {
 
 // Stepped settings: nominal frequencies, which are also the glide domains of the two peaks.
-inline constexpr std::array<double, 5> kLowPeakHz { 200.0, 300.0, 500.0, 700.0, 1000.0 };
-inline constexpr std::array<double, 11> kDipHz { 200.0, 300.0, 500.0, 700.0, 1000.0, 1500.0,
+inline constexpr std::array<double, 5> lowPeakHz { 200.0, 300.0, 500.0, 700.0, 1000.0 };
+inline constexpr std::array<double, 11> dipHz { 200.0, 300.0, 500.0, 700.0, 1000.0, 1500.0,
                                                  2000.0, 3000.0, 4000.0, 5000.0, 7000.0 };
-inline constexpr std::array<double, 5> kHighPeakHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0 };
+inline constexpr std::array<double, 5> highPeakHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0 };
 
 // Potentiometer tapers at positions 0..10.
-inline constexpr std::array<double, 11> kTaperLow { 0.03150853065184115, 0.13729442317918952, 0.2406193389634903,
+inline constexpr std::array<double, 11> taperLow { 0.03150853065184115, 0.13729442317918952, 0.2406193389634903,
                                                     0.343629687127864, 0.4461631187397087, 0.5506648802489915,
                                                     0.6491849873755062, 0.749369492534986, 0.8483249966165296,
                                                     0.945785164891589, 1.0 };
-inline constexpr std::array<double, 11> kTaperHigh { 0.06550849712594098, 0.16496540344658756, 0.26425738712004143,
+inline constexpr std::array<double, 11> taperHigh { 0.06550849712594098, 0.16496540344658756, 0.26425738712004143,
                                                      0.36349408194181027, 0.46268872993085397, 0.5618365497050566,
                                                      0.6608868957190039, 0.7599059752997102, 0.8588453299255977,
                                                      0.9576936954086611, 1.0 };
-inline constexpr std::array<double, 11> kTaperDip { 1e-05, 0.05363903801557761, 0.19137904674628076,
+inline constexpr std::array<double, 11> taperDip { 1e-05, 0.05363903801557761, 0.19137904674628076,
                                                     0.39031842901716335, 0.6024587734199465, 0.7783133918853559,
                                                     0.8980432458231927, 0.9617886862313297, 0.9902621868649935,
                                                     0.99999, 1.0 };
@@ -33,7 +33,7 @@ struct Resonator
     double f0, z0, r;
 };
 
-inline constexpr std::array<Resonator, 5> kLowPeakResonators { {
+inline constexpr std::array<Resonator, 5> lowPeakResonators { {
     { 203.38070753976615, 0.007786391511390349, 0.0 },
     { 299.3084429382407, 0.008545404068011577, 0.0 },
     { 508.5524486409657, 0.009695560418575484, 0.0 },
@@ -41,7 +41,7 @@ inline constexpr std::array<Resonator, 5> kLowPeakResonators { {
     { 994.9351831728881, 0.009773984544311378, 0.0 },
 } };
 
-inline constexpr std::array<Resonator, 5> kHighPeakResonators { {
+inline constexpr std::array<Resonator, 5> highPeakResonators { {
     { 1469.1355260864368, 0.00045845950483183333, 2.880836904603506e-06 },
     { 1987.2777900568317, 0.0006625563339958409, 5.481634586841358e-06 },
     { 2929.8680524607935, 0.0007652735434406107, 4.292181441110265e-06 },
@@ -49,7 +49,7 @@ inline constexpr std::array<Resonator, 5> kHighPeakResonators { {
     { 4921.52393015913, 0.0015211528790245196, 3.233064005658062e-06 },
 } };
 
-inline constexpr std::array<Resonator, 11> kDipResonators { {
+inline constexpr std::array<Resonator, 11> dipResonators { {
     { 207.27048965637834, 0.7024672420212126, 0.4308573263987869 },
     { 303.74233476084214, 0.6892875105877458, 0.3941854334818152 },
     { 509.9322175569735, 0.5228918115305362, 0.3969802731865923 },
@@ -64,61 +64,61 @@ inline constexpr std::array<Resonator, 11> kDipResonators { {
 } };
 
 // Resistive part (conductances of the model's consistent units).
-inline constexpr double kDipPot = 1505.0442005204254;
-inline constexpr double kMiddleNodeShunt = 140.1522844915563;
-inline constexpr double kInputNode = 3339.2849345371906;
-inline constexpr double kInputCoupling = -37.90101348838331;
-inline constexpr double kSourceDrive = 587.8467685093469;
-inline constexpr double kSourceVoltage = 0.5;
-inline constexpr double kHighPotLoss = 0.0008505617905630281;
-inline constexpr double kLowPotLoss = 0.028236921661262043;
+inline constexpr double dipPot = 1505.0442005204254;
+inline constexpr double middleNodeShunt = 140.1522844915563;
+inline constexpr double inputNode = 3339.2849345371906;
+inline constexpr double inputCoupling = -37.90101348838331;
+inline constexpr double sourceDrive = 587.8467685093469;
+inline constexpr double sourceVoltage = 0.5;
+inline constexpr double highPotLoss = 0.0008505617905630281;
+inline constexpr double lowPotLoss = 0.028236921661262043;
 
 // Grid points around each resonator, as multiples of its f0.
-inline constexpr std::array<double, 5> kExtraGridRatios { 0.5, 0.8, 1.0, 1.25, 2.0 };
+inline constexpr std::array<double, 5> extraGridRatios { 0.5, 0.8, 1.0, 1.25, 2.0 };
 
 // Glide tapers of the dip position (the peaks' are expm1 curves, see MidGlide).
-inline constexpr std::array<double, 11> kDipGlideTaper { 0.0, 0.053113422831766226, 0.18952913333621305,
+inline constexpr std::array<double, 11> dipGlideTaper { 0.0, 0.053113422831766226, 0.18952913333621305,
                                                          0.38655581737582906, 0.5966565431928513,
                                                          0.7708204113711162, 0.8893991253122234,
                                                          0.9525316866125227, 0.9807314294126278,
                                                          0.990365714706314, 1.0 };
-inline constexpr double kLowGlideTaper = 0.44;
-inline constexpr double kHighGlideTaper = 0.25;
-inline constexpr double kGlideSeconds = 0.05;
+inline constexpr double lowGlideTaper = 0.44;
+inline constexpr double highGlideTaper = 0.25;
+inline constexpr double glideSeconds = 0.05;
 
 // Design used when the network cannot be designed: its flat loss as a plain gain.
-inline constexpr double kFallbackGain = 0.047624578977583466;
+inline constexpr double fallbackGain = 0.047624578977583466;
 
 // Make-up amplifier.
-inline constexpr double kTiltZero = 1287.0478902053005;   // rad/s
-inline constexpr double kTiltPole = 1296.091641529932;    // rad/s
-inline constexpr double kUltrasonicHz = 42998.38082522259;
-inline constexpr double kDcBlockerW = 6.267984513435448;  // rad/s
-inline constexpr double kMakeupGain = 20.851046067747006;
-inline constexpr double kHeadroom = 16.0;
+inline constexpr double tiltZero = 1287.0478902053005;   // rad/s
+inline constexpr double tiltPole = 1296.091641529932;    // rad/s
+inline constexpr double ultrasonicHz = 42998.38082522259;
+inline constexpr double dcBlockerW = 6.267984513435448;  // rad/s
+inline constexpr double makeupGain = 20.851046067747006;
+inline constexpr double headroom = 16.0;
 
 // Nonlinearity.
-inline constexpr double kTube2 = 0.0024315242111179066;
-inline constexpr double kTube3 = 0.00010815945016584146;
-inline constexpr double kTube3Knee = 1000.0;
-inline constexpr double kFlux2 = -1.9075535343833536e-05;
-inline constexpr double kFlux2Knee = 10000.0;
-inline constexpr double kFlux3 = -4.588361942784867e-06;
-inline constexpr double kFluxLeakHz = 1.0;
-inline constexpr double kFluxNormHz = 1000.0;
-inline constexpr double kFluxLimit = 1e6;
-inline constexpr double kFluxRange = 400.0;
-inline constexpr double kKneeLevel = 1.5857991617135943;
-inline constexpr double kKneeSlope = 0.8278677970907236;
-inline constexpr double kKneeWidth = 0.3689934827207284;
-inline constexpr double kClipPos = 4.622977400055933;
-inline constexpr double kClipNeg = 3.443654440341451;
-inline constexpr double kClipExp = 16.068619167266675;
+inline constexpr double tube2 = 0.0024315242111179066;
+inline constexpr double tube3 = 0.00010815945016584146;
+inline constexpr double tube3Knee = 1000.0;
+inline constexpr double flux2 = -1.9075535343833536e-05;
+inline constexpr double flux2Knee = 10000.0;
+inline constexpr double flux3 = -4.588361942784867e-06;
+inline constexpr double fluxLeakHz = 1.0;
+inline constexpr double fluxNormHz = 1000.0;
+inline constexpr double fluxLimit = 1e6;
+inline constexpr double fluxRange = 400.0;
+inline constexpr double kneeLevel = 1.5857991617135943;
+inline constexpr double kneeSlope = 0.8278677970907236;
+inline constexpr double kneeWidth = 0.3689934827207284;
+inline constexpr double clipPos = 4.622977400055933;
+inline constexpr double clipNeg = 3.443654440341451;
+inline constexpr double clipExp = 16.068619167266675;
 
 // Oversampling filter.
-inline constexpr double kKaiserBeta = 8.95926;
-inline constexpr double kAttenuationTerm = 82.05;
-inline constexpr double kTransitionTerm = 14.357078426905355;
-inline constexpr int kMaxTapsPerPhase = 64;
+inline constexpr double kaiserBeta = 8.95926;
+inline constexpr double attenuationTerm = 82.05;
+inline constexpr double transitionTerm = 14.357078426905355;
+inline constexpr int maxTapsPerPhase = 64;
 
 } // namespace korvel::mid

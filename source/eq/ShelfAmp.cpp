@@ -14,7 +14,7 @@ namespace korvel
 
 namespace
 {
-    constexpr double kFluxNormHz = 1000.0;
+    constexpr double fluxNormHz = 1000.0;
 
 }
 
@@ -25,22 +25,22 @@ double ShelfAmp::levelGain (double p)
     const double position = std::clamp (p, 0.05, 1.0) * 20.0 - 1.0;
     const int i = std::min (static_cast<int> (position), 18);
     const double frac = position - i;
-    const double db = shelf::kLevelDb[i] + frac * (shelf::kLevelDb[i + 1] - shelf::kLevelDb[i]);
+    const double db = shelf::levelDb[i] + frac * (shelf::levelDb[i + 1] - shelf::levelDb[i]);
     return std::pow (10.0, db / 20.0) * (p < 0.05 ? p / 0.05 : 1.0);
 }
 
 void ShelfAmp::prepare (double sampleRate)
 {
     fs = sampleRate;
-    dcCoeff = 1.0 - std::exp (-std::exp (shelf::kLnDcBlockerW) / fs);
-    colourCoeff = 1.0 - std::exp (-twoPi * shelf::kColourSmootherHz / fs);
-    fluxIn = twoPi * kFluxNormHz / fs;
-    fluxLeak = 1.0 - std::exp (-twoPi * shelf::kFluxLeakHz / fs);
-    fluxOut = fs / (twoPi * kFluxNormHz);
+    dcCoeff = 1.0 - std::exp (-std::exp (shelf::lnDcBlockerW) / fs);
+    colourCoeff = 1.0 - std::exp (-twoPi * shelf::colourSmootherHz / fs);
+    fluxIn = twoPi * fluxNormHz / fs;
+    fluxLeak = 1.0 - std::exp (-twoPi * shelf::fluxLeakHz / fs);
+    fluxOut = fs / (twoPi * fluxNormHz);
 
     // Second-order low-pass matched in magnitude at DC, fs/4 and Nyquist.
-    const double w0 = std::exp (shelf::kLnUltrasonicW0);
-    const double q = std::exp (shelf::kLnUltrasonicQ);
+    const double w0 = std::exp (shelf::lnUltrasonicW0);
+    const double q = std::exp (shelf::lnUltrasonicQ);
     const double w = w0 / fs;
     const double zeta = 1.0 / (2.0 * q);
     const double e = std::exp (-zeta * w);
@@ -142,18 +142,18 @@ double ShelfAmp::process (double x, double dry) noexcept
     y *= now.gain;
 
     colourState += colourCoeff * (y - colourState);
-    const double a = std::clamp (colourState, -kColourClamp, kColourClamp);
+    const double a = std::clamp (colourState, -colourClamp, colourClamp);
     const double a2 = a * a;
-    double out = y + kTube2 * a2 + kTube3 * a2 * a / (1.0 + a2 * (1.0 / (kTube3Knee * kTube3Knee)));
+    double out = y + tube2 * a2 + tube3 * a2 * a / (1.0 + a2 * (1.0 / (tube3Knee * tube3Knee)));
 
-    if constexpr (kFlux2 != 0.0 || kFlux3 != 0.0)
+    if constexpr (flux2 != 0.0 || flux3 != 0.0)
     {
         flux += fluxIn * y - flux * fluxLeak;
         flux = flushDenormal (std::clamp (flux, -1e6, 1e6));
         const double u = std::clamp (flux, -400.0, 400.0);
         const double u2 = u * u;
-        const double term = kFlux3 * u2 * u / (1.0 + u2 * (1.0 / (kFlux3Knee * kFlux3Knee)))
-                          + kFlux2 * u2 / (1.0 + u2 * (1.0 / (kFlux2Knee * kFlux2Knee)));
+        const double term = flux3 * u2 * u / (1.0 + u2 * (1.0 / (flux3Knee * flux3Knee)))
+                          + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
         out += (term - fluxTermPrev) * fluxOut;
         fluxTermPrev = flushDenormal (term);
     }

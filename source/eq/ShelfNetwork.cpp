@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "eq/ShelfNetwork.h"
 
 #include "eq/ShelfTables.h"
@@ -15,7 +16,6 @@ namespace korvel
 
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586476925286766559;
 
     struct Elements
     {
@@ -28,25 +28,25 @@ namespace
     {
         using namespace shelf;
         Elements e {};
-        e.ct = valueAtStep (kCt, v.lowIndex);
-        e.cu = valueAtStep (kCu, v.lowIndex);
-        e.lh = valueAtStep (kLh, v.highIndex);
-        e.ch = valueAtStep (kCh, v.highIndex);
-        e.ca = valueAtStep (kCa, v.attenIndex);
+        e.ct = valueAtStep (ct, v.lowIndex);
+        e.cu = valueAtStep (cu, v.lowIndex);
+        e.lh = valueAtStep (lh, v.highIndex);
+        e.ch = valueAtStep (ch, v.highIndex);
+        e.ca = valueAtStep (ca, v.attenIndex);
 
-        e.o = std::max (0.001, ShelfNetwork::taper (kTaperO, v.hfBoost));
-        e.p = std::max (0.001, ShelfNetwork::taper (kTaperP, v.hfAtten));
-        const double bw = ShelfNetwork::taper (kTaperBW, v.hfBandwidth);
-        const double r2 = ShelfNetwork::taper (kTaperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
+        e.o = std::max (0.001, ShelfNetwork::taper (taperO, v.hfBoost));
+        e.p = std::max (0.001, ShelfNetwork::taper (taperP, v.hfAtten));
+        const double bw = ShelfNetwork::taper (taperBW, v.hfBandwidth);
+        const double r2 = ShelfNetwork::taper (taperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
 
-        const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (kAttTable, v.lfAtten, v.lfBoost));
-        const double wip = std::max (1e-6, ShelfNetwork::interactionValue (kBoostTable, v.lfBoost, v.lfAtten));
-        const double rHighAtten = r2 * (1.0 - e.p) / e.p + kHighAttenSeriesR;
-        const double rHighBoost = kSourceR * (1.0 - e.o) / e.o + kHighBoostSeriesR + bw / (e.o * e.o);
+        const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (attTable, v.lfAtten, v.lfBoost));
+        const double wip = std::max (1e-6, ShelfNetwork::interactionValue (boostTable, v.lfBoost, v.lfAtten));
+        const double rHighAtten = r2 * (1.0 - e.p) / e.p + highAttenSeriesR;
+        const double rHighBoost = sourceR * (1.0 - e.o) / e.o + highBoostSeriesR + bw / (e.o * e.o);
 
         e.gAtt = 1.0 / rAtt;
-        e.gUpper = 1.0 / ((1.0 - wip) * kBoostPotR);
-        e.gLower = 1.0 / (wip * kBoostPotR);
+        e.gUpper = 1.0 / ((1.0 - wip) * boostPotR);
+        e.gLower = 1.0 / (wip * boostPotR);
         e.gHighAtten = 1.0 / rHighAtten;
         e.gHighBoost = 1.0 / rHighBoost;
         return e;
@@ -73,22 +73,22 @@ double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 
     return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
 }
 
-bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model,
-                               std::array<double, kExtraPoints>& extraHz)
+bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<stateCount>& model,
+                               std::array<double, extraPoints>& extraHz)
 {
     const Elements e = elementsFor (values);
 
-    const double f0 = 1.0 / (kTwoPi * std::sqrt (e.lh * e.ch));
-    const double q = std::max (0.5, kTwoPi * f0 * (e.lh / (e.o * e.o)) * e.gHighBoost);
-    for (int m = 0; m < kExtraPoints; ++m)
+    const double f0 = 1.0 / (twoPi * std::sqrt (e.lh * e.ch));
+    const double q = std::max (0.5, twoPi * f0 * (e.lh / (e.o * e.o)) * e.gHighBoost);
+    for (int m = 0; m < extraPoints; ++m)
         extraHz[m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
 
     // Unknowns: node voltages N0..N6, then the currents through the capacitor sources Ct, Cu, Ch, Ca
     // (from + to -). Columns of the right-hand side: the five states, then Vin.
-    enum { kCtCurrent = 7, kCuCurrent, kChCurrent, kCaCurrent, kUnknowns };
-    enum { kVin = 5, kInputs };
-    Eigen::Matrix<double, kUnknowns, kUnknowns> y = Eigen::Matrix<double, kUnknowns, kUnknowns>::Zero();
-    Eigen::Matrix<double, kUnknowns, kInputs> rhs = Eigen::Matrix<double, kUnknowns, kInputs>::Zero();
+    enum { ctCurrent = 7, cuCurrent, chCurrent, caCurrent, unknownCount };
+    enum { vin = 5, inputCount };
+    Eigen::Matrix<double, unknownCount, unknownCount> y = Eigen::Matrix<double, unknownCount, unknownCount>::Zero();
+    Eigen::Matrix<double, unknownCount, inputCount> rhs = Eigen::Matrix<double, unknownCount, inputCount>::Zero();
 
     constexpr int ground = -1;
     const auto conductance = [&] (int a, int b, double g) {
@@ -102,7 +102,7 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     };
     const auto toInput = [&] (int a, double g) {
         y (a, a) += g;
-        rhs (a, kVin) += g;
+        rhs (a, vin) += g;
     };
     // A capacitor replaced by a voltage source equal to its state: its current leaves + and enters -.
     const auto capacitor = [&] (int plus, int minus, int current, int state) {
@@ -116,43 +116,43 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
         rhs (row, state) = 1.0;
     };
 
-    toInput (0, shelf::kSourceG);
-    conductance (0, 1, shelf::kG01);
+    toInput (0, shelf::sourceG);
+    conductance (0, 1, shelf::g01);
     conductance (1, 2, e.gAtt);
-    conductance (2, 3, 1.0 / shelf::kR23);
+    conductance (2, 3, 1.0 / shelf::r23);
     conductance (0, 3, e.gUpper);
     conductance (3, ground, e.gLower);
     conductance (0, 6, e.gHighAtten);
     toInput (4, e.gHighBoost);
-    capacitor (1, 2, kCtCurrent, 0);
-    capacitor (3, ground, kCuCurrent, 1);
-    capacitor (5, 0, kChCurrent, 2);
-    capacitor (6, 3, kCaCurrent, 3);
+    capacitor (1, 2, ctCurrent, 0);
+    capacitor (3, ground, cuCurrent, 1);
+    capacitor (5, 0, chCurrent, 2);
+    capacitor (6, 3, caCurrent, 3);
     // Inductor current (state 4) flows from N4 to N5.
     rhs (4, 4) -= 1.0;
     rhs (5, 4) += 1.0;
 
-    const Eigen::FullPivLU<Eigen::Matrix<double, kUnknowns, kUnknowns>> lu (y);
+    const Eigen::FullPivLU<Eigen::Matrix<double, unknownCount, unknownCount>> lu (y);
     if (! lu.isInvertible())
         return false;
-    const Eigen::Matrix<double, kUnknowns, kInputs> solution = lu.solve (rhs);
+    const Eigen::Matrix<double, unknownCount, inputCount> solution = lu.solve (rhs);
     if (! solution.allFinite())
         return false;
 
     const double o2 = e.o * e.o;
     model.element = { e.ct, e.cu, e.ch * o2, e.ca * e.p * e.p, e.lh / o2 };
-    const int derivativeRows[4] = { kCtCurrent, kCuCurrent, kChCurrent, kCaCurrent };
-    for (int j = 0; j < kStates; ++j)
+    const int derivativeRows[4] = { ctCurrent, cuCurrent, chCurrent, caCurrent };
+    for (int j = 0; j < stateCount; ++j)
     {
         for (int i = 0; i < 4; ++i)
-            model.P[i * kStates + j] = solution (derivativeRows[i], j);
-        model.P[4 * kStates + j] = solution (4, j) - solution (5, j);
+            model.P[i * stateCount + j] = solution (derivativeRows[i], j);
+        model.P[4 * stateCount + j] = solution (4, j) - solution (5, j);
         model.q[j] = solution (2, j);
     }
     for (int i = 0; i < 4; ++i)
-        model.p[i] = solution (derivativeRows[i], kVin);
-    model.p[4] = solution (4, kVin) - solution (5, kVin);
-    model.d = solution (2, kVin);
+        model.p[i] = solution (derivativeRows[i], vin);
+    model.p[4] = solution (4, vin) - solution (5, vin);
+    model.d = solution (2, vin);
     model.removed = {};
     return true;
 }

@@ -24,14 +24,14 @@ struct ShelfNetworkValues
 
 struct ShelfNetwork
 {
-    static constexpr int kStates = 5;
-    static constexpr int kExtraPoints = 5;
+    static constexpr int stateCount = 5;
+    static constexpr int extraPoints = 5;
 
     // The model (states in the order Ct, Cu, high-boost capacitor, high-attenuation capacitor, inductor)
     // and its extra grid points around the high-boost resonance. Returns false if the nodal equations
     // cannot be solved.
-    static bool buildModel (const ShelfNetworkValues& values, ContinuousModel<kStates>& model,
-                            std::array<double, kExtraPoints>& extraHz);
+    static bool buildModel (const ShelfNetworkValues& values, ContinuousModel<stateCount>& model,
+                            std::array<double, extraPoints>& extraHz);
 
     // Table helpers shared with the stage.
     static double interactionValue (const std::array<std::array<double, 11>, 10>& table, double own, double other);

@@ -59,9 +59,9 @@ double ShelfSection::toDomain (int v, double value)
 {
     switch (v)
     {
-        case lowFreqValue: return 1.0 / valueAtStep (shelf::kLowFreqHz, value);
-        case highFreqValue: return valueAtStep (shelf::kHighFreqHz, value);
-        case attenFreqValue: return valueAtStep (shelf::kAttenFreqHz, value);
+        case lowFreqValue: return 1.0 / valueAtStep (shelf::lowFreqHz, value);
+        case highFreqValue: return valueAtStep (shelf::highFreqHz, value);
+        case attenFreqValue: return valueAtStep (shelf::attenFreqHz, value);
         default: return value;
     }
 }
@@ -70,9 +70,9 @@ double ShelfSection::fromDomain (int v, double position)
 {
     switch (v)
     {
-        case lowFreqValue: return stepOfValue (shelf::kLowFreqHz, 1.0 / position);
-        case highFreqValue: return stepOfValue (shelf::kHighFreqHz, position);
-        case attenFreqValue: return stepOfValue (shelf::kAttenFreqHz, position);
+        case lowFreqValue: return stepOfValue (shelf::lowFreqHz, 1.0 / position);
+        case highFreqValue: return stepOfValue (shelf::highFreqHz, position);
+        case attenFreqValue: return stepOfValue (shelf::attenFreqHz, position);
         default: return position;
     }
 }
@@ -85,9 +85,9 @@ void ShelfSection::computeTargets (bool glide)
     t[hfBoostValue] = eqIn ? hfBoost : 0.0;
     t[hfBandwidthValue] = hfBandwidth;
     t[hfAttenValue] = eqIn ? hfAtten : 0.0;
-    t[lnZeroValue] = eqIn ? shelf::kLnZeroFlat : shelf::kLnZeroBypassed;
-    t[lnPoleValue] = shelf::kLnPole;
-    t[lnGainValue] = eqIn ? shelf::kLnGainIn : shelf::kLnGainOut;
+    t[lnZeroValue] = eqIn ? shelf::lnZeroFlat : shelf::lnZeroBypassed;
+    t[lnPoleValue] = shelf::lnPole;
+    t[lnGainValue] = eqIn ? shelf::lnGainIn : shelf::lnGainOut;
     t[levelValue] = ShelfAmp::levelGain (levelPosition);
     t[mixValue] = mixOn ? 1.0 : 0.0;
     t[lowFreqValue] = lfFreqIndex;
@@ -135,9 +135,9 @@ bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
 {
     const ShelfNetworkValues n = networkValues();
     ContinuousModel<5> model;
-    std::array<double, ShelfNetwork::kExtraPoints> extra {};
+    std::array<double, ShelfNetwork::extraPoints> extra {};
     lastDesignOk = ShelfNetwork::buildModel (n, model, extra)
-                && design.design (model, extra.data(), ShelfNetwork::kExtraPoints, warm, out);
+                && design.design (model, extra.data(), ShelfNetwork::extraPoints, warm, out);
     lastDesignWarm = lastDesignOk && design.isWarm();
     return lastDesignOk;
 }
@@ -148,7 +148,7 @@ void ShelfSection::prepare (double sampleRate)
 {
     fs = sampleRate;
     controlClock.prepare (fs);
-    glideTicks = std::max (1L, std::lround (shelf::kGlideSeconds * fs / controlClock.tickLength()));
+    glideTicks = std::max (1L, std::lround (shelf::glideSeconds * fs / controlClock.tickLength()));
     amp.prepare (fs);
     design.setSampleRate (fs);
 

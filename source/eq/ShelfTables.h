@@ -8,46 +8,46 @@ namespace korvel::shelf
 {
 
 // Stepped settings and their nominal frequencies (glide domains).
-inline constexpr std::array<double, 4> kLowFreqHz { 20.0, 30.0, 60.0, 100.0 };
-inline constexpr std::array<double, 7> kHighFreqHz { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
-inline constexpr std::array<double, 3> kAttenFreqHz { 5000.0, 10000.0, 20000.0 };
+inline constexpr std::array<double, 4> lowFreqHz { 20.0, 30.0, 60.0, 100.0 };
+inline constexpr std::array<double, 7> highFreqHz { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
+inline constexpr std::array<double, 3> attenFreqHz { 5000.0, 10000.0, 20000.0 };
 
 // Stepped element tables.
-inline constexpr std::array<double, 4> kCt { 5.63353681977e-6, 3.26010027932e-6, 1.34984314849e-6, 7.64027371392e-7 };
-inline constexpr std::array<double, 4> kCu { 0.00568430076654, 0.00243923879982, 0.00128693220284, 0.000782349897472 };
-inline constexpr std::array<double, 7> kLh { 0.00519124963005, 0.00348472669332, 0.00349369618568, 0.00184350487053,
+inline constexpr std::array<double, 4> ct { 5.63353681977e-6, 3.26010027932e-6, 1.34984314849e-6, 7.64027371392e-7 };
+inline constexpr std::array<double, 4> cu { 0.00568430076654, 0.00243923879982, 0.00128693220284, 0.000782349897472 };
+inline constexpr std::array<double, 7> lh { 0.00519124963005, 0.00348472669332, 0.00349369618568, 0.00184350487053,
                                              0.00118964494811, 0.00121317466787, 0.00208336030312 };
-inline constexpr std::array<double, 7> kCh { 5.70240850832e-7, 4.40411876234e-7, 2.94983658204e-7, 2.21419502312e-7,
+inline constexpr std::array<double, 7> ch { 5.70240850832e-7, 4.40411876234e-7, 2.94983658204e-7, 2.21419502312e-7,
                                              2.21571178453e-7, 1.4829171439e-7, 5.11916084319e-8 };
-inline constexpr std::array<double, 3> kCa { 6.50010238216e-6, 3.23959236804e-6, 1.66225042104e-6 };
+inline constexpr std::array<double, 3> ca { 6.50010238216e-6, 3.23959236804e-6, 1.66225042104e-6 };
 
 // Fixed elements.
-inline constexpr double kSourceR = 362.819810205;
-inline constexpr double kSourceG = 0.0027561890830464335;
-inline constexpr double kG01 = 0.009341954312880516;
-inline constexpr double kR23 = 1.0;
-inline constexpr double kBoostPotR = 64.9959013877;
-inline constexpr double kHighAttenSeriesR = 3.78258451798;
-inline constexpr double kHighBoostSeriesR = 0.388256456707;
+inline constexpr double sourceR = 362.819810205;
+inline constexpr double sourceG = 0.0027561890830464335;
+inline constexpr double g01 = 0.009341954312880516;
+inline constexpr double r23 = 1.0;
+inline constexpr double boostPotR = 64.9959013877;
+inline constexpr double highAttenSeriesR = 3.78258451798;
+inline constexpr double highBoostSeriesR = 0.388256456707;
 
 // Potentiometer tapers at positions 0..10.
-inline constexpr std::array<double, 11> kTaperO { 0, 0.0979785243141, 0.198635755045, 0.298902635185, 0.399069010929,
+inline constexpr std::array<double, 11> taperO { 0, 0.0979785243141, 0.198635755045, 0.298902635185, 0.399069010929,
                                                   0.499252326504, 0.599394175907, 0.699545377672, 0.799698186027,
                                                   0.899848657841, 1 };
-inline constexpr std::array<double, 11> kTaperBW { 0, 13.6136370546, 22.5370105226, 31.4593375883, 40.3824598783,
+inline constexpr std::array<double, 11> taperBW { 0, 13.6136370546, 22.5370105226, 31.4593375883, 40.3824598783,
                                                    49.3062814377, 58.2276815428, 67.152028132, 76.0767035846,
                                                    85.0026618264, 93.9307999906 };
-inline constexpr std::array<double, 11> kTaperP { 0, 0.120826835674, 0.240431506561, 0.360295898705, 0.480243429286,
+inline constexpr std::array<double, 11> taperP { 0, 0.120826835674, 0.240431506561, 0.360295898705, 0.480243429286,
                                                   0.600246738089, 0.68025149024, 0.760200607596, 0.840145004633,
                                                   0.92008000073, 1 };
-inline constexpr std::array<double, 11> kTaperR2 { 103.241476897, 103.241476897, 89.2213559198, 84.4277288674,
+inline constexpr std::array<double, 11> taperR2 { 103.241476897, 103.241476897, 89.2213559198, 84.4277288674,
                                                    82.0146568783, 80.5741333054, 79.9097384357, 79.3648849628,
                                                    78.9254012258, 78.5632951809, 78.5632951809 };
 
 using InteractionTable = std::array<std::array<double, 11>, 10>;
 
 // Low attenuation resistance: rows lfAtten 0.1..1.0, columns lfBoost 0..1.0.
-inline constexpr InteractionTable kAttTable { {
+inline constexpr InteractionTable attTable { {
     { 4.30019529992, 4.24419345892, 5.08182025794, 5.28743341905, 5.38742251819, 5.20895159857, 4.64287433283, 3.89406758167, 3.22869447772, 2.7941804017, 2.64501180099 },
     { 17.5103818143, 19.642387363, 17.2753235803, 18.7372921672, 19.0632564918, 19.0545728724, 18.6086144847, 17.9567057796, 17.3866230605, 17.0303782979, 16.9122797268 },
     { 52.1425764947, 54.515375926, 54.7854896737, 53.9828980927, 54.5150135115, 54.6850147473, 54.3950200382, 53.8386991122, 53.3213268043, 52.9923266911, 52.8824938176 },
@@ -61,7 +61,7 @@ inline constexpr InteractionTable kAttTable { {
 } };
 
 // Low boost wiper position: rows lfBoost 0.1..1.0, columns lfAtten 0..1.0.
-inline constexpr InteractionTable kBoostTable { {
+inline constexpr InteractionTable boostTable { {
     { 7.63981944349e-5, 7.44291984432e-5, 0.000139010428561, 0.000129033875073, 0.000124008492395, 0.000119759019176, 0.000116408723874, 0.000114108649007, 0.000112693471557, 0.000111935770495, 0.000111698111554 },
     { 0.000374296993763, 0.000397478690613, 0.000367134801503, 0.000434752784437, 0.000420957876395, 0.000416876032344, 0.000414742959129, 0.000413511712617, 0.000412820221301, 0.000412465809706, 0.000412358823125 },
     { 0.00131847061702, 0.00134944655898, 0.00136073769705, 0.00138153002398, 0.00143305178684, 0.0013278308601, 0.0013481277495, 0.00135574486424, 0.00135915961619, 0.00136069975759, 0.00136114026211 },
@@ -75,29 +75,29 @@ inline constexpr InteractionTable kBoostTable { {
 } };
 
 // Make-up amplifier.
-inline constexpr double kTube2 = -0.000192;
-inline constexpr double kTube3 = -0.00092;
-inline constexpr double kTube3Knee = 5.6;
-inline constexpr double kFlux2 = 4.66e-5;
-inline constexpr double kFlux3 = 2.22e-6;
-inline constexpr double kFlux2Knee = 85.0;
-inline constexpr double kFlux3Knee = 330.0;
-inline constexpr double kFluxLeakHz = 1.0;
-inline constexpr double kGlideSeconds = 0.05;
+inline constexpr double tube2 = -0.000192;
+inline constexpr double tube3 = -0.00092;
+inline constexpr double tube3Knee = 5.6;
+inline constexpr double flux2 = 4.66e-5;
+inline constexpr double flux3 = 2.22e-6;
+inline constexpr double flux2Knee = 85.0;
+inline constexpr double flux3Knee = 330.0;
+inline constexpr double fluxLeakHz = 1.0;
+inline constexpr double glideSeconds = 0.05;
 
-inline constexpr double kLnPole = 9.75836105867;          // tilt pole, rad/s (log)
-inline constexpr double kLnZeroFlat = 9.75836105867;      // tilt zero with the EQ in
-inline constexpr double kLnZeroBypassed = 9.66232860453;  // tilt zero with the EQ out
-inline constexpr double kLnGainIn = 0.131784536362;
-inline constexpr double kLnGainOut = 0.136805424156;
-inline constexpr double kLnUltrasonicW0 = 12.9851782697;
-inline constexpr double kLnUltrasonicQ = -0.520300809228;
-inline constexpr double kLnDcBlockerW = 1.83765441147;
-inline constexpr double kColourSmootherHz = 8000.0;
-inline constexpr double kColourClamp = 16.0;
+inline constexpr double lnPole = 9.75836105867;          // tilt pole, rad/s (log)
+inline constexpr double lnZeroFlat = 9.75836105867;      // tilt zero with the EQ in
+inline constexpr double lnZeroBypassed = 9.66232860453;  // tilt zero with the EQ out
+inline constexpr double lnGainIn = 0.131784536362;
+inline constexpr double lnGainOut = 0.136805424156;
+inline constexpr double lnUltrasonicW0 = 12.9851782697;
+inline constexpr double lnUltrasonicQ = -0.520300809228;
+inline constexpr double lnDcBlockerW = 1.83765441147;
+inline constexpr double colourSmootherHz = 8000.0;
+inline constexpr double colourClamp = 16.0;
 
 // Output level in dB at positions 0.05, 0.10, ..., 1.0.
-inline constexpr std::array<double, 20> kLevelDb { -12.0000001889, -11.3895637887, -9.87844408941, -8.39308598687,
+inline constexpr std::array<double, 20> levelDb { -12.0000001889, -11.3895637887, -9.87844408941, -8.39308598687,
                                                    -6.93167699528, -5.49599965681, -4.08515514432, -2.69830434594,
                                                    -1.33714025959, 0, 1.31148376064, 2.59813550345, 3.86071736083,
                                                    5.09768810418, 6.31055934686, 7.49784944473, 8.6603081797,

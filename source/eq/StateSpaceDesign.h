@@ -17,7 +17,7 @@ namespace korvel
 template <int N>
 struct ContinuousModel
 {
-    static constexpr int kStates = N;
+    static constexpr int stateCount = N;
 
     std::array<double, N> element {};   // X_i, each must be positive and finite
     std::array<double, N * N> P {};     // row-major
@@ -32,25 +32,25 @@ struct ContinuousModel
 template <int N>
 struct StateSpaceDesign
 {
-    static constexpr int kStates = N;
-    static constexpr int kSize = N * N + 2 * N + 1;
+    static constexpr int stateCount = N;
+    static constexpr int coefficientCount = N * N + 2 * N + 1;
 
-    std::array<double, kSize> coeffs {};
+    std::array<double, coefficientCount> coeffs {};
 
     double* A() noexcept { return coeffs.data(); }
     double* B() noexcept { return coeffs.data() + N * N; }
     double* C() noexcept { return coeffs.data() + N * N + N; }
-    double& D() noexcept { return coeffs[kSize - 1]; }
+    double& D() noexcept { return coeffs[coefficientCount - 1]; }
     const double* A() const noexcept { return coeffs.data(); }
     const double* B() const noexcept { return coeffs.data() + N * N; }
     const double* C() const noexcept { return coeffs.data() + N * N + N; }
-    double D() const noexcept { return coeffs[kSize - 1]; }
+    double D() const noexcept { return coeffs[coefficientCount - 1]; }
 
     // All coefficients 0 except the direct term.
     void setDirect (double gain) noexcept
     {
         coeffs.fill (0.0);
-        coeffs[kSize - 1] = gain;
+        coeffs[coefficientCount - 1] = gain;
     }
 
     // One input sample through the filter; x holds the N states of one channel.
@@ -80,13 +80,13 @@ struct StateSpaceDesign
                              StateSpaceDesign& increments) noexcept
     {
         const double inv = 1.0 / steps;
-        for (int i = 0; i < kSize; ++i)
+        for (int i = 0; i < coefficientCount; ++i)
             increments.coeffs[i] = (target.coeffs[i] - current.coeffs[i]) * inv;
     }
 
     void add (const StateSpaceDesign& increments) noexcept
     {
-        for (int i = 0; i < kSize; ++i)
+        for (int i = 0; i < coefficientCount; ++i)
             coeffs[i] += increments.coeffs[i];
     }
 

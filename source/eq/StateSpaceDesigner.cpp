@@ -1,3 +1,4 @@
+#include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
 
 #include <Eigen/Cholesky>
@@ -12,12 +13,11 @@ namespace korvel
 
 namespace
 {
-    constexpr double kTwoPi = 6.283185307179586476925286766559;
-    constexpr double kStateRegularisation = 0.003;
-    constexpr double kDirectRegularisation = 3e-6;
-    constexpr double kScaleFloor = 1e-300;
-    constexpr int kTaylorTerms = 12;
-    constexpr int kMaxSquarings = 60;
+    constexpr double stateRegularisation = 0.003;
+    constexpr double directRegularisation = 3e-6;
+    constexpr double scaleFloor = 1e-300;
+    constexpr int taylorTerms = 12;
+    constexpr int maxSquarings = 60;
 }
 
 template <int N, int G>
@@ -38,9 +38,9 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     digBh.setZero();
     scale.setOnes();
     unknowns.setZero();
-    fitMatrix.resize (kMaxRows, N + 1);
+    fitMatrix.resize (maxRows, N + 1);
     fitMatrix.setZero();
-    fitRhs.resize (kMaxRows);
+    fitRhs.resize (maxRows);
     fitRhs.setZero();
     for (auto& v : stateResponse)
         v.setZero();
@@ -321,7 +321,7 @@ bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, 
     if (! normalise (model, a, b, c, d))
         return false;
     CVec z;
-    if (! solveShifted (a, Complex (0.0, kTwoPi * hz), b, z))
+    if (! solveShifted (a, Complex (0.0, twoPi * hz), b, z))
         return false;
     response = c.template cast<Complex>().dot (z) + d;  // dot() conjugates its first argument; c is real
     return true;
@@ -334,7 +334,7 @@ std::complex<double> StateSpaceDesigner<N, G>::digitalResponse (const Design& de
     const Eigen::Map<const Vec> b (design.B());
     const Eigen::Map<const Vec> c (design.C());
     CVec v;
-    if (! solveShifted (a, std::polar (1.0, kTwoPi * hz / sampleRate), b, v))
+    if (! solveShifted (a, std::polar (1.0, twoPi * hz / sampleRate), b, v))
         return { std::numeric_limits<double>::infinity(), 0.0 };
     return c.template cast<Complex>().dot (v) + design.D();
 }
@@ -400,11 +400,11 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     const double norm = m.cwiseAbs().rowwise().sum().maxCoeff();
     int s = 0;
     if (norm > 0.0)
-        s = std::clamp (static_cast<int> (std::ceil (std::log2 (norm))) + 2, 0, kMaxSquarings);
+        s = std::clamp (static_cast<int> (std::ceil (std::log2 (norm))) + 2, 0, maxSquarings);
     const Aug scaled = m * std::ldexp (1.0, -s);
     Aug term = Aug::Identity();
     Aug e = Aug::Identity();
-    for (int k = 1; k <= kTaylorTerms; ++k)
+    for (int k = 1; k <= taylorTerms; ++k)
     {
         term = (term * scaled) / static_cast<double> (k);
         e += term;
@@ -442,7 +442,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
     const int end = std::min (gridCount, responsesComputed + std::max (0, maxPoints));
     for (int k = responsesComputed; k < end; ++k)
     {
-        const double w = kTwoPi * freqs[k];
+        const double w = twoPi * freqs[k];
 
         CVec z;
         if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
@@ -475,7 +475,7 @@ bool StateSpaceDesigner<N, G>::prepareFit()
     if (profile.commonScale)
     {
         const double norm = contC.norm();
-        scale.setConstant (norm > kScaleFloor ? 1.0 / norm : 1.0);
+        scale.setConstant (norm > scaleFloor ? 1.0 / norm : 1.0);
     }
     else
     {
@@ -484,7 +484,7 @@ bool StateSpaceDesigner<N, G>::prepareFit()
             double largest = 0.0;
             for (int k = 0; k < gridCount; ++k)
                 largest = std::max (largest, std::abs (stateResponse[k][i]));
-            scale[i] = largest > kScaleFloor ? largest : 1.0;
+            scale[i] = largest > scaleFloor ? largest : 1.0;
         }
     }
 
@@ -503,8 +503,8 @@ bool StateSpaceDesigner<N, G>::prepareFit()
         fitMatrix (2 * k, N) = a;
     }
     for (int i = 0; i < N; ++i)
-        fitMatrix (2 * gridCount + i, i) = kStateRegularisation;
-    fitMatrix (2 * gridCount + N, N) = kDirectRegularisation;
+        fitMatrix (2 * gridCount + i, i) = stateRegularisation;
+    fitMatrix (2 * gridCount + N, N) = directRegularisation;
 
     qr.compute (fitMatrix);
     for (int i = 0; i <= N; ++i)
@@ -575,8 +575,8 @@ double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const std::a
         cost += e * e;
     }
     for (int i = 0; i < N; ++i)
-        cost += (kStateRegularisation * x[i]) * (kStateRegularisation * x[i]);
-    cost += (kDirectRegularisation * x[N]) * (kDirectRegularisation * x[N]);
+        cost += (stateRegularisation * x[i]) * (stateRegularisation * x[i]);
+    cost += (directRegularisation * x[N]) * (directRegularisation * x[N]);
     return cost;
 }
 
@@ -585,8 +585,8 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
 {
     using Normal = Eigen::Matrix<double, N + 1, N + 1>;
     Unknowns regSquares;
-    regSquares.setConstant (kStateRegularisation * kStateRegularisation);
-    regSquares[N] = kDirectRegularisation * kDirectRegularisation;
+    regSquares.setConstant (stateRegularisation * stateRegularisation);
+    regSquares[N] = directRegularisation * directRegularisation;
 
     const int count = std::min (iterationsRemaining, std::max (0, maxIterations));
     if (count > 0 && solvesRemaining > 0)

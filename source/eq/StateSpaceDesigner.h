@@ -61,9 +61,9 @@ template <int N, int MaxGrid>
 class StateSpaceDesigner
 {
 public:
-    static constexpr int kStates = N;
-    static constexpr int kMaxGrid = MaxGrid;
-    static constexpr int kMaxBaseGrid = 38;
+    static constexpr int stateCount = N;
+    static constexpr int maxGrid = MaxGrid;
+    static constexpr int maxBaseGrid = 38;
 
     using Design = StateSpaceDesign<N>;
     using Model = ContinuousModel<N>;
@@ -121,9 +121,9 @@ private:
     using Vec = Eigen::Matrix<double, N, 1>;
     using CVec = Eigen::Matrix<Complex, N, 1>;
     using Unknowns = Eigen::Matrix<double, N + 1, 1>;
-    static constexpr int kMaxRows = 2 * MaxGrid + N + 1;
-    using FitMatrix = Eigen::Matrix<double, Eigen::Dynamic, N + 1, Eigen::ColMajor, kMaxRows, N + 1>;
-    using FitVector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, kMaxRows, 1>;
+    static constexpr int maxRows = 2 * MaxGrid + N + 1;
+    using FitMatrix = Eigen::Matrix<double, Eigen::Dynamic, N + 1, Eigen::ColMajor, maxRows, N + 1>;
+    using FitVector = Eigen::Matrix<double, Eigen::Dynamic, 1, Eigen::ColMajor, maxRows, 1>;
 
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
@@ -137,7 +137,7 @@ private:
     double fs = 48000.0;
     double fmax = 0.0;
     int baseCount = 0;
-    std::array<double, kMaxBaseGrid> baseFreqs {};
+    std::array<double, maxBaseGrid> baseFreqs {};
 
     // The design under way.
     bool warmRun = false;

@@ -166,7 +166,7 @@ TEST (FilterSectionProcessing, BothCutsOffWithFilterEqOnIsTheIdentity)
         s.process (out.data() + at, 480);
     }
     EXPECT_EQ (out, in);
-    for (int k = 0; k < FilterSection::kSlots; ++k)
+    for (int k = 0; k < FilterSection::slotCount; ++k)
         EXPECT_FALSE (s.slot (k).isActive());
 }
 

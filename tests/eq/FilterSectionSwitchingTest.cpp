@@ -219,7 +219,7 @@ TEST (FilterSectionSwitching, BothCutsOnRunThreeSlotsThenLeaveSlotTwo)
         d.run (x.data() + n, k);
         const FilterSection& s = d.section;
         int fractionalDesigns = 0;
-        for (int j = 0; j < FilterSection::kSlots; ++j)
+        for (int j = 0; j < FilterSection::slotCount; ++j)
         {
             const CutSlot& slot = s.slot (j);
             if (! slot.isActive())

@@ -29,16 +29,16 @@ struct ReferenceShaper
     {
         using namespace mid;
         const double a = std::clamp (s, -16.0, 16.0);
-        double y = s + kTube2 * a * a + kTube3 * a * a * a / (1.0 + a * a / (kTube3Knee * kTube3Knee));
-        phi += s * (2.0 * pi * 1000.0 / fo) - phi * (1.0 - std::exp (-2.0 * pi * kFluxLeakHz / fo));
+        double y = s + tube2 * a * a + tube3 * a * a * a / (1.0 + a * a / (tube3Knee * tube3Knee));
+        phi += s * (2.0 * pi * 1000.0 / fo) - phi * (1.0 - std::exp (-2.0 * pi * fluxLeakHz / fo));
         phi = std::clamp (phi, -1e6, 1e6);
         const double u = std::clamp (phi, -400.0, 400.0);
-        const double t = kFlux3 * u * u * u + kFlux2 * u * u / (1.0 + u * u / (kFlux2Knee * kFlux2Knee));
+        const double t = flux3 * u * u * u + flux2 * u * u / (1.0 + u * u / (flux2Knee * flux2Knee));
         y += (t - termPrev) * fo / (2.0 * pi * 1000.0);
         termPrev = t;
-        y -= (1.0 - kKneeSlope) * kKneeWidth * (S ((y - kKneeLevel) / kKneeWidth) - S (-kKneeLevel / kKneeWidth));
-        const double g = y >= 0.0 ? kClipPos : kClipNeg;
-        const double n = kClipExp;
+        y -= (1.0 - kneeSlope) * kneeWidth * (S ((y - kneeLevel) / kneeWidth) - S (-kneeLevel / kneeWidth));
+        const double g = y >= 0.0 ? clipPos : clipNeg;
+        const double n = clipExp;
         const double r = std::abs (y) / g;
         if (r > 1.0)
             return std::copysign (g * std::pow (std::pow (r, -n) + 1.0, -1.0 / n), y);
@@ -80,9 +80,9 @@ TEST (MidNonlinearity, KneeCurveAndClipperMatchTheirDefinitions)
 
     for (double y = -40.0; y <= 40.0; y += 0.0071)
     {
-        const double g = y >= 0.0 ? mid::kClipPos : mid::kClipNeg;
+        const double g = y >= 0.0 ? mid::clipPos : mid::clipNeg;
         const double r = std::abs (y) / g;
-        const double n = mid::kClipExp;
+        const double n = mid::clipExp;
         const double expected = r > 1.0 ? std::copysign (g * std::pow (std::pow (r, -n) + 1.0, -1.0 / n), y)
                                         : y * std::pow (std::pow (r, n) + 1.0, -1.0 / n);
         ASSERT_NEAR (MidNonlinearity::softClip (y), expected, 1e-14 * std::max (1.0, std::abs (y))) << y;
@@ -206,7 +206,7 @@ TEST (MidAmp, UltrasonicFitFollowsTheAnalogueRollOff)
         EXPECT_LT (std::abs (u.a1), 0.99);
         for (double f = 20.0; f <= std::min (0.47 * fs, 20500.0); f *= 1.3)
         {
-            const double target = 1.0 / std::sqrt (1.0 + std::pow (f / mid::kUltrasonicHz, 2.0));
+            const double target = 1.0 / std::sqrt (1.0 + std::pow (f / mid::ultrasonicHz, 2.0));
             EXPECT_NEAR (20.0 * std::log10 (u.magnitude (f, fs) / target), 0.0, 0.02) << fs << " " << f;
         }
         // The tilt rises about 0.06 dB above its corner.

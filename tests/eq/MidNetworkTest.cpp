@@ -53,11 +53,11 @@ TEST (MidNetwork, PeaksAndDipsSitOnTheirTableFrequencies)
     std::vector<Case> cases;
     for (int i = 0; i <= 4; ++i)
     {
-        cases.push_back ({ 0, i, mid::kLowPeakResonators[i].f0, 0.01 });
-        cases.push_back ({ 2, i, mid::kHighPeakResonators[i].f0, 0.01 });
+        cases.push_back ({ 0, i, mid::lowPeakResonators[i].f0, 0.01 });
+        cases.push_back ({ 2, i, mid::highPeakResonators[i].f0, 0.01 });
     }
     for (int i = 0; i <= 10; ++i)
-        cases.push_back ({ 1, i, mid::kDipResonators[i].f0, 0.03 });
+        cases.push_back ({ 1, i, mid::dipResonators[i].f0, 0.03 });
 
     for (const Case& c : cases)
     {
@@ -81,18 +81,18 @@ TEST (MidNetwork, PeaksAndDipsSitOnTheirTableFrequencies)
 
 TEST (MidNetwork, TapersAndResonatorsInterpolate)
 {
-    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::kTaperLow, 0.0), mid::kTaperLow[0]);
-    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::kTaperDip, 2.5), 0.5 * (mid::kTaperDip[2] + mid::kTaperDip[3]));
-    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::kTaperHigh, 10.0), 1.0);
-    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::kTaperHigh, 12.0), 1.0);
+    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::taperLow, 0.0), mid::taperLow[0]);
+    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::taperDip, 2.5), 0.5 * (mid::taperDip[2] + mid::taperDip[3]));
+    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::taperHigh, 10.0), 1.0);
+    EXPECT_DOUBLE_EQ (MidNetwork::taper (mid::taperHigh, 12.0), 1.0);
 
-    const mid::Resonator half = MidNetwork::resonator (mid::kDipResonators, 4.5);
-    const mid::Resonator& a = mid::kDipResonators[4];
-    const mid::Resonator& b = mid::kDipResonators[5];
+    const mid::Resonator half = MidNetwork::resonator (mid::dipResonators, 4.5);
+    const mid::Resonator& a = mid::dipResonators[4];
+    const mid::Resonator& b = mid::dipResonators[5];
     EXPECT_NEAR (half.f0, std::sqrt (a.f0 * b.f0), 1e-9);
     EXPECT_NEAR (half.z0, std::sqrt (a.z0 * b.z0), 1e-12);
     EXPECT_NEAR (half.r, 0.5 * (a.r + b.r), 1e-12);
-    EXPECT_DOUBLE_EQ (MidNetwork::resonator (mid::kDipResonators, 10.0).f0, mid::kDipResonators[10].f0);
+    EXPECT_DOUBLE_EQ (MidNetwork::resonator (mid::dipResonators, 10.0).f0, mid::dipResonators[10].f0);
 }
 
 TEST (MidNetwork, ExtraGridPointsFollowTheResonators)
@@ -101,11 +101,11 @@ TEST (MidNetwork, ExtraGridPointsFollowTheResonators)
     v.lowIndex = 2;
     v.dipIndex = 7;
     v.highIndex = 4;
-    std::array<double, MidNetwork::kExtraPoints> hz {};
+    std::array<double, MidNetwork::extraPoints> hz {};
     MidNetwork::extraFrequencies (v, hz);
-    EXPECT_DOUBLE_EQ (hz[2], mid::kLowPeakResonators[2].f0);
-    EXPECT_DOUBLE_EQ (hz[5], 0.5 * mid::kDipResonators[7].f0);
-    EXPECT_DOUBLE_EQ (hz[14], 2.0 * mid::kHighPeakResonators[4].f0);
+    EXPECT_DOUBLE_EQ (hz[2], mid::lowPeakResonators[2].f0);
+    EXPECT_DOUBLE_EQ (hz[5], 0.5 * mid::dipResonators[7].f0);
+    EXPECT_DOUBLE_EQ (hz[14], 2.0 * mid::highPeakResonators[4].f0);
 }
 
 } // namespace

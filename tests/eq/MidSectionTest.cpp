@@ -114,7 +114,7 @@ TEST (MidSection, ImpulseArrivesAfterTheLatency)
 // Flat at rest: the network's -26.42 dB loss and the make-up gain (+26.38 dB) leave about -0.04 dB.
 TEST (MidSection, SmallSignalResponseAtRestAndFullPositions)
 {
-    const double makeupDb = 20.0 * std::log10 (mid::kMakeupGain);
+    const double makeupDb = 20.0 * std::log10 (mid::makeupGain);
     for (double hz : { 30.0, 200.0, 700.0, 1500.0, 5000.0, 15000.0 })
         EXPECT_NEAR (stageGainDb (MidSettings {}, hz), -26.42 + makeupDb, 0.45) << hz;
 
@@ -169,19 +169,19 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
     // The knobs no longer act, the make-up amplifier still does.
     const MidSettings flat { 2, 5, 3, 0.0, 0.0, 0.0, true };
     EXPECT_NEAR (stageGainDb (off, 200.0), stageGainDb (flat, 200.0), 0.01);
-    EXPECT_NEAR (stageGainDb (off, 3000.0), -26.42 + 20.0 * std::log10 (mid::kMakeupGain), 0.45);
+    EXPECT_NEAR (stageGainDb (off, 3000.0), -26.42 + 20.0 * std::log10 (mid::makeupGain), 0.45);
 }
 
 double lowPeakHz (double index)
 {
     const int i = std::min (static_cast<int> (index), 3);
-    return mid::kLowPeakHz[i] * std::pow (mid::kLowPeakHz[i + 1] / mid::kLowPeakHz[i], index - i);
+    return mid::lowPeakHz[i] * std::pow (mid::lowPeakHz[i + 1] / mid::lowPeakHz[i], index - i);
 }
 
 double highPeakHz (double index)
 {
     const int i = std::min (static_cast<int> (index), 3);
-    return mid::kHighPeakHz[i] * std::pow (mid::kHighPeakHz[i + 1] / mid::kHighPeakHz[i], index - i);
+    return mid::highPeakHz[i] * std::pow (mid::highPeakHz[i + 1] / mid::highPeakHz[i], index - i);
 }
 
 // The dip frequency glides linearly in its index, the peak frequencies linearly in Hz.
@@ -304,12 +304,12 @@ TEST (MidSection, BackgroundDesignCompletesWithinTheGlideAndTakesOver)
         MidDesigner reference { DesignProfiles::mids };
         reference.setSampleRate (48000.0);
         ContinuousModel<6> model;
-        std::array<double, MidNetwork::kExtraPoints> extra {};
+        std::array<double, MidNetwork::extraPoints> extra {};
         const MidNetworkValues finalValues = s.networkValues();
         ASSERT_TRUE (MidNetwork::buildModel (finalValues, model));
         MidNetwork::extraFrequencies (finalValues, extra);
         StateSpaceDesign<6> cold;
-        ASSERT_TRUE (reference.design (model, extra.data(), MidNetwork::kExtraPoints, false, cold));
+        ASSERT_TRUE (reference.design (model, extra.data(), MidNetwork::extraPoints, false, cold));
         EXPECT_EQ (s.currentDesign().coeffs, cold.coeffs) << blockSize;
         EXPECT_EQ (s.designer().previousGridSize(), reference.previousGridSize());
     }

@@ -21,7 +21,7 @@ double analogueDb (const ShelfNetworkValues& v, double hz)
     return 20.0 * std::log10 (std::abs (h));
 }
 
-constexpr double kFlatDb = -60.62;
+constexpr double flatDb = -60.62;
 
 ShelfNetworkValues lowSection (double boost, double atten)
 {
@@ -44,7 +44,7 @@ ShelfNetworkValues highBoost (double bandwidth)
 TEST (ShelfNetwork, FlatWithAllAmountsAtZero)
 {
     for (double hz : { 10.0, 100.0, 1000.0, 10000.0, 20000.0 })
-        EXPECT_NEAR (analogueDb (ShelfNetworkValues {}, hz), kFlatDb, 0.01) << hz;
+        EXPECT_NEAR (analogueDb (ShelfNetworkValues {}, hz), flatDb, 0.01) << hz;
 }
 
 TEST (ShelfNetwork, LowSectionFigures)
@@ -52,16 +52,16 @@ TEST (ShelfNetwork, LowSectionFigures)
     // Boost and attenuation at 60 Hz, read below 30 Hz.
     for (double hz : { 15.0, 20.0, 25.0 })
     {
-        EXPECT_NEAR (analogueDb (lowSection (1.0, 0.0), hz) - kFlatDb, 16.0, 1.0) << hz;
-        EXPECT_NEAR (analogueDb (lowSection (0.0, 1.0), hz) - kFlatDb, -20.0, 1.0) << hz;
+        EXPECT_NEAR (analogueDb (lowSection (1.0, 0.0), hz) - flatDb, 16.0, 1.0) << hz;
+        EXPECT_NEAR (analogueDb (lowSection (0.0, 1.0), hz) - flatDb, -20.0, 1.0) << hz;
     }
     // Both: still a boost below the corner, and a dip of about 6 dB near 500 Hz.
     const ShelfNetworkValues both = lowSection (1.0, 1.0);
-    EXPECT_GT (analogueDb (both, 20.0) - kFlatDb, 10.0);
+    EXPECT_GT (analogueDb (both, 20.0) - flatDb, 10.0);
     double dip = 0.0, dipHz = 0.0;
     for (double hz = 100.0; hz < 3000.0; hz *= 1.01)
     {
-        const double db = analogueDb (both, hz) - kFlatDb;
+        const double db = analogueDb (both, hz) - flatDb;
         if (db < dip)
         {
             dip = db;
@@ -81,7 +81,7 @@ TEST (ShelfNetwork, HighBoostPeakFollowsTheBandwidth)
         double peak = -100.0, peakHz = 0.0;
         for (double hz = 2000.0; hz < 20000.0; hz *= 1.002)
         {
-            const double db = analogueDb (highBoost (c.bandwidth), hz) - kFlatDb;
+            const double db = analogueDb (highBoost (c.bandwidth), hz) - flatDb;
             if (db > peak)
             {
                 peak = db;
@@ -98,8 +98,8 @@ TEST (ShelfNetwork, HighAttenuationAtTenKilohertz)
     ShelfNetworkValues v;
     v.attenIndex = 1;
     v.hfAtten = 1.0;
-    EXPECT_NEAR (analogueDb (v, 20000.0) - kFlatDb, -19.0, 0.5);
-    EXPECT_NEAR (analogueDb (v, 100.0) - kFlatDb, 0.0, 0.1);
+    EXPECT_NEAR (analogueDb (v, 20000.0) - flatDb, -19.0, 0.5);
+    EXPECT_NEAR (analogueDb (v, 100.0) - flatDb, 0.0, 0.1);
 }
 
 TEST (ShelfNetwork, InteractionTablesFallToZeroWithTheirOwnKnob)

@@ -16,17 +16,17 @@ namespace korvel
 {
 namespace
 {
-constexpr int kSubBlock = 512;
+constexpr int subBlock = 512;
 
 // The engine's settings push, before every sub-block.
 void push (ShelfSection& s, const ChannelParams& p) { applyStageSettings (s, p); }
 
 void run (ShelfSection& s, const ChannelParams& p, std::vector<float>& audio)
 {
-    for (std::size_t start = 0; start < audio.size(); start += kSubBlock)
+    for (std::size_t start = 0; start < audio.size(); start += subBlock)
     {
         push (s, p);
-        s.process (audio.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, audio.size() - start)));
+        s.process (audio.data() + start, static_cast<int> (std::min<std::size_t> (subBlock, audio.size() - start)));
     }
 }
 
@@ -166,11 +166,11 @@ TEST (ShelfSection, KnobGlidesDoNotClick)
         push (s, c.from);
         s.prepare (fs);
         auto y = sine (fs, 50.0, 0.5, 0.6);
-        const std::size_t change = 24 * kSubBlock;  // about 0.26 s
-        for (std::size_t start = 0; start < y.size(); start += kSubBlock)
+        const std::size_t change = 24 * subBlock;  // about 0.26 s
+        for (std::size_t start = 0; start < y.size(); start += subBlock)
         {
             push (s, start < change ? c.from : c.to);
-            s.process (y.data() + start, static_cast<int> (std::min<std::size_t> (kSubBlock, y.size() - start)));
+            s.process (y.data() + start, static_cast<int> (std::min<std::size_t> (subBlock, y.size() - start)));
         }
         auto largestJump = [&] (std::size_t from, std::size_t to) {
             double j = 0.0;

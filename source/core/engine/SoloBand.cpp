@@ -12,12 +12,12 @@ namespace korvel
 namespace
 {
 // The stages' own frequency tables, by choice index.
-const auto& lowShelfHz = shelf::kLowFreqHz;
-const auto& highShelfHz = shelf::kHighFreqHz;
-const auto& highAttenHz = shelf::kAttenFreqHz;
-const auto& lowPeakHz = mid::kLowPeakHz;
-const auto& dipHz = mid::kDipHz;
-const auto& highPeakHz = mid::kHighPeakHz;
+const auto& lowShelfHz = shelf::lowFreqHz;
+const auto& highShelfHz = shelf::highFreqHz;
+const auto& highAttenHz = shelf::attenFreqHz;
+const auto& lowPeakHz = mid::lowPeakHz;
+const auto& dipHz = mid::dipHz;
+const auto& highPeakHz = mid::highPeakHz;
 
 template <size_t N>
 double pick (const std::array<double, N>& table, int index) noexcept
