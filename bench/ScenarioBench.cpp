@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 using namespace korvel;
@@ -32,14 +33,24 @@ void steadyScenario (benchmark::State& state, Scenario scenario)
     bench::reportRealtime (state, fs, n);
 }
 
+// CPU time of this thread. The block percentiles use it rather than the wall clock: on a machine
+// shared with other work the wall clock mostly shows when the thread waited for a core, which says
+// nothing about the block's own cost (the wall-clock maximum is reported beside it).
+double threadSeconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
+}
+
 double percentile (std::vector<double> sorted, double p)
 {
     const auto index = (size_t) std::min ((double) sorted.size() - 1, std::floor (p * (double) sorted.size()));
     return sorted[index];
 }
 
-// Timed runs: a fixed stretch of program material with every block timed on its own, reported
-// as percentiles of the block's period (100 means the block took as long as it lasts).
+// Timed runs: a fixed stretch of program material with every block timed on its own (thread CPU
+// time), reported as percentiles of the block's period (100 means the block took as long as it lasts).
 void timedScenario (benchmark::State& state, Scenario scenario)
 {
     constexpr double seconds = 8.0;
@@ -47,7 +58,7 @@ void timedScenario (benchmark::State& state, Scenario scenario)
     const int total = (int) (seconds * fs);
     const auto input = programSignal (total, fs);
     std::vector<double> blockPct, resetPct;
-    double busySeconds = 0.0;
+    double busySeconds = 0.0, wallMaxPct = 0.0;
 
     for (auto _ : state)
     {
@@ -58,14 +69,18 @@ void timedScenario (benchmark::State& state, Scenario scenario)
         blockPct.clear();
         resetPct.clear();
         busySeconds = 0.0;
+        wallMaxPct = 0.0;
         for (int start = 0; start + n <= total; start += n)
         {
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, input, ch, start, n);
             const bool resets = run.resetsBeforeNextBlock();
-            const auto t0 = std::chrono::steady_clock::now();
+            const auto wall0 = std::chrono::steady_clock::now();
+            const double t0 = threadSeconds();
             run.process (block);
-            const double took = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+            const double took = threadSeconds() - t0;
+            const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wall0).count();
+            wallMaxPct = std::max (wallMaxPct, 100.0 * wall / period);
             benchmark::DoNotOptimize (block.getReadPointer (0));
             busySeconds += took;
             blockPct.push_back (100.0 * took / period);
@@ -81,6 +96,7 @@ void timedScenario (benchmark::State& state, Scenario scenario)
     state.counters["p99_pct"] = percentile (blockPct, 0.99);
     state.counters["p99.9_pct"] = percentile (blockPct, 0.999);
     state.counters["max_pct"] = blockPct.back();
+    state.counters["wall_max_pct"] = wallMaxPct;
     if (! resetPct.empty())
         state.counters["reset_max_pct"] = *std::max_element (resetPct.begin(), resetPct.end());
 }

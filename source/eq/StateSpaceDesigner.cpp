@@ -18,6 +18,30 @@ namespace
     constexpr double scaleFloor = 1e-300;
     constexpr int taylorTerms = 12;
     constexpr int maxSquarings = 60;
+
+    // out = a * b for small fixed-size column-major matrices: plain loops over contiguous columns,
+    // which the compiler unrolls and vectorises (the library's blocked product is slow at this size).
+    template <class Matrix>
+    void multiply (const Matrix& a, const Matrix& b, Matrix& out) noexcept
+    {
+        constexpr int n = Matrix::RowsAtCompileTime;
+        static_assert (n == Matrix::ColsAtCompileTime && ! Matrix::IsRowMajor);
+        const double* pa = a.data();
+        const double* pb = b.data();
+        double* po = out.data();
+        for (int j = 0; j < n; ++j)
+        {
+            double column[n] = {};
+            for (int k = 0; k < n; ++k)
+            {
+                const double bkj = pb[j * n + k];
+                for (int i = 0; i < n; ++i)
+                    column[i] += pa[k * n + i] * bkj;
+            }
+            for (int i = 0; i < n; ++i)
+                po[j * n + i] = column[i];
+        }
+    }
 }
 
 template <int N, int G>
@@ -66,7 +90,10 @@ void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
         for (int i = 0; i < 8; ++i)
             baseFreqs[k++] = 21500.0 + i * (fhi - 21500.0) / 7.0;
     for (int i = 0; i < k; ++i)
+    {
         baseFreqs[i] = std::min (baseFreqs[i], fmax);
+        baseCircle[i] = std::polar (1.0, twoPi * baseFreqs[i] / fs);
+    }
     baseCount = k;
 
     gridCount = 0;
@@ -404,13 +431,18 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     const Aug scaled = m * std::ldexp (1.0, -s);
     Aug term = Aug::Identity();
     Aug e = Aug::Identity();
+    Aug product;
     for (int k = 1; k <= taylorTerms; ++k)
     {
-        term = (term * scaled) / static_cast<double> (k);
+        multiply (term, scaled, product);
+        term = product / static_cast<double> (k);
         e += term;
     }
     for (int k = 0; k < s; ++k)
-        e = (e * e).eval();
+    {
+        multiply (e, e, product);
+        e = product;
+    }
     digA = e.template topLeftCorner<N, N>();
     digB = e.template topRightCorner<N, 1>();
 
@@ -453,7 +485,8 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
             return false;
 
         CVec turned;
-        if (! solveShiftedHessenberg (digH, std::polar (1.0, w / fs), digBh, turned))
+        const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
+        if (! solveShiftedHessenberg (digH, onCircle, digBh, turned))
             return false;
         stateResponse[k] = digQ.template cast<Complex>() * turned;
 

@@ -138,6 +138,7 @@ private:
     double fmax = 0.0;
     int baseCount = 0;
     std::array<double, maxBaseGrid> baseFreqs {};
+    std::array<Complex, maxBaseGrid> baseCircle {};   // e^(j 2 pi f / fs) of the base points
 
     // The design under way.
     bool warmRun = false;
