@@ -49,6 +49,11 @@ if(TARGET KORVEL_LV2)
     include(${CMAKE_CURRENT_SOURCE_DIR}/Lv2Tests.cmake)
 endif()
 
+# The validators load the bundles into their own uninstrumented processes.
+if(NOT KORVEL_SANITIZE)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/Validators.cmake)
+endif()
+
 # The renderer, run as a user runs it.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME render_tool COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/render/test_render.py)
