@@ -21,6 +21,16 @@ juce_add_plugin(KORVEL
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# A sanitizer's runtime comes with the executable that loads the plug-in, so the plug-in module
+# is left with undefined references to it.
+if(KORVEL_SANITIZE)
+    foreach(format IN LISTS KORVEL_FORMATS)
+        if(NOT format STREQUAL "Standalone")
+            target_link_options(KORVEL_${format} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
+endif()
+
 # The wrapper writes the scale points of stepped parameters normalised while it declares and
 # accepts their real range, so hosts offering them as a menu would pick the wrong item.
 if(TARGET KORVEL_LV2)
