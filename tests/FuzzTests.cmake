@@ -1,7 +1,7 @@
 # libFuzzer target for the state loader. Needs clang for the whole build:
-#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKORVEL_FUZZ=ON
-#   cmake --build build-fuzz --target korvel_state_fuzz
-#   ctest --test-dir build-fuzz -L fuzz --output-on-failure
+#   CC=clang CXX=clang++ cmake -S . -B build-asan -DKORVEL_FUZZ=ON
+#   cmake --build build-asan --target korvel_state_fuzz
+#   ctest --test-dir build-asan -L fuzz --output-on-failure
 if(NOT KORVEL_FUZZ)
     return()
 endif()

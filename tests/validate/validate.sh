@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs one public plug-in validator on a built bundle. Exits 77 (reported by ctest as skipped)
 # when a program it needs is missing, after saying which.
-#   validate.sh vst3-validator VALIDATOR BUNDLE.vst3
-#   validate.sh pluginval-vst3 PLUGINVAL VST3_VALIDATOR XVFB_RUN BUNDLE.vst3
-#   validate.sh pluginval-lv2  PLUGINVAL XVFB_RUN BUNDLE.lv2 URI
+#   validate.sh conformance       VST3_VALIDATOR BUNDLE.vst3
+#   validate.sh host-checker-vst3 CHECKER VST3_VALIDATOR XVFB_RUN BUNDLE.vst3
+#   validate.sh host-checker-lv2  CHECKER XVFB_RUN BUNDLE.lv2 URI
+# The checker opens the editor too, on a virtual display.
 set -euo pipefail
 
 skip_unless_found() {
@@ -17,17 +18,17 @@ skip_unless_found() {
 kind=$1
 shift
 case "$kind" in
-    vst3-validator)
+    conformance)
         skip_unless_found vst3-validator "$1"
         exec "$1" "$(realpath "$2")"
         ;;
-    pluginval-vst3)
+    host-checker-vst3)
         skip_unless_found pluginval "$1"
         skip_unless_found vst3-validator "$2"
         skip_unless_found "xvfb-run (for the editor tests)" "$3"
         exec "$3" -a "$1" --strictness-level 10 --vst3validator "$2" --validate "$(realpath "$4")"
         ;;
-    pluginval-lv2)
+    host-checker-lv2)
         skip_unless_found pluginval "$1"
         skip_unless_found "xvfb-run (for the editor tests)" "$2"
         # The framework's LV2 host only looks in ~/.lv2 and the system folders, so the bundle
