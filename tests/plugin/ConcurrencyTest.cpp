@@ -1,7 +1,7 @@
 // The processor as hosts drive it: audio on its own thread while the message thread loads
 // states, an automation thread moves parameters and the editor reads the meters. These tests
 // make their point in the ThreadSanitizer build; elsewhere they check the output stays sane.
-#include "core/KorvelProcessor.h"
+#include "core/plugin/KorvelProcessor.h"
 
 #include <gtest/gtest.h>
 
