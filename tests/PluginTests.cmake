@@ -80,14 +80,3 @@ korvel_use_plugin_code(korvel_editor_tests)
 target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest)
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)
-
-# The prebuilt validators beside the checkout (../shared/validators): pluginval at its strictest,
-# editor tests included, under a virtual display.
-set(KORVEL_VALIDATORS_DIR ${CMAKE_SOURCE_DIR}/../shared/validators/bin)
-if(EXISTS ${KORVEL_VALIDATORS_DIR}/pluginval AND EXISTS ${KORVEL_VALIDATORS_DIR}/vst3-validator)
-    add_test(NAME pluginval_vst3_strictness_10
-        COMMAND ${XVFB_RUN_PROGRAM} -a ${KORVEL_VALIDATORS_DIR}/pluginval --strictness-level 10
-            --vst3validator ${KORVEL_VALIDATORS_DIR}/vst3-validator
-            --validate $<TARGET_FILE_DIR:KORVEL_VST3>/../..)
-    set_tests_properties(pluginval_vst3_strictness_10 PROPERTIES LABELS validate TIMEOUT 900)
-endif()

@@ -5,9 +5,8 @@
 set(korvel_validator_dir ${PROJECT_SOURCE_DIR}/../shared/validators/bin)
 find_program(KORVEL_VST3_VALIDATOR vst3-validator HINTS ${korvel_validator_dir})
 find_program(KORVEL_PLUGINVAL pluginval HINTS ${korvel_validator_dir})
-find_program(KORVEL_XVFB_RUN xvfb-run)
-if(NOT KORVEL_VST3_VALIDATOR OR NOT KORVEL_PLUGINVAL OR NOT KORVEL_XVFB_RUN)
-    message(STATUS "Plug-in validators or xvfb-run not found: the validate tests will report a skip")
+if(NOT KORVEL_VST3_VALIDATOR OR NOT KORVEL_PLUGINVAL)
+    message(STATUS "Plug-in validators not found: the validate tests will report a skip")
 endif()
 
 set(korvel_validate ${CMAKE_CURRENT_SOURCE_DIR}/validate/validate.sh)
@@ -17,11 +16,11 @@ add_test(NAME validate_vst3_conformance
     COMMAND bash ${korvel_validate} conformance ${KORVEL_VST3_VALIDATOR} ${korvel_vst3_bundle})
 add_test(NAME validate_vst3_in_host_checker
     COMMAND bash ${korvel_validate} host-checker-vst3 ${KORVEL_PLUGINVAL} ${KORVEL_VST3_VALIDATOR}
-            ${KORVEL_XVFB_RUN} ${korvel_vst3_bundle})
+            ${XVFB_RUN_PROGRAM} ${korvel_vst3_bundle})
 set(korvel_validator_tests validate_vst3_conformance validate_vst3_in_host_checker)
 if(TARGET KORVEL_LV2)
     add_test(NAME validate_lv2_in_host_checker
-        COMMAND bash ${korvel_validate} host-checker-lv2 ${KORVEL_PLUGINVAL} ${KORVEL_XVFB_RUN}
+        COMMAND bash ${korvel_validate} host-checker-lv2 ${KORVEL_PLUGINVAL} ${XVFB_RUN_PROGRAM}
                 "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI})
     list(APPEND korvel_validator_tests validate_lv2_in_host_checker)
 endif()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages KORVEL needs to build, test and render (skips what is present).
-# The last line is what the prebuilt plug-in validators load and the display their editor tests need.
+# The last line is what the prebuilt plug-in validators load.
 set -euo pipefail
 
 packages=(
@@ -11,7 +11,7 @@ packages=(
     lv2-dev liblilv-dev lilv-utils
     xvfb xauth
     clang libclang-rt-14-dev
-    xvfb xauth libpng16-16 libjpeg62-turbo libasound2 libfreetype6
+    libpng16-16 libjpeg62-turbo libasound2 libfreetype6
 )
 
 missing=()
