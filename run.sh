@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)"
+# Only what is installed and rendered below; ./test.sh builds the tests and the benchmark.
+cmake --build build --parallel "$(nproc)" --target KORVEL_VST3 KORVEL_LV2 KORVEL_Standalone korvel-render
 
 artefacts=build/source/KORVEL_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

@@ -1,16 +1,83 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything (Release) and runs every test with ctest,
-# then fuzzes the state loader for a short while in a separate clang build with sanitizers.
+# Installs what the tests need and runs every check, each step in a build of its own:
+#   release  gcc Release build of everything; every test, then the plug-in validators (label validate)
+#   asan     clang build with the address and undefined-behaviour sanitizers: the unit and hosting
+#            tests, then fuzzing of the state loader (label fuzz; KORVEL_FUZZ_SECONDS overrides
+#            the CMake default)
+#   tsan     clang build with the thread sanitizer: the test programs that run threads
+# Arguments go to every ctest run (./test.sh -L eq, ./test.sh -R Shelf). With arguments only the
+# release step runs unless KORVEL_STEPS names the steps (KORVEL_STEPS="release tsan" ./test.sh -L plugin).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-bash tools/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --parallel "$(nproc)"
-ctest --test-dir build --output-on-failure --timeout 900 "$@"
+if [ $# -eq 0 ]; then
+    steps="${KORVEL_STEPS:-release asan tsan}"
+else
+    steps="${KORVEL_STEPS:-release}"
+fi
+jobs=$(nproc)
 
-fuzz_seconds="${KORVEL_FUZZ_SECONDS:-20}"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DKORVEL_FUZZ=ON \
-    -DKORVEL_FUZZ_SECONDS="$fuzz_seconds"
-cmake --build build-fuzz --target korvel_state_fuzz --parallel "$(nproc)"
-ctest --test-dir build-fuzz -L fuzz --output-on-failure
+times=()
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    times+=("$(printf '%-22s %5d s' "$name" $((SECONDS - start)))")
+}
+report_times() {
+    [ ${#times[@]} -eq 0 ] && return
+    echo "Step times:"
+    printf '  %s\n' "${times[@]}"
+}
+trap report_times EXIT
+
+wants() { [[ " $steps " == *" $1 "* ]]; }
+
+# Sanitizer builds: clang, light optimisation with line tables for readable reports, and only
+# the formats and programs their tests use.
+sanitizer_configure() {
+    local dir=$1
+    shift
+    local flags="-O1 -gline-tables-only -DNDEBUG"
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
+        -DKORVEL_FORMATS=VST3 -DKORVEL_BENCH=OFF "$@"
+}
+
+release_build() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    cmake --build build --parallel "$jobs"
+}
+
+asan_build() {
+    local fuzz_seconds=-UKORVEL_FUZZ_SECONDS  # back to the default a previous run may have replaced
+    [ -n "${KORVEL_FUZZ_SECONDS:-}" ] && fuzz_seconds=-DKORVEL_FUZZ_SECONDS="$KORVEL_FUZZ_SECONDS"
+    sanitizer_configure build-asan -DKORVEL_SANITIZE=address,undefined -DKORVEL_FUZZ=ON "$fuzz_seconds"
+    cmake --build build-asan --parallel "$jobs"
+}
+
+tsan_build() {
+    sanitizer_configure build-tsan -DKORVEL_SANITIZE=thread
+    cmake --build build-tsan --target korvel_core_tests korvel_plugin_tests --parallel "$jobs"
+}
+
+timed "install packages" bash tools/install-deps.sh
+
+if wants release; then
+    timed "release build" release_build
+    timed "release tests" ctest --test-dir build --output-on-failure --timeout 900 -LE validate "$@"
+    timed "validators" ctest --test-dir build --output-on-failure -L validate "$@"
+fi
+
+if wants asan; then
+    timed "asan build" asan_build
+    export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+    timed "asan tests" ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE fuzz "$@"
+    timed "fuzzing" ctest --test-dir build-asan --output-on-failure -L fuzz "$@"
+fi
+
+if wants tsan; then
+    timed "tsan build" tsan_build
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+    timed "tsan tests" ctest --test-dir build-tsan --output-on-failure --timeout 1800 -L '^(core|plugin)$' "$@"
+fi

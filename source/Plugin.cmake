@@ -2,6 +2,8 @@
 find_package(JUCE CONFIG REQUIRED)
 
 set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel" CACHE INTERNAL "LV2 URI of the plug-in")
+# Sanitizer builds need only the VST3 wrapper that the hosting tests load.
+set(KORVEL_FORMATS "VST3;LV2;Standalone" CACHE STRING "Plug-in formats to build")
 
 juce_add_plugin(KORVEL
     COMPANY_NAME "BRELLOW AUDIO"
@@ -9,7 +11,7 @@ juce_add_plugin(KORVEL
     VERSION 1.0.0
     PLUGIN_MANUFACTURER_CODE Brlw
     PLUGIN_CODE Krvl
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${KORVEL_FORMATS}
     VST3_CATEGORIES Fx EQ Dynamics
     LV2URI "${KORVEL_LV2_URI}"
     IS_SYNTH FALSE
@@ -18,6 +20,26 @@ juce_add_plugin(KORVEL
     IS_MIDI_EFFECT FALSE
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
+
+# A sanitizer's runtime comes with the executable that loads the plug-in, so the plug-in module
+# is left with undefined references to it.
+if(KORVEL_SANITIZE)
+    foreach(format IN LISTS KORVEL_FORMATS)
+        if(NOT format STREQUAL "Standalone")
+            target_link_options(KORVEL_${format} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
+endif()
+
+# The wrapper writes the scale points of stepped parameters normalised while it declares and
+# accepts their real range, so hosts offering them as a menu would pick the wrong item.
+if(TARGET KORVEL_LV2)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_custom_command(TARGET KORVEL_LV2 POST_BUILD
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py
+                "$<TARGET_FILE_DIR:KORVEL_LV2>/dsp.ttl"
+        VERBATIM)
+endif()
 
 # The plug-in layer, the presets and the editor: every .cpp of their folders, compiled with the
 # framework's modules.

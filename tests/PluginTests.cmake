@@ -9,6 +9,8 @@ add_executable(korvel_plugin_tests)
 file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plugin/*.cpp)
 target_sources(korvel_plugin_tests PRIVATE ${plugin_test_sources})
 korvel_use_plugin_code(korvel_plugin_tests)
+target_compile_definitions(korvel_plugin_tests PRIVATE
+    KORVEL_STATE_REGRESSIONS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/state-xml-overread")
 target_link_libraries(korvel_plugin_tests PRIVATE korvel_test_support GTest::gtest)
 gtest_discover_tests(korvel_plugin_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
 
@@ -43,22 +45,14 @@ find_program(XVFB_RUN_PROGRAM xvfb-run REQUIRED)
 set_target_properties(korvel_host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_host_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS host)
 
-# LV2: the bundle must load and run in lilv, the reference LV2 host library.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
-add_executable(korvel_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/Lv2HostTest.cpp)
-target_compile_definitions(korvel_lv2_tests PRIVATE
-    KORVEL_LV2_BUNDLE="$<TARGET_FILE_DIR:KORVEL_LV2>"
-    KORVEL_LV2_URI="${KORVEL_LV2_URI}"
-    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
-target_link_libraries(korvel_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
-add_dependencies(korvel_lv2_tests KORVEL_LV2)
-gtest_discover_tests(korvel_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
+if(TARGET KORVEL_LV2)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/Lv2Tests.cmake)
+endif()
 
-find_program(LV2INFO_PROGRAM lv2info REQUIRED)
-add_test(NAME lv2info_lists_bundle
-    COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=$<TARGET_FILE_DIR:KORVEL_LV2>/.." ${LV2INFO_PROGRAM} ${KORVEL_LV2_URI})
-set_tests_properties(lv2info_lists_bundle PROPERTIES LABELS lv2 PASS_REGULAR_EXPRESSION "Name: +KORVEL")
+# The validators load the bundles into their own uninstrumented processes.
+if(NOT KORVEL_SANITIZE)
+    include(${CMAKE_CURRENT_SOURCE_DIR}/Validators.cmake)
+endif()
 
 # The renderer, run as a user runs it.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -86,14 +80,3 @@ korvel_use_plugin_code(korvel_editor_tests)
 target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest)
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)
-
-# The prebuilt validators beside the checkout (../shared/validators): pluginval at its strictest,
-# editor tests included, under a virtual display.
-set(KORVEL_VALIDATORS_DIR ${CMAKE_SOURCE_DIR}/../shared/validators/bin)
-if(EXISTS ${KORVEL_VALIDATORS_DIR}/pluginval AND EXISTS ${KORVEL_VALIDATORS_DIR}/vst3-validator)
-    add_test(NAME pluginval_vst3_strictness_10
-        COMMAND ${XVFB_RUN_PROGRAM} -a ${KORVEL_VALIDATORS_DIR}/pluginval --strictness-level 10
-            --vst3validator ${KORVEL_VALIDATORS_DIR}/vst3-validator
-            --validate $<TARGET_FILE_DIR:KORVEL_VST3>/../..)
-    set_tests_properties(pluginval_vst3_strictness_10 PROPERTIES LABELS validate TIMEOUT 900)
-endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages KORVEL needs to build, test and render (skips what is present).
+# The last line is what the prebuilt plug-in validators load.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
     lv2-dev liblilv-dev lilv-utils
     xvfb xauth
     clang libclang-rt-14-dev
+    libpng16-16 libjpeg62-turbo libasound2 libfreetype6
 )
 
 missing=()

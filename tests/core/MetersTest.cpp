@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -85,4 +87,33 @@ TEST (ProcessorMeters, AnalyzerAveragesCaptureOrOutput)
     meters->feedAnalyzer (out, cap, false, true, 2, 8);  // output
     meters->analyzerRing.read (got, 8);
     EXPECT_EQ (got[0], 2.0f);
+}
+
+// The audio thread writes while the editor reads: every sample arrives once and in order.
+TEST (AnalyzerRing, ConcurrentReaderSeesEverySampleOnceInOrder)
+{
+    auto ring = std::make_unique<AnalyzerRing>();
+    constexpr int32_t total = 1 << 20;
+    std::thread writer ([&] {
+        int32_t next = 0;
+        while (next < total)
+        {
+            const int32_t n = std::min<int32_t> (477, total - next);
+            next += ring->write (n, [next] (int32_t i) { return (float) (next + i); });
+        }
+    });
+
+    std::vector<float> chunk (1000);
+    int32_t expected = 0;
+    bool inOrder = true;
+    while (expected < total && inOrder)
+    {
+        const int32_t m = ring->read (chunk.data(), (int32_t) chunk.size());
+        for (int32_t i = 0; i < m; ++i)
+            inOrder = inOrder && chunk[(size_t) i] == (float) expected++;
+    }
+    writer.join();
+    EXPECT_TRUE (inOrder) << "at sample " << expected;
+    EXPECT_EQ (expected, total);
+    EXPECT_EQ (ring->available(), 0);
 }

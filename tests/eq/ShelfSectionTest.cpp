@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -192,8 +193,10 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
     // The low corner moves evenly in period, the high boost frequency evenly in Hz.
     const double lowHz[] = { 20.0, 30.0, 60.0, 100.0 };
     const double highHz[] = { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
-    auto hzAt = [] (const double* table, double index) {
-        const int i = std::min (static_cast<int> (index), 5);
+    // Geometric between the table's neighbours; the last entry is reached with a zero exponent.
+    auto hzAt = [] (const auto& table, double index) {
+        const int last = static_cast<int> (std::size (table)) - 1;
+        const int i = std::min (static_cast<int> (index), last - 1);
         return table[i] * std::pow (table[i + 1] / table[i], index - i);
     };
 

@@ -1,5 +1,6 @@
 #include "dsp/MathConstants.h"
 #include "TestSignals.h"
+#include "AllocationCounter.h"
 #include "fet/FetChannelModel.h"
 #include "fet/FetCore.h"
 #include "fet/FetTables.h"
@@ -8,29 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
-
-// Counts heap allocations while a test asks for it. Another test file of this
-// program replaces operator new, so the count is taken one level lower, at
-// malloc, which every operator new of this program ends in.
-namespace
-{
-std::atomic<bool> countAllocations { false };
-std::atomic<int> allocationCount { 0 };
-void* volatile probeAllocation = nullptr;
-} // namespace
-
-extern "C" void* __libc_malloc (std::size_t size);
-
-extern "C" void* malloc (std::size_t size)
-{
-    if (countAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-    return __libc_malloc (size);
-}
 
 namespace korvel
 {
@@ -334,12 +315,7 @@ TEST (FetUnit, ProcessNeverAllocates)
     std::vector<float> a = tone (48000, 0.4, 300.0), b = tone (48000, 0.1, 700.0);
     FetKeySettings k = keys (true);
 
-    allocationCount = 0;
-    countAllocations = true;
-    probeAllocation = std::malloc (16);
-    std::free (probeAllocation);
-    ASSERT_EQ (allocationCount.load(), 1) << "allocation counter not in effect";
-    allocationCount = 0;
+    test::AllocationScope allocations;
     int pos = 0;
     const auto step = [&] (const FetCoreSettings& s, const FetKeySettings& ks, int blocks) {
         for (int i = 0; i < blocks; ++i, pos += block)
@@ -362,8 +338,7 @@ TEST (FetUnit, ProcessNeverAllocates)
     step (loud (2), k, 10);
     u.process (a.data() + pos, nullptr, block);
     u.reset();
-    countAllocations = false;
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (allocations.finish(), 0);
 }
 
 } // namespace

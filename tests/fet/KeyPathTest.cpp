@@ -1,32 +1,12 @@
 #include "dsp/MathConstants.h"
+#include "AllocationCounter.h"
 #include "fet/KeyPath.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 #include <vector>
-
-// Counts heap allocations while a test asks for it.
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<long> allocationCount { 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocationCount.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size != 0 ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace korvel;
 
@@ -542,8 +522,7 @@ TEST (KeyPath, ProcessingAndSettingsChangesDoNotAllocate)
     changes[2].blDb = 12.0;
     changes[3] = {};
 
-    allocationCount = 0;
-    countingAllocations = true;
+    test::AllocationScope allocations;
     double sum = 0.0;
     for (const auto& c : changes)
     {
@@ -554,14 +533,6 @@ TEST (KeyPath, ProcessingAndSettingsChangesDoNotAllocate)
             sum += kp.process (0.5, 1);
         }
     }
-    countingAllocations = false;
-    EXPECT_EQ (allocationCount.load(), 0);
+    EXPECT_EQ (allocations.finish(), 0);
     EXPECT_TRUE (std::isfinite (sum));
-
-    // The counter does see allocations.
-    countingAllocations = true;
-    auto* probe = new std::vector<int> (16);
-    countingAllocations = false;
-    delete probe;
-    EXPECT_GT (allocationCount.load(), 0);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace korvel;
 
@@ -405,4 +407,59 @@ TEST (AbSlots, CopyToOtherSlotStoresTheLiveSettingsAndCanBeUndone)
     EXPECT_EQ (real (p, "r_dip"), 5.0f);
     p.redo();
     EXPECT_EQ (storedReal (p, "r_dip"), 5.0f);
+}
+
+// The state fuzzer's finds: text cut off inside the element list and ending in an incomplete
+// multi-byte sequence, on which the framework's XML reader reads past the end of its string.
+// A saved state cut the same way by hand, and text that is well-formed but not ASCII, go with them.
+TEST (StateDecoding, TextThatIsNotUtf8IsRejectedBeforeParsing)
+{
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> rejected;
+    for (const auto& file : juce::File (KORVEL_STATE_REGRESSIONS_DIR).findChildFiles (juce::File::findFiles, false, "*.bin"))
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (file.loadFileAsData (block));
+        rejected.emplace_back (file.getFileName(), block);
+    }
+    ASSERT_EQ (rejected.size(), 10u);
+
+    KorvelProcessor source;
+    setReal (source, "l_lf_boost", 9.0f);
+    source.getState().state.setProperty ("preset", juce::String (juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe2\x99\xaa \xf0\x9f\x8e\x9a")), nullptr);
+    const auto good = save (source);
+    const auto* goodBytes = static_cast<const uint8_t*> (good.getData());
+    ASSERT_GT (good.getSize(), 3009u);
+    const std::pair<const char*, const char*> endings[] {
+        { "cut off after F0 9F", "\xf0\x9f" },
+        { "lone ED", "\xed" },
+        { "surrogate", "\xed\xa0\x80" },
+    };
+    for (const auto& [name, ending] : endings)
+    {
+        juce::MemoryBlock cut (goodBytes, 8 + 3000);
+        cut.append (ending, std::strlen (ending));
+        const auto length = (uint32_t) (cut.getSize() - 8);
+        std::memcpy (static_cast<char*> (cut.getData()) + 4, &length, 4);
+        rejected.emplace_back (name, cut);
+    }
+
+    KorvelProcessor target;
+    setReal (target, "l_dip", 2.0f);
+    const auto before = target.captureSlotValues();
+    const auto storedBefore = target.getOtherSlot();
+    for (const auto& [name, block] : rejected)
+    {
+        SCOPED_TRACE (name);
+        target.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_TRUE (slotsMatch (target.captureSlotValues(), before));
+        EXPECT_TRUE (slotsMatch (target.getOtherSlot(), storedBefore));
+        EXPECT_EQ (target.stateVersion.load(), 0);
+    }
+
+    // Multi-byte text that is well-formed still loads.
+    target.setStateInformation (good.getData(), (int) good.getSize());
+    EXPECT_EQ (target.stateVersion.load(), 1);
+    EXPECT_EQ (real (target, "l_lf_boost"), 9.0f);
+    EXPECT_EQ (target.getState().state.getProperty ("preset").toString(),
+               source.getState().state.getProperty ("preset").toString());
 }

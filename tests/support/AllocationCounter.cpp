@@ -2,15 +2,21 @@
 
 #include <cstddef>
 
-// The C allocator is interposed rather than operator new alone: Eigen allocates with malloc, and
-// the library's operator new ends in malloc as well, so every heap allocation passes through here.
-extern "C"
-{
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
-}
+// A sanitizer brings its own allocator, and replacing malloc underneath it breaks the program
+// before its first test. Sanitizer builds count through the sanitizer's allocation hook, which
+// sees malloc and operator new alike; other builds interpose the C allocator (Eigen allocates
+// with malloc, and the library's operator new ends in malloc as well).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define KORVEL_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define KORVEL_SANITIZER_ALLOCATOR 1
+ #endif
+#endif
+
+#if KORVEL_SANITIZER_ALLOCATOR
+ #include <sanitizer/allocator_interface.h>
+#endif
 
 namespace
 {
@@ -22,6 +28,35 @@ inline void note() noexcept
     if (counting)
         ++allocations;
 }
+} // namespace
+
+#if KORVEL_SANITIZER_ALLOCATOR
+
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { note(); }
+void onFree (const volatile void*) {}
+
+void installHooks() noexcept
+{
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks (onAllocation, onFree) != 0;
+    (void) installed;
+}
+} // namespace
+
+#else
+
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+}
+
+namespace
+{
+void installHooks() noexcept {}
 } // namespace
 
 extern "C"
@@ -58,10 +93,13 @@ int posix_memalign (void** out, std::size_t alignment, std::size_t size)
 }
 }
 
+#endif
+
 namespace korvel::test
 {
 void beginCountingAllocations()
 {
+    installHooks();
     allocations = 0;
     counting = true;
 }

@@ -22,8 +22,8 @@ inline const juce::Identifier presetAttribute { "preset" };
 // The normalised default clamped to 0..1, converted to real units and snapped.
 float defaultRealValue (const juce::RangedAudioParameter& parameter);
 
-// Decodes the binary XML wrapper; nullptr unless the magic matches and the text length is
-// non-zero, below 2^31 and fully present.
+// Decodes the binary XML wrapper; nullptr unless the magic matches, the text length is
+// non-zero, below 2^31 and fully present, and the text is well-formed UTF-8.
 std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
 
 // Replaces non-finite "value" attributes of the root's children by the defaults of the

@@ -1,0 +1,29 @@
+# LV2: the bundle must load and run in lilv, the reference LV2 host library.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+add_executable(korvel_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/Lv2HostTest.cpp)
+target_compile_definitions(korvel_lv2_tests PRIVATE
+    KORVEL_LV2_BUNDLE="$<TARGET_FILE_DIR:KORVEL_LV2>"
+    KORVEL_LV2_URI="${KORVEL_LV2_URI}"
+    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
+target_link_libraries(korvel_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+add_dependencies(korvel_lv2_tests KORVEL_LV2)
+gtest_discover_tests(korvel_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
+
+find_program(LV2INFO_PROGRAM lv2info REQUIRED)
+add_test(NAME lv2info_lists_bundle
+    COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=$<TARGET_FILE_DIR:KORVEL_LV2>/.." ${LV2INFO_PROGRAM} ${KORVEL_LV2_URI})
+set_tests_properties(lv2info_lists_bundle PROPERTIES LABELS lv2 PASS_REGULAR_EXPRESSION "Name: +KORVEL")
+
+# The bundle's description of the stepped parameters, read with lilv and checked against the
+# processor's own parameters.
+add_executable(korvel_lv2_metadata_tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/lv2/ScalePointTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/plugin/Main.cpp)
+korvel_use_plugin_code(korvel_lv2_metadata_tests)
+target_compile_definitions(korvel_lv2_metadata_tests PRIVATE
+    KORVEL_LV2_BUNDLE="$<TARGET_FILE_DIR:KORVEL_LV2>"
+    KORVEL_LV2_URI="${KORVEL_LV2_URI}")
+target_link_libraries(korvel_lv2_metadata_tests PRIVATE PkgConfig::LILV GTest::gtest)
+add_dependencies(korvel_lv2_metadata_tests KORVEL_LV2)
+gtest_discover_tests(korvel_lv2_metadata_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)

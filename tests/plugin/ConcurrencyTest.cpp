@@ -1,0 +1,156 @@
+// The processor as hosts drive it: audio on its own thread while the message thread loads
+// states, an automation thread moves parameters and the editor reads the meters. These tests
+// make their point in the ThreadSanitizer build; elsewhere they check the output stays sane.
+#include "core/plugin/KorvelProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace korvel;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int blockSize = 256;
+
+juce::MemoryBlock stateWith (float lowBoost, const char* mode)
+{
+    KorvelProcessor source;
+    auto set = [&] (const char* id, float value) {
+        auto* p = source.getState().getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    set ("l_lf_boost", lowBoost);
+    set ("l_in_fet", 1.0f);
+    set ("mode", mode[0] == 'D' ? 1.0f : 2.0f);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+// Runs blocks of a sine until told to stop; counts blocks and any sample that is not finite.
+struct AudioThread
+{
+    KorvelProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, nonFinite { 0 };
+    std::thread thread;
+
+    explicit AudioThread (KorvelProcessor& p) : processor (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        double phase = 0.0;
+        while (! stop.load())
+        {
+            for (int i = 0; i < blockSize; ++i, phase += 0.03)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample (ch, i, 0.5f * (float) std::sin (phase + ch));
+            processor.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    nonFinite += ! std::isfinite (buffer.getSample (ch, i));
+            ++blocks;
+        }
+    }
+
+    void waitForBlocks (int count) const
+    {
+        const int target = blocks.load() + count;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+    }
+};
+} // namespace
+
+TEST (Concurrency, StateLoadsAutomationAndMeterReadsWhileAudioRuns)
+{
+    const juce::MemoryBlock states[] { stateWith (8.0f, "Dual"), stateWith (2.0f, "Mid/Side") };
+    KorvelProcessor processor;
+    processor.prepareToPlay (fs, blockSize);
+    auto& meters = processor.getMeters();
+    meters.analyzerEnabled = true;
+    meters.analyzerSource = 0;
+
+    std::atomic<bool> stopOthers { false };
+    std::atomic<int> meterReads { 0 };
+    {
+        AudioThread audio (processor);
+        std::thread automation ([&] {
+            auto* gain = processor.getState().getParameter ("l_hf_boost");
+            auto* ratio = processor.getState().getParameter ("l_fet_input");
+            for (int i = 0; ! stopOthers.load(); ++i)
+            {
+                gain->setValueNotifyingHost ((float) (i % 11) / 10.0f);
+                ratio->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+                std::this_thread::yield();
+            }
+        });
+        std::thread editor ([&] {
+            std::vector<float> samples (4096);
+            while (! stopOthers.load())
+            {
+                float sink = meters.outputPeak[0].take() + meters.inputPeak[1].take() + meters.gainReductionDb[0].load()
+                             + meters.matchDb.load();
+                meters.analyzerRing.read (samples.data(), (int32_t) samples.size());
+                meters.analyzerSource = meterReads % 3 - 1;
+                sink += samples[0];
+                meterReads += std::isfinite (sink) ? 1 : 1000000;
+                std::this_thread::yield();
+            }
+        });
+
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto& state = states[i % 2];
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            audio.waitForBlocks (2);
+        }
+        stopOthers = true;
+        automation.join();
+        editor.join();
+        EXPECT_EQ (audio.nonFinite.load(), 0);
+        EXPECT_GE (audio.blocks.load(), 40);
+    }
+    EXPECT_EQ (processor.stateVersion.load(), 20);
+    EXPECT_GT (meterReads.load(), 0);
+    EXPECT_LT (meterReads.load(), 1000000) << "a meter read was not finite";
+}
+
+// Before the first block the message thread keeps a standby engine ready for the audio
+// thread to take over; the two meet on a state load that lands as audio starts.
+TEST (Concurrency, StandbyHandoverRacesAStateLoadAtTheStartOfPlayback)
+{
+    const auto state = stateWith (6.0f, "Dual");
+    for (int round = 0; round < 8; ++round)
+    {
+        KorvelProcessor processor;
+        processor.prepareToPlay (fs, blockSize);
+        {
+            AudioThread audio (processor);
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+            audio.waitForBlocks (3);
+            EXPECT_EQ (audio.nonFinite.load(), 0);
+        }
+        EXPECT_EQ (processor.stateVersion.load(), 1);
+        // Whichever engine runs now carries the loaded value.
+        const auto& engine = processor.getEngine (processor.getActiveEngineIndex());
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        EXPECT_DOUBLE_EQ (engine.settings.channels[0].lfBoost, 0.6) << "round " << round;
+    }
+}
