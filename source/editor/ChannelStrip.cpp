@@ -82,8 +82,8 @@ ChannelStrip::ChannelStrip (int stripIndex) : index (stripIndex)
 
 void ChannelStrip::setUpKnob (ParamKnob& knob, int paramIndex, const char* caption, bool fet)
 {
-    const auto& spec = channelParamSpecs[(size_t) paramIndex];
-    const bool stepped = spec.kind == ParamKind::choice;
+    const auto& definition = channelParamSpecs[(size_t) paramIndex];
+    const bool stepped = definition.kind == ParamKind::choice;
     knob.paramIndex = paramIndex;
 
     auto& s = knob.slider;
@@ -91,7 +91,7 @@ void ChannelStrip::setUpKnob (ParamKnob& knob, int paramIndex, const char* capti
     s.setRotaryParameters (1.25f * juce::MathConstants<float>::pi, 2.75f * juce::MathConstants<float>::pi, true);
     s.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 86, layout::valueBoxHeight);
     s.setMouseDragSensitivity (stepped ? 160 : 240);
-    s.getProperties().set (PanelLaf::ticksProperty, stepped ? spec.choices.count : 11);
+    s.getProperties().set (PanelLaf::ticksProperty, stepped ? definition.choices.count : 11);
     s.getProperties().set (PanelLaf::bigProperty, layout::isGainKnob (paramIndex));
 
     s.setColour (juce::Slider::rotarySliderFillColourId, palette::knobFill);

@@ -148,12 +148,12 @@ void StaticPanel::drawChoiceLabels (juce::Graphics& g, std::array<ChannelStrip, 
     for (auto& strip : strips)
         for (auto& knob : strip.knobs)
         {
-            const auto& spec = channelParamSpecs[(size_t) knob.paramIndex];
-            if (! knob.slider.isVisible() || spec.kind != ParamKind::choice || spec.choices.count < 1)
+            const auto& definition = channelParamSpecs[(size_t) knob.paramIndex];
+            if (! knob.slider.isVisible() || definition.kind != ParamKind::choice || definition.choices.count < 1)
                 continue;
             juce::StringArray choices;
-            for (int i = 0; i < spec.choices.count; ++i)
-                choices.add (spec.choices.items[i]);
+            for (int i = 0; i < definition.choices.count; ++i)
+                choices.add (definition.choices.items[i]);
             choicelabels::draw (g, knob.slider, choices);
         }
 }

@@ -63,9 +63,9 @@ int countTicks (const juce::Image& image, int size)
 juce::StringArray choicesOf (int param)
 {
     juce::StringArray texts;
-    const auto& spec = channelParamSpecs[(size_t) param];
-    for (int i = 0; i < spec.choices.count; ++i)
-        texts.add (spec.choices.items[i]);
+    const auto& definition = channelParamSpecs[(size_t) param];
+    for (int i = 0; i < definition.choices.count; ++i)
+        texts.add (definition.choices.items[i]);
     return texts;
 }
 } // namespace

@@ -121,18 +121,18 @@ TEST_F (FactoryLoad, MidSidePresetsSwitchModeAndSetOnlyOneSide)
     EXPECT_EQ (real (p, "mode"), 2.0f);
     EXPECT_EQ (real (p, "r_low_cut"), 4.0f);
     EXPECT_EQ (real (p, "r_hf_bw"), 7.0f);
-    for (const auto& spec : channelParamSpecs)
-        EXPECT_TRUE (isAtDefault (param (p, juce::String ("l_") + spec.id))) << spec.id;
+    for (const auto& definition : channelParamSpecs)
+        EXPECT_TRUE (isAtDefault (param (p, juce::String ("l_") + definition.id))) << definition.id;
 
     moveEverythingOffDefault (p);
     load ("Mid/Side Solid Center");
     EXPECT_EQ (real (p, "mode"), 2.0f);
     EXPECT_EQ (real (p, "l_lf_boost"), 2.0f);
     EXPECT_EQ (real (p, "r_low_cut"), 5.0f);
-    for (const auto& spec : channelParamSpecs)
-        if (juce::String (spec.id) != "low_cut")
+    for (const auto& definition : channelParamSpecs)
+        if (juce::String (definition.id) != "low_cut")
         {
-            EXPECT_TRUE (isAtDefault (param (p, juce::String ("r_") + spec.id))) << spec.id;
+            EXPECT_TRUE (isAtDefault (param (p, juce::String ("r_") + definition.id))) << definition.id;
         }
 }
 

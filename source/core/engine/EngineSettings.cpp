@@ -17,8 +17,8 @@ int32_t choiceOf (const std::array<float, numChannelParams>& v, int param) noexc
 
 double clamped (const std::array<float, numChannelParams>& v, int param) noexcept
 {
-    const auto& spec = channelParamSpecs[(size_t) param];
-    return std::clamp ((double) v[(size_t) param], spec.min, spec.max);
+    const auto& definition = channelParamSpecs[(size_t) param];
+    return std::clamp ((double) v[(size_t) param], definition.min, definition.max);
 }
 
 double knobAmount (float v) noexcept { return std::clamp ((double) v / 10.0, 0.0, 1.0); }

@@ -255,9 +255,9 @@ inline int32_t choiceIndex (float value, int lastIndex) noexcept
     return (int32_t) (rounded < 0 ? 0 : (rounded > lastIndex ? lastIndex : rounded));
 }
 
-inline int32_t choiceIndex (float value, const ParamSpec& spec) noexcept
+inline int32_t choiceIndex (float value, const ParamSpec& definition) noexcept
 {
-    return choiceIndex (value, spec.lastChoice());
+    return choiceIndex (value, definition.lastChoice());
 }
 
 } // namespace korvel

@@ -75,8 +75,8 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
         syncEngineParams (engine);
 
     for (const auto& set : channelSetIdPrefixes)
-        for (const auto& spec : channelParamSpecs)
-            snapshotParams.push_back (parameters.getParameter (juce::String (set) + spec.id));
+        for (const auto& definition : channelParamSpecs)
+            snapshotParams.push_back (parameters.getParameter (juce::String (set) + definition.id));
     for (int i = 0; i < numEngineParams; ++i)
         if (! isMonitoringParam (i))
             snapshotParams.push_back (parameters.getParameter (engineParamSpecs[(size_t) i].id));

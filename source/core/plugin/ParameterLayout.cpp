@@ -58,10 +58,10 @@ juce::NormalisableRange<float> logRange (float start, float end)
              [] (float s, float e, float v) { return std::log (v / s) / std::log (e / s); } };
 }
 
-juce::NormalisableRange<float> rangeOf (const ParamSpec& spec)
+juce::NormalisableRange<float> rangeOf (const ParamSpec& definition)
 {
-    const auto min = (float) spec.min, max = (float) spec.max;
-    return spec.kind == ParamKind::logarithmic ? logRange (min, max) : juce::NormalisableRange<float> (min, max);
+    const auto min = (float) definition.min, max = (float) definition.max;
+    return definition.kind == ParamKind::logarithmic ? logRange (min, max) : juce::NormalisableRange<float> (min, max);
 }
 
 // Value-to-text and text-to-value functions of a format; the framework's own where none is given.
@@ -82,21 +82,21 @@ std::pair<juce::String (*) (float), float (*) (const juce::String&)> textFunctio
     return { nullptr, nullptr };
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec, const juce::String& idPrefix,
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& definition, const juce::String& idPrefix,
                                                            const juce::String& namePrefix)
 {
-    const juce::ParameterID id { idPrefix + spec.id, spec.versionHint };
-    const auto name = namePrefix + spec.name;
-    switch (spec.kind)
+    const juce::ParameterID id { idPrefix + definition.id, definition.versionHint };
+    const auto name = namePrefix + definition.name;
+    switch (definition.kind)
     {
         case ParamKind::toggle:
-            return std::make_unique<juce::AudioParameterBool> (id, name, spec.defaultValue >= 0.5);
+            return std::make_unique<juce::AudioParameterBool> (id, name, definition.defaultValue >= 0.5);
         case ParamKind::choice:
         {
             juce::StringArray items;
-            for (int i = 0; i < spec.choices.count; ++i)
-                items.add (spec.choices.items[i]);
-            return std::make_unique<juce::AudioParameterChoice> (id, name, items, (int) spec.defaultValue);
+            for (int i = 0; i < definition.choices.count; ++i)
+                items.add (definition.choices.items[i]);
+            return std::make_unique<juce::AudioParameterChoice> (id, name, items, (int) definition.defaultValue);
         }
         case ParamKind::knob:
         case ParamKind::fetKnob:
@@ -105,13 +105,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& spec
             break;
     }
 
-    auto attributes = Attributes().withLabel (spec.label);
-    const auto [toText, fromText] = textFunctions (spec.text);
+    auto attributes = Attributes().withLabel (definition.label);
+    const auto [toText, fromText] = textFunctions (definition.text);
     if (toText != nullptr)
         attributes = attributes.withStringFromValueFunction ([toText = toText] (float v, int) { return toText (v); });
     if (fromText != nullptr)
         attributes = attributes.withValueFromStringFunction ([fromText = fromText] (const juce::String& t) { return fromText (t); });
-    return std::make_unique<juce::AudioParameterFloat> (id, name, rangeOf (spec), (float) spec.defaultValue, attributes);
+    return std::make_unique<juce::AudioParameterFloat> (id, name, rangeOf (definition), (float) definition.defaultValue, attributes);
 }
 } // namespace
 
@@ -119,10 +119,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     for (size_t set = 0; set < 2; ++set)
-        for (const auto& spec : channelParamSpecs)
-            layout.add (makeParameter (spec, channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
-    for (const auto& spec : engineParamSpecs)
-        layout.add (makeParameter (spec, {}, {}));
+        for (const auto& definition : channelParamSpecs)
+            layout.add (makeParameter (definition, channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
+    for (const auto& definition : engineParamSpecs)
+        layout.add (makeParameter (definition, {}, {}));
     return layout;
 }
 
