@@ -3,6 +3,8 @@
 // The editor's settings kept as root properties of the processor's state tree, so the host's
 // project saves them with the plug-in. Written without an undo manager: they are not edits.
 
+#include "core/plugin/StateFormat.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace korvel::uisettings
@@ -13,7 +15,8 @@ inline const juce::Identifier dots { "dots" };
 inline const juce::Identifier steps { "steps" };
 inline const juce::Identifier analyzer { "analyzer" };
 inline const juce::Identifier unlinkMode { "unlinkMode" };
-inline const juce::Identifier preset { "preset" };
+// The preset name is the state's own property.
+inline const juce::Identifier& preset = stateformat::presetAttribute;
 
 double readScale (const juce::ValueTree& state);          // 0.35 .. 1.5, default 0.7
 double readDbRange (const juce::ValueTree& state);        // 12 .. 36, default 24
