@@ -42,6 +42,24 @@ namespace
                 po[j * n + i] = column[i];
         }
     }
+
+    // Back substitution of an upper-triangular complex system held as real and imaginary parts,
+    // with the reciprocals of its pivots.
+    template <int N, class CVec>
+    void backSubstitute (const double (&re)[N][N], const double (&im)[N][N], const double (&br)[N], const double (&bi)[N],
+                         const double (&invRe)[N], const double (&invIm)[N], CVec& result) noexcept
+    {
+        for (int i = N - 1; i >= 0; --i)
+        {
+            double sr = br[i], si = bi[i];
+            for (int j = i + 1; j < N; ++j)
+            {
+                sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
+                si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
+            }
+            result[i] = typename CVec::Scalar (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
+        }
+    }
 }
 
 template <int N, int G>
@@ -201,16 +219,7 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
             bi[i] -= fr * bi[k] + fi * br[k];
         }
     }
-    for (int i = N - 1; i >= 0; --i)
-    {
-        double sr = br[i], si = bi[i];
-        for (int j = i + 1; j < N; ++j)
-        {
-            sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
-            si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
-        }
-        result[i] = Complex (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
-    }
+    backSubstitute (re, im, br, bi, invRe, invIm, result);
     return true;
 }
 
@@ -326,16 +335,7 @@ bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shi
             bi[i] -= fr * bi[k] + fi * br[k];
         }
     }
-    for (int i = N - 1; i >= 0; --i)
-    {
-        double sr = br[i], si = bi[i];
-        for (int j = i + 1; j < N; ++j)
-        {
-            sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
-            si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
-        }
-        result[i] = Complex (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
-    }
+    backSubstitute (re, im, br, bi, invRe, invIm, result);
     return true;
 }
 
