@@ -118,6 +118,15 @@ void KorvelProcessor::syncEngineParams (DspEngine& engine) const noexcept
     syncEngineSettings (readRawValues(), channelParamDefaults, engine.settings);
 }
 
+EngineSettings KorvelProcessor::snapshotSettings() const noexcept
+{
+    const auto raw = readRawValues();
+    EngineSettings settings;
+    syncEngineSettings (raw, channelParamDefaults, settings);
+    settings.bypass = raw.engine[ep::bypass] >= 0.5f;
+    return settings;
+}
+
 std::array<float, numCapturedParams> KorvelProcessor::captureEngineParams() const noexcept
 {
     return flatten (readRawValues());

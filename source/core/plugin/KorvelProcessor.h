@@ -76,6 +76,9 @@ public:
     void prepareStandbyEngine();
     void syncEngineParams (DspEngine& engine) const noexcept;
     std::array<float, numCapturedParams> captureEngineParams() const noexcept;
+    // The engine's settings from the live parameter values, bypass included (for the editor's
+    // displays; both channel sets as stored, whatever the mode).
+    EngineSettings snapshotSettings() const noexcept;
 
     juce::AudioProcessorValueTreeState& getState() noexcept { return parameters; }
     int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
