@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <vector>
 
 namespace korvel
 {
@@ -42,6 +43,12 @@ public:
     double getDbRange() const noexcept { return dbRange; }
     bool isDotsView() const noexcept { return dotsView; }
     int getSelectedChannel() const noexcept { return selectedChannel; }
+    // The channel set whose key equaliser the curve view edits, -1 outside KEY mode.
+    int getKeyEditChannel() const noexcept { return keyEditChannel; }
+    // The last response curves picked up from the curve thread (322 dB values per set, empty
+    // before the first result) and the key equaliser's curve (empty outside KEY mode).
+    const std::array<std::vector<float>, 2>& getResponseCurves() const noexcept { return responseCurves; }
+    const std::vector<float>& getKeyCurve() const noexcept { return keyCurve; }
     juce::Component& getContent() noexcept { return contentComponent; }
     ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
     ParamKnob& getOutputKnob() noexcept { return output; }
@@ -69,6 +76,9 @@ private:
     juce::Component contentComponent;
 
     int selectedChannel = 0;
+    int keyEditChannel = -1;
+    std::array<std::vector<float>, 2> responseCurves;
+    std::vector<float> keyCurve;
     int lastMode = -1;
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
