@@ -267,6 +267,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));
+    paintCurveView (g);
 }
 
 void KorvelEditor::setDotsView (bool on)
@@ -335,15 +336,15 @@ void KorvelEditor::resyncSettings()
     const double range = uisettings::readDbRange (state);
     if (range != dbRange)
         setDbRange (range);
-    const bool analyzer = uisettings::readAnalyzer (state);
-    if (analyzer != analyzerButton.getToggleState())
+    const bool analyzerOn = uisettings::readAnalyzer (state);
+    if (analyzerOn != analyzerButton.getToggleState())
     {
-        analyzerButton.setToggleState (analyzer, juce::dontSendNotification);
-        processor.getMeters().analyzerEnabled.store (analyzer);
+        analyzerButton.setToggleState (analyzerOn, juce::dontSendNotification);
+        processor.getMeters().analyzerEnabled.store (analyzerOn);
     }
 }
 
-void KorvelEditor::frameUpdate (double)
+void KorvelEditor::frameUpdate (double dt)
 {
     const auto stateVersion = processor.stateVersion.load();
     const auto historyVersion = processor.historyVersion.load();
@@ -366,6 +367,8 @@ void KorvelEditor::frameUpdate (double)
         updateChannelLabels();
         repaintEverything();
     }
+
+    updateCurveView (dt);
 }
 
 void KorvelEditor::onVerticalBlank (double displayTime)

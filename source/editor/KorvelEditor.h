@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/plugin/KorvelProcessor.h"
+#include "editor/AnalyzerView.h"
 #include "editor/ChannelStrip.h"
+#include "editor/CurveThread.h"
 #include "editor/FrameClock.h"
 #include "editor/PanelLaf.h"
 #include "editor/ParamControls.h"
@@ -62,6 +64,9 @@ public:
 
     static constexpr int numGlobalSwitches = 4;   // BYPASS, MATCH, DELTA, FET FIRST
 
+    // The worker that computes the response curves off the message thread.
+    using Curve = CurveThread;
+
 private:
     void timerCallback() override;
     void onVerticalBlank (double displayTime);
@@ -69,6 +74,11 @@ private:
     void resyncSettings();
     int currentMode() const;
     void repaintEverything();
+    // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
+    void updateCurveView (double dt);
+    void updateKeyCurve (const EngineSettings& settings);
+    void repaintCurveArea();
+    void paintCurveView (juce::Graphics& g);
 
     KorvelProcessor& processor;
 
@@ -79,6 +89,11 @@ private:
     int keyEditChannel = -1;
     std::array<std::vector<float>, 2> responseCurves;
     std::vector<float> keyCurve;
+    FetKeySettings keyCurveInputs;
+    bool keyCurveInputsValid = false;
+    std::vector<double> lastCurveRequestKey;
+    int32_t seenCurveGeneration = 0;
+    AnalyzerView analyzer;
     int lastMode = -1;
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
@@ -106,6 +121,7 @@ private:
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;
     juce::VBlankAttachment verticalBlank;
+    Curve curve;    // last, so the worker stops before anything it could be handed goes away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelEditor)
 };
