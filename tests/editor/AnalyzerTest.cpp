@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 
 // The spectrum analyzer: what it reads from the processor's ring, the spectrum it shows, and how
 // it draws over the plot.
@@ -340,6 +341,32 @@ TEST_F (AnalyzerDrawing, SilenceAndAnUnbuiltAnalyzerDrawNothing)
     // No region and no line along the bottom edge.
     pair = drawOverPanel();
     EXPECT_EQ (pair.changedInsideAndOutside ({}).second, 0);
+}
+
+TEST_F (Analyzer, ButtonSwitchesTheFeedAndIsRemembered)
+{
+    auto findAnalyzerButton = [this]() -> juce::Button& {
+        for (auto* child : editor->getContent().getChildren())
+            if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "ANALYZER")
+                return *b;
+        throw std::runtime_error ("no ANALYZER button");
+    };
+
+    openEditor();
+    auto& meters = processor->getMeters();
+    EXPECT_TRUE (meters.analyzerEnabled.load());
+    findAnalyzerButton().triggerClick();
+    pump();
+    EXPECT_FALSE (meters.analyzerEnabled.load());
+    EXPECT_FALSE (uisettings::readAnalyzer (state()));
+
+    openEditor();
+    EXPECT_FALSE (findAnalyzerButton().getToggleState());
+    EXPECT_FALSE (meters.analyzerEnabled.load());
+    findAnalyzerButton().triggerClick();
+    pump();
+    EXPECT_TRUE (meters.analyzerEnabled.load());
+    EXPECT_TRUE (uisettings::readAnalyzer (state()));
 }
 
 } // namespace
