@@ -121,6 +121,13 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p)
     bindControls();
 
     processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
+    analyzerButton.onClick = [this]
+    {
+        const bool on = analyzerButton.getToggleState();
+        auto settings = processor.getState().state;
+        uisettings::write (settings, uisettings::analyzer, on);
+        processor.getMeters().analyzerEnabled.store (on);
+    };
     setDotsView (uisettings::readDots (state));
 
     for (auto* child : contentComponent.getChildren())

@@ -8,6 +8,7 @@
 #include "editor/MeterGeometry.h"
 #include "editor/Palette.h"
 #include "editor/PanelFonts.h"
+#include "editor/PlotShape.h"
 
 namespace korvel
 {
@@ -85,10 +86,7 @@ void StaticPanel::drawFaceplate (juce::Graphics& g, const Inputs& inputs)
 // Drawn in pixels, so the plot's edges, rounded corners and grid lines land on whole pixels.
 void StaticPanel::drawPlot (juce::Graphics& g, float k, double dbRange)
 {
-    const auto plot = layout::plotBox.toFloat();
-    const juce::Rectangle<float> px { std::round (plot.getX() * k), std::round (plot.getY() * k),
-                                      std::round (plot.getRight() * k) - std::round (plot.getX() * k),
-                                      std::round (plot.getBottom() * k) - std::round (plot.getY() * k) };
+    const auto px = plotshape::pixelBounds (k);
     const float corner = std::round (7.0f * k);
 
     g.setColour (palette::plot);
