@@ -216,7 +216,7 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
     g.reduceClipRegion (layout::plotBox.toRect());
 
     if (f.analyzer != nullptr)
-        f.analyzer->paint (g, f.dbRange);
+        f.analyzer->paint (g);
 
     const bool keyMode = f.keyEditChannel >= 0;
     const auto order = passOrder (f);
