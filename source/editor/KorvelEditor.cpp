@@ -7,7 +7,6 @@
 #include "editor/PanelFonts.h"
 #include "editor/UiSettings.h"
 #include "presets/PresetFolder.h"
-#include "presets/PresetMenu.h"
 
 namespace korvel
 {
@@ -38,7 +37,8 @@ const std::array<layout::Box, KorvelEditor::numGlobalSwitches> globalSwitchBoxes
                                                                                     layout::deltaBox, layout::fetFirstBox };
 } // namespace
 
-KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+KorvelEditor::KorvelEditor (KorvelProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), presets (p, presetSelector, presetFolder())
 {
     auto& state = processor.getState().state;
 
@@ -109,16 +109,10 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p)
     listenMid.setToggleState (listen == 1, juce::dontSendNotification);
     listenSide.setToggleState (listen == 2, juce::dontSendNotification);
 
-    const auto menu = PresetMenu::build (presetFolder());
-    for (const auto& entry : menu.getEntries())
-    {
-        if (entry.isHeading)
-            presetSelector.addSectionHeading (entry.text);
-        else
-            presetSelector.addItem (entry.text, entry.itemId);
-    }
-    presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
+    presets.rebuildMenu();
     bindControls();
+    wireBarButtons();
+    wireStripButtons();
 
     processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
     analyzerButton.onClick = [this]
@@ -262,6 +256,16 @@ void KorvelEditor::placeControls()
     rightButton.setBounds (rightBox.toRect());
 }
 
+void KorvelEditor::keyCurveChanged()
+{
+    // The key curve's computation lives with the curve view, which fills this in.
+}
+
+void KorvelEditor::clearDotFocus()
+{
+    // Dot editing keeps its hovered and dragged dot; it clears them here.
+}
+
 void KorvelEditor::paint (juce::Graphics& g)
 {
     const float p = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -274,6 +278,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));
+    paintBarDisplays (g);
 }
 
 void KorvelEditor::setDotsView (bool on)
@@ -281,6 +286,7 @@ void KorvelEditor::setDotsView (bool on)
     dotsView = on;
     auto state = processor.getState().state;
     uisettings::write (state, uisettings::dots, on);
+    clearDotFocus();
     dotsButton.setToggleState (on, juce::dontSendNotification);
     updateChannelLabels();
     resized();
@@ -350,7 +356,7 @@ void KorvelEditor::resyncSettings()
     }
 }
 
-void KorvelEditor::frameUpdate (double)
+void KorvelEditor::frameUpdate (double dt)
 {
     const auto stateVersion = processor.stateVersion.load();
     const auto historyVersion = processor.historyVersion.load();
@@ -366,13 +372,23 @@ void KorvelEditor::frameUpdate (double)
     {
         if (mode == 0)
             selectedChannel = 0;
+        if (keyEditChannel >= 0)
+        {
+            keyEditChannel = selectedChannel;
+            processor.getMeters().analyzerSource.store (keyEditChannel);
+        }
         lastMode = mode;
         for (size_t m = 0; m < modeButtons.size(); ++m)
             modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
         bindControls();
         updateChannelLabels();
+        updateKeyButtons();
         repaintEverything();
     }
+
+    updateBarButtons();
+    updateMeters (dt);
+    updateStatusText();
 }
 
 void KorvelEditor::onVerticalBlank (double displayTime)

@@ -2,10 +2,14 @@
 
 #include "core/plugin/KorvelProcessor.h"
 #include "editor/ChannelStrip.h"
+#include "editor/DesignLayout.h"
 #include "editor/FrameClock.h"
+#include "editor/MeterDisplay.h"
 #include "editor/PanelLaf.h"
 #include "editor/ParamControls.h"
+#include "editor/PresetControls.h"
 #include "editor/StaticPanel.h"
+#include "editor/StatusText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,6 +43,17 @@ public:
     void applySteps();
     void updateChannelLabels();
 
+    // Stereo / Dual / Mid/Side as one undo step; leaving Stereo starts R/S equal to L/M.
+    void setMode (int mode);
+    // Copies one channel set's values onto the other.
+    void copyChannel (int fromSet, int toSet);
+    // The set the curve view edits (and, in KEY mode, whose key equaliser).
+    void selectChannel (int set);
+    // The scale menu's answer: an item ID, or 0 when it was dismissed.
+    void chooseScale (int itemId);
+    // Where the save dialog's answer goes.
+    bool savePresetTo (const juce::File& chosen) { return presets.saveTo (chosen); }
+
     double getScale() const noexcept { return scale; }
     double getDbRange() const noexcept { return dbRange; }
     bool isDotsView() const noexcept { return dotsView; }
@@ -57,6 +72,20 @@ public:
     juce::TextButton& getDbRangeButton() noexcept { return dbRangeButton; }
     juce::TextButton& getModeButton (int m) noexcept { return *modeButtons[(size_t) m]; }
     juce::ComboBox& getPresetSelector() noexcept { return presetSelector; }
+    const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
+    juce::TextButton& getSlotButton (int slot) noexcept { return slot == 0 ? slotA : slotB; }
+    juce::TextButton& getCopySlotButton() noexcept { return copySlot; }
+    juce::TextButton& getUndoButton() noexcept { return undoButton; }
+    juce::TextButton& getRedoButton() noexcept { return redoButton; }
+    juce::TextButton& getLinkButton() noexcept { return linkButton; }
+    juce::TextButton& getChannelButton (int set) noexcept { return set == 0 ? leftButton : rightButton; }
+    juce::TextButton& getListenButton (int value) noexcept { return value == 1 ? listenMid : listenSide; }
+    juce::TextButton& getStepsButton() noexcept { return stepsButton; }
+    juce::TextButton& getAnalyzerButton() noexcept { return analyzerButton; }
+    juce::TextButton& getDotsButton() noexcept { return dotsButton; }
+    juce::TextButton& getSaveButton() noexcept { return saveButton; }
+    const MeterDisplay& getMeterDisplay() const noexcept { return meterDisplay; }
+    const StatusText& getStatusText() const noexcept { return statusText; }
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
     PanelLaf& getPanelLaf() noexcept { return laf; }
 
@@ -69,6 +98,25 @@ private:
     void resyncSettings();
     int currentMode() const;
     void repaintEverything();
+    void repaintDesignArea (const layout::Box&);
+
+    void wireBarButtons();
+    void wireStripButtons();
+    void pressLink();
+    void pressKey (int strip);
+    void showScaleMenu();
+    void updateKeyButtons();
+    // Per frame: A/B, UNDO/REDO, listen and solo buttons follow the processor.
+    void updateBarButtons();
+    void updateMeters (double dt);
+    void updateStatusText();
+    // The meters and the MATCH/LATENCY lines, in design units over the static panel.
+    void paintBarDisplays (juce::Graphics&);
+    // The key curve's inputs changed (KEY mode entered, left or moved to the other set): forget
+    // them and, in KEY mode, compute the curve again.
+    void keyCurveChanged();
+    // Drops the curve view's hovered and dragged dot.
+    void clearDotFocus();
 
     KorvelProcessor& processor;
 
@@ -92,6 +140,7 @@ private:
     juce::TextButton scaleButton { "100 %" }, dbRangeButton { "24 dB" };
     double dbRange = 24.0;
     juce::ComboBox presetSelector;
+    PresetControls presets;
     juce::Label listenLabel { {}, "LISTEN" };
     juce::TextButton listenMid { "MID" }, listenSide { "SIDE" };
     juce::TextButton stereoButton { "STEREO" }, dualButton { "DUAL" }, msButton { "M/S" };
@@ -102,6 +151,8 @@ private:
     double scale = 0.7;
     bool applyingScale = false;
     StaticPanel staticPanel;
+    MeterDisplay meterDisplay;
+    StatusText statusText;
     FrameClock frameClock;
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;
