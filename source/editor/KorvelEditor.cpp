@@ -115,13 +115,6 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     wireStripButtons();
 
     processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
-    analyzerButton.onClick = [this]
-    {
-        const bool on = analyzerButton.getToggleState();
-        auto settings = processor.getState().state;
-        uisettings::write (settings, uisettings::analyzer, on);
-        processor.getMeters().analyzerEnabled.store (on);
-    };
     setDotsView (uisettings::readDots (state));
 
     for (auto* child : contentComponent.getChildren())
