@@ -267,6 +267,14 @@ void KorvelEditor::paint (juce::Graphics& g)
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));
+
+    // Dots, until the curve view paints them in its own order.
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
+        g.reduceClipRegion (layout::plotBox.toRect());
+        dots.paint (g, dotView());
+    }
 }
 
 void KorvelEditor::setDotsView (bool on)
