@@ -256,7 +256,7 @@ void KorvelEditor::keyCurveChanged()
 
 void KorvelEditor::clearDotFocus()
 {
-    // Dot editing keeps its hovered and dragged dot; it clears them here.
+    dots.clear();
 }
 
 void KorvelEditor::paint (juce::Graphics& g)
@@ -272,6 +272,14 @@ void KorvelEditor::paint (juce::Graphics& g)
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));
     paintBarDisplays (g);
+
+    // Dots, until the curve view paints them in its own order.
+    {
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
+        g.reduceClipRegion (layout::plotBox.toRect());
+        dots.paint (g, dotView());
+    }
 }
 
 void KorvelEditor::setDotsView (bool on)

@@ -3,6 +3,7 @@
 #include "core/plugin/KorvelProcessor.h"
 #include "editor/ChannelStrip.h"
 #include "editor/DesignLayout.h"
+#include "editor/DotEditing.h"
 #include "editor/FrameClock.h"
 #include "editor/MeterDisplay.h"
 #include "editor/PanelLaf.h"
@@ -14,6 +15,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace korvel
@@ -30,6 +32,19 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+
+    // The curve view's dots and the logo link (EditorMouse.cpp).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // Opens the maker's site; replaceable so that nothing launches a browser unasked.
+    std::function<bool (const juce::URL&)> openSite = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    static constexpr const char* siteAddress = "https://brellow.audio";
 
     // (Re)attaches every control; the mode decides which set the second strip moves.
     void bindControls();
@@ -88,6 +103,9 @@ public:
     const StatusText& getStatusText() const noexcept { return statusText; }
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
     PanelLaf& getPanelLaf() noexcept { return laf; }
+    const DotEditing& getDots() const noexcept { return dots; }
+    // What the dots see of the view right now.
+    DotView dotView() const;
 
     static constexpr int numGlobalSwitches = 4;   // BYPASS, MATCH, DELTA, FET FIRST
 
@@ -117,6 +135,8 @@ private:
     void keyCurveChanged();
     // Drops the curve view's hovered and dragged dot.
     void clearDotFocus();
+    juce::Point<float> toDesignUnits (const juce::MouseEvent&) const;
+    void repaintDots();
 
     KorvelProcessor& processor;
 
@@ -128,6 +148,8 @@ private:
     std::array<std::vector<float>, 2> responseCurves;
     std::vector<float> keyCurve;
     int lastMode = -1;
+    DotEditing dots { processor.getState() };
+    bool overLogo = false;
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
 
