@@ -4,6 +4,7 @@
 #include "editor/AnalyzerView.h"
 #include "editor/CurveGeometry.h"
 #include "editor/DesignLayout.h"
+#include "editor/DotPill.h"
 #include "editor/Palette.h"
 #include "editor/PanelFonts.h"
 
@@ -142,14 +143,8 @@ void paintHelpLine (juce::Graphics& g, const char* text)
 void paintKeyPill (juce::Graphics& g, int mode, int channel)
 {
     const auto text = keyPillText (mode, channel);
-    const auto font = panelfonts::font (11.5f, true);
-    const float w = (float) font.getStringWidthFloat (text) + 16.0f;
-    const juce::Rectangle<float> box (keyPillCentreX - w / 2.0f, keyPillTop, w, 20.0f);
-    g.setColour (palette::channelColour (channel));
-    g.fillRoundedRectangle (box, 5.0f);
-    g.setFont (font);
-    g.setColour (palette::buttonTextOn);
-    g.drawText (text, box, juce::Justification::centred, false);
+    dots::drawPill (g, text, dots::pillBoxCentredAt (text, keyPillCentreX, keyPillTop), palette::channelColour (channel),
+                    palette::buttonTextOn);
 }
 
 void paintBanner (juce::Graphics& g, const CurveViewFrame& f)

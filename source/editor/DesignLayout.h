@@ -56,6 +56,8 @@ inline constexpr Box rightBox { 986, 378, 76, 24 };
 
 // Regions the editor paints itself.
 inline constexpr Box curveArea { 270, 15, 1309, 346 };
+// The curve area grown by 24 on each side: a grown dot, its outline and its pill fit inside.
+inline constexpr Box dotRepaintBox { 246, -9, 1357, 394 };
 inline constexpr Box plotBox { 294, 39, 1261, 298 };
 inline constexpr float plotCornerRadius = 6.0f;
 inline constexpr Box meterArea { 1588, 39, 214, 298 };

@@ -7,7 +7,6 @@
 #include "editor/PanelFonts.h"
 #include "editor/UiSettings.h"
 #include "presets/PresetFolder.h"
-#include "presets/PresetMenu.h"
 
 namespace korvel
 {
@@ -38,7 +37,8 @@ const std::array<layout::Box, KorvelEditor::numGlobalSwitches> globalSwitchBoxes
                                                                                     layout::deltaBox, layout::fetFirstBox };
 } // namespace
 
-KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p), processor (p)
+KorvelEditor::KorvelEditor (KorvelProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), presets (p, presetSelector, presetFolder())
 {
     auto& state = processor.getState().state;
 
@@ -109,25 +109,12 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p) : juce::AudioProcessorEditor (p)
     listenMid.setToggleState (listen == 1, juce::dontSendNotification);
     listenSide.setToggleState (listen == 2, juce::dontSendNotification);
 
-    const auto menu = PresetMenu::build (presetFolder());
-    for (const auto& entry : menu.getEntries())
-    {
-        if (entry.isHeading)
-            presetSelector.addSectionHeading (entry.text);
-        else
-            presetSelector.addItem (entry.text, entry.itemId);
-    }
-    presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
+    presets.rebuildMenu();
     bindControls();
+    wireBarButtons();
+    wireStripButtons();
 
     processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
-    analyzerButton.onClick = [this]
-    {
-        const bool on = analyzerButton.getToggleState();
-        auto settings = processor.getState().state;
-        uisettings::write (settings, uisettings::analyzer, on);
-        processor.getMeters().analyzerEnabled.store (on);
-    };
     setDotsView (uisettings::readDots (state));
 
     for (auto* child : contentComponent.getChildren())
@@ -262,6 +249,19 @@ void KorvelEditor::placeControls()
     rightButton.setBounds (rightBox.toRect());
 }
 
+void KorvelEditor::keyCurveChanged()
+{
+    keyCurveInputsValid = false;
+    keyCurve.clear();
+    if (keyEditChannel >= 0)
+        updateKeyCurve (processor.snapshotSettings());
+}
+
+void KorvelEditor::clearDotFocus()
+{
+    dots.clear();
+}
+
 void KorvelEditor::paint (juce::Graphics& g)
 {
     const float p = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -275,6 +275,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
                                                                       (float) getHeight() / (float) background.getHeight()));
     paintCurveView (g);
+    paintBarDisplays (g);
 }
 
 void KorvelEditor::setDotsView (bool on)
@@ -282,6 +283,7 @@ void KorvelEditor::setDotsView (bool on)
     dotsView = on;
     auto state = processor.getState().state;
     uisettings::write (state, uisettings::dots, on);
+    clearDotFocus();
     dotsButton.setToggleState (on, juce::dontSendNotification);
     updateChannelLabels();
     resized();
@@ -367,14 +369,23 @@ void KorvelEditor::frameUpdate (double dt)
     {
         if (mode == 0)
             selectedChannel = 0;
+        if (keyEditChannel >= 0)
+        {
+            keyEditChannel = selectedChannel;
+            processor.getMeters().analyzerSource.store (keyEditChannel);
+        }
         lastMode = mode;
         for (size_t m = 0; m < modeButtons.size(); ++m)
             modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
         bindControls();
         updateChannelLabels();
+        updateKeyButtons();
         repaintEverything();
     }
 
+    updateBarButtons();
+    updateMeters (dt);
+    updateStatusText();
     updateCurveView (dt);
 }
 

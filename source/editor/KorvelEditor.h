@@ -4,14 +4,20 @@
 #include "editor/AnalyzerView.h"
 #include "editor/ChannelStrip.h"
 #include "editor/CurveThread.h"
+#include "editor/DesignLayout.h"
+#include "editor/DotEditing.h"
 #include "editor/FrameClock.h"
+#include "editor/MeterDisplay.h"
 #include "editor/PanelLaf.h"
 #include "editor/ParamControls.h"
+#include "editor/PresetControls.h"
 #include "editor/StaticPanel.h"
+#include "editor/StatusText.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace korvel
@@ -29,6 +35,19 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // The curve view's dots and the logo link (EditorMouse.cpp).
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    // Opens the maker's site; replaceable so that nothing launches a browser unasked.
+    std::function<bool (const juce::URL&)> openSite = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
+    static constexpr const char* siteAddress = "https://brellow.audio";
+
     // (Re)attaches every control; the mode decides which set the second strip moves.
     void bindControls();
     // Sizes the window to the current scale within the limits.
@@ -40,6 +59,17 @@ public:
     void setDbRange (double range);
     void applySteps();
     void updateChannelLabels();
+
+    // Stereo / Dual / Mid/Side as one undo step; leaving Stereo starts R/S equal to L/M.
+    void setMode (int mode);
+    // Copies one channel set's values onto the other.
+    void copyChannel (int fromSet, int toSet);
+    // The set the curve view edits (and, in KEY mode, whose key equaliser).
+    void selectChannel (int set);
+    // The scale menu's answer: an item ID, or 0 when it was dismissed.
+    void chooseScale (int itemId);
+    // Where the save dialog's answer goes.
+    bool savePresetTo (const juce::File& chosen) { return presets.saveTo (chosen); }
 
     double getScale() const noexcept { return scale; }
     double getDbRange() const noexcept { return dbRange; }
@@ -59,8 +89,25 @@ public:
     juce::TextButton& getDbRangeButton() noexcept { return dbRangeButton; }
     juce::TextButton& getModeButton (int m) noexcept { return *modeButtons[(size_t) m]; }
     juce::ComboBox& getPresetSelector() noexcept { return presetSelector; }
+    const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
+    juce::TextButton& getSlotButton (int slot) noexcept { return slot == 0 ? slotA : slotB; }
+    juce::TextButton& getCopySlotButton() noexcept { return copySlot; }
+    juce::TextButton& getUndoButton() noexcept { return undoButton; }
+    juce::TextButton& getRedoButton() noexcept { return redoButton; }
+    juce::TextButton& getLinkButton() noexcept { return linkButton; }
+    juce::TextButton& getChannelButton (int set) noexcept { return set == 0 ? leftButton : rightButton; }
+    juce::TextButton& getListenButton (int value) noexcept { return value == 1 ? listenMid : listenSide; }
+    juce::TextButton& getStepsButton() noexcept { return stepsButton; }
+    juce::TextButton& getAnalyzerButton() noexcept { return analyzerButton; }
+    juce::TextButton& getDotsButton() noexcept { return dotsButton; }
+    juce::TextButton& getSaveButton() noexcept { return saveButton; }
+    const MeterDisplay& getMeterDisplay() const noexcept { return meterDisplay; }
+    const StatusText& getStatusText() const noexcept { return statusText; }
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
     PanelLaf& getPanelLaf() noexcept { return laf; }
+    const DotEditing& getDots() const noexcept { return dots; }
+    // What the dots see of the view right now.
+    DotView dotView() const;
 
     static constexpr int numGlobalSwitches = 4;   // BYPASS, MATCH, DELTA, FET FIRST
 
@@ -77,8 +124,28 @@ private:
     // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
     void updateCurveView (double dt);
     void updateKeyCurve (const EngineSettings& settings);
-    void repaintCurveArea();
     void paintCurveView (juce::Graphics& g);
+    void repaintDesignArea (const layout::Box&);
+
+    void wireBarButtons();
+    void wireStripButtons();
+    void pressLink();
+    void pressKey (int strip);
+    void showScaleMenu();
+    void updateKeyButtons();
+    // Per frame: A/B, UNDO/REDO, listen and solo buttons follow the processor.
+    void updateBarButtons();
+    void updateMeters (double dt);
+    void updateStatusText();
+    // The meters and the MATCH/LATENCY lines, in design units over the static panel.
+    void paintBarDisplays (juce::Graphics&);
+    // The key curve's inputs changed (KEY mode entered, left or moved to the other set): forget
+    // them and, in KEY mode, compute the curve again.
+    void keyCurveChanged();
+    // Drops the curve view's hovered and dragged dot.
+    void clearDotFocus();
+    juce::Point<float> toDesignUnits (const juce::MouseEvent&) const;
+    void repaintDots();
 
     KorvelProcessor& processor;
 
@@ -95,6 +162,8 @@ private:
     int32_t seenCurveGeneration = 0;
     AnalyzerView analyzer;
     int lastMode = -1;
+    DotEditing dots { processor.getState() };
+    bool overLogo = false;
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
 
@@ -107,6 +176,7 @@ private:
     juce::TextButton scaleButton { "100 %" }, dbRangeButton { "24 dB" };
     double dbRange = 24.0;
     juce::ComboBox presetSelector;
+    PresetControls presets;
     juce::Label listenLabel { {}, "LISTEN" };
     juce::TextButton listenMid { "MID" }, listenSide { "SIDE" };
     juce::TextButton stereoButton { "STEREO" }, dualButton { "DUAL" }, msButton { "M/S" };
@@ -117,6 +187,8 @@ private:
     double scale = 0.7;
     bool applyingScale = false;
     StaticPanel staticPanel;
+    MeterDisplay meterDisplay;
+    StatusText statusText;
     FrameClock frameClock;
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;

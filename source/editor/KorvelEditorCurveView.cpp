@@ -25,13 +25,13 @@ void KorvelEditor::updateCurveView (double dt)
     }
 
     if (curve.collect (seenCurveGeneration, responseCurves))
-        repaintCurveArea();
+        repaintDesignArea (layout::curveArea);
 
     if (keyEditChannel >= 0)
         updateKeyCurve (settings);
 
     if (analyzerButton.getToggleState() && analyzer.update (processor, dt))
-        repaintCurveArea();
+        repaintDesignArea (layout::curveArea);
 }
 
 void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
@@ -42,13 +42,7 @@ void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
     keyCurveInputs = inputs;
     keyCurveInputsValid = true;
     keyCurve = computeKeyCurve (inputs, processor.getCurrentSampleRate());
-    repaintCurveArea();
-}
-
-void KorvelEditor::repaintCurveArea()
-{
-    const double s = getWidth() / (double) layout::designWidth;
-    repaint (layout::curveArea.toFloat().transformedBy (juce::AffineTransform::scale ((float) s)).getSmallestIntegerContainer());
+    repaintDesignArea (layout::curveArea);
 }
 
 void KorvelEditor::paintCurveView (juce::Graphics& g)
@@ -75,6 +69,7 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     frame.solo = (int) choiceIndex (soloRaw, engineParamSpecs[ep::solo]);
     frame.soloBand = soloBand (soloRaw, modeRaw, settings.channels, selectedChannel);
     frame.analyzer = analyzerButton.getToggleState() ? &analyzer : nullptr;
+    frame.paintDots = [this, view = dotView()] (juce::Graphics& dotGraphics) { dots.paint (dotGraphics, view); };
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (s));

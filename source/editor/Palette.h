@@ -22,6 +22,9 @@ inline const juce::Colour grid { 0xff1f3a46 };
 inline const juce::Colour meterTrack { 0xff2a2e35 };
 inline const juce::Colour faintWhite { 0x1ae4e8ee };
 inline const juce::Colour halfWhite { 0x66e4e8ee };
+inline const juce::Colour filterDot { 0xfff0f0ea };    // active cut-filter dots
+inline const juce::Colour inactiveDot { 0xff282c33 };
+inline const juce::Colour dotInk { 0xff1c1f24 };       // labels on filter dots; the value pill at alpha 235
 
 inline const juce::Colour tickOutline { 0xccd3e4e6 };  // pale text at alpha 204: EQ knob ticks
 inline const juce::Colour fetTickOutline { 0xd9141414 };

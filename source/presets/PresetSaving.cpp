@@ -17,18 +17,16 @@ bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen)
     return true;
 }
 
-void launchSavePresetDialog (KorvelProcessor& processor, std::unique_ptr<juce::FileChooser>& chooser,
-                             const juce::File& folder, std::function<void()> onSaved)
+void launchSavePresetDialog (std::unique_ptr<juce::FileChooser>& chooser, const juce::File& folder,
+                             std::function<void (const juce::File&)> onChosen)
 {
     folder.createDirectory();  // a failure shows up as a failed save
     chooser = std::make_unique<juce::FileChooser> ("Save preset", folder.getChildFile ("My Preset.xml"), "*.xml");
     const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
-    chooser->launchAsync (flags, [&processor, onSaved = std::move (onSaved)] (const juce::FileChooser& dialog) {
+    chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& dialog) {
         const auto chosen = dialog.getResult();
-        if (chosen == juce::File())
-            return;
-        if (savePresetFile (processor, chosen) && onSaved)
-            onSaved();
+        if (chosen != juce::File() && onChosen)
+            onChosen (chosen);
     });
 }
 

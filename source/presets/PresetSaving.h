@@ -15,10 +15,10 @@ class KorvelProcessor;
 // and true is returned (the caller rebuilds its menu); on failure nothing changes.
 bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen);
 
-// Opens the asynchronous save dialog on "My Preset.xml" in the folder (created if missing) and
-// saves to the chosen file. The caller owns the chooser while it is open; onSaved runs after a
-// successful save.
-void launchSavePresetDialog (KorvelProcessor& processor, std::unique_ptr<juce::FileChooser>& chooser,
-                             const juce::File& folder, std::function<void()> onSaved);
+// Opens the asynchronous save dialog on "My Preset.xml" in the folder (created if missing). The
+// caller owns the chooser while it is open; onChosen gets the chosen file and is not called when
+// the dialog is cancelled.
+void launchSavePresetDialog (std::unique_ptr<juce::FileChooser>& chooser, const juce::File& folder,
+                             std::function<void (const juce::File&)> onChosen);
 
 } // namespace korvel

@@ -1,0 +1,35 @@
+#pragma once
+
+// The rules behind the bar and strip buttons whose state follows a parameter or a mode.
+
+namespace korvel::barrules
+{
+// A listen or solo button: pressing the lit value turns it off, any other value takes its place.
+inline constexpr int toggledChoice (int current, int buttonValue) noexcept
+{
+    return current == buttonValue ? 0 : buttonValue;
+}
+
+// Solo 2 solos both shelves, so it lights the LOW (5) and HIGH (6) buttons alike.
+inline constexpr bool soloButtonLit (int buttonValue, int solo) noexcept
+{
+    return solo == buttonValue || (solo == 2 && (buttonValue == 5 || buttonValue == 6));
+}
+
+// The dB-range button steps 24 -> 36 -> 12 -> 24.
+inline constexpr double nextDbRange (double range) noexcept
+{
+    return range < 18.0 ? 24.0 : (range < 30.0 ? 36.0 : 12.0);
+}
+
+// The set a strip's "KEY" button edits: in Stereo both strips show L/M.
+inline constexpr int keySetForStrip (int strip, int mode) noexcept
+{
+    return mode == 0 ? 0 : strip;
+}
+
+inline constexpr bool keyButtonLit (int strip, int keyEditChannel, int mode) noexcept
+{
+    return keyEditChannel >= 0 && keyEditChannel == keySetForStrip (strip, mode);
+}
+} // namespace korvel::barrules

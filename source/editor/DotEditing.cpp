@@ -1,0 +1,484 @@
+#include "editor/DotEditing.h"
+
+#include "editor/CurveGeometry.h"
+#include "editor/DotPill.h"
+#include "editor/Palette.h"
+#include "editor/PanelFonts.h"
+
+#include <cmath>
+#include <limits>
+
+namespace korvel
+{
+
+namespace
+{
+using dots::none;
+using dots::spec;
+
+// Inside a gesture already begun: only an actual change reaches the host.
+void setPlainIfChanged (juce::RangedAudioParameter* p, double value)
+{
+    if (p == nullptr)
+        return;
+    const float normalised = p->convertTo0to1 ((float) value);
+    if (normalised != p->getValue())
+        p->setValueNotifyingHost (normalised);
+}
+
+// A single change as one complete gesture; no gesture at all when nothing changes.
+void changeInOneGesture (juce::RangedAudioParameter* p, double value)
+{
+    if (p == nullptr)
+        return;
+    const float normalised = p->convertTo0to1 ((float) value);
+    if (normalised == p->getValue())
+        return;
+    p->beginChangeGesture();
+    p->setValueNotifyingHost (normalised);
+    p->endChangeGesture();
+}
+
+double clampToRange (int param, double value)
+{
+    const auto& s = spec (param);
+    return juce::jlimit (s.min, s.max, value);
+}
+
+const char* choiceText (int param, float plainValue)
+{
+    const auto& s = spec (param);
+    return s.choices.items[choiceIndex (plainValue, s)];
+}
+
+double choiceHz (int param, int index)
+{
+    return dots::choiceFrequency (spec (param).choices.items[index], param == cp::lowCut);
+}
+
+// The choice nearest to a frequency on the log axis; the first of two equally near.
+int nearestChoice (int param, double hz)
+{
+    int best = 0;
+    double bestDistance = std::numeric_limits<double>::max();
+    for (int i = 0; i < spec (param).choices.count; ++i)
+    {
+        const double d = std::abs (std::log (choiceHz (param, i) / hz));
+        if (d < bestDistance)
+        {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+double amountStep (double value, bool steps)
+{
+    constexpr double stepsPerUnit = 2.0;   // STEPS: half-unit detents, as on the knobs
+    return steps ? std::round (value * stepsPerUnit) / stepsPerUnit : value;
+}
+
+juce::Colour outlineOf (juce::Colour fill)
+{
+    const auto darker = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (c * 10.0f / 13.0f); };
+    return juce::Colour (darker (fill.getRed()), darker (fill.getGreen()), darker (fill.getBlue()));
+}
+
+const juce::Colour pillBackground = palette::dotInk.withAlpha ((juce::uint8) 235);
+} // namespace
+
+DotEditing::DotEditing (juce::AudioProcessorValueTreeState& s) : state (s) {}
+
+DotEditing::~DotEditing()
+{
+    endGestures();
+}
+
+juce::RangedAudioParameter* DotEditing::parameter (int channel, int index) const
+{
+    if (index == none)
+        return nullptr;
+    return state.getParameter (juce::String (channelSetIdPrefixes[channel == 1 ? 1 : 0]) + spec (index).id);
+}
+
+float DotEditing::plain (int channel, int index) const
+{
+    auto* p = parameter (channel, index);
+    return p != nullptr ? p->convertFrom0to1 (p->getValue()) : 0.0f;
+}
+
+std::array<juce::Point<float>, 8> DotEditing::eqPositions (const DotView& view) const
+{
+    std::array<double, 8> hz {};
+    for (size_t i = 0; i < hz.size(); ++i)
+    {
+        const int param = dots::eqDots[i].frequency;
+        hz[i] = choiceHz (param, choiceIndex (plain (view.channel, param), spec (param)));
+    }
+    static const std::vector<float> noCurve;
+    return dots::eqDotPositions (hz, view.response != nullptr ? *view.response : noCurve, view.dbRange);
+}
+
+std::array<juce::Point<float>, 5> DotEditing::keyPositions (const DotView& view) const
+{
+    std::array<dots::KeyBand, 5> bands;
+    for (size_t i = 0; i < bands.size(); ++i)
+    {
+        const auto& dot = dots::keyDots[i];
+        bands[i].hz = plain (view.channel, dot.frequency);
+        bands[i].on = plain (view.channel, dot.onSwitch) >= 0.5f;
+        if (dot.gain != none)
+            bands[i].gainDb = plain (view.channel, dot.gain);
+    }
+    static const std::vector<float> noCurve;
+    return dots::keyDotPositions (bands, view.keyCurve != nullptr ? *view.keyCurve : noCurve, view.dbRange);
+}
+
+DotEditing::Dot DotEditing::dotAt (const DotView& view, juce::Point<float> p) const
+{
+    if (view.keyMode)
+        return { dots::hitTest (keyPositions (view), p), true };
+    if (view.dotsView)
+        return { dots::hitTest (eqPositions (view), p), false };
+    return {};
+}
+
+bool DotEditing::hover (const DotView& view, juce::Point<float> p)
+{
+    const auto now = dotAt (view, p);
+    if (now == hovered)
+        return false;
+    hovered = now;
+    return true;
+}
+
+void DotEditing::leave()
+{
+    if (! pressed.dot.exists())
+        hovered = {};
+}
+
+void DotEditing::press (const DotView& view, juce::Point<float> p, bool altHeld)
+{
+    const auto dot = dotAt (view, p);
+    if (! dot.exists())
+        return;
+
+    endGestures();
+    pressed = {};
+    pressed.dot = dot;
+    pressed.channel = view.channel;
+    pressed.at = p;
+    pressed.alt = altHeld;
+    moved = false;
+
+    const int ch = view.channel;
+    if (dot.key)
+    {
+        const auto& band = dots::keyDots[(size_t) dot.row];
+        pressed.frequency = plain (ch, band.frequency);
+        pressed.amount = band.gain != none ? plain (ch, band.gain) : 0.0f;
+    }
+    else
+    {
+        const auto& band = dots::eqDots[(size_t) dot.row];
+        pressed.dotX = eqPositions (view)[(size_t) dot.row].x;
+        pressed.frequency = plain (ch, band.frequency);
+        pressed.amount = plain (ch, band.boost);
+        pressed.atten = plain (ch, band.atten);
+    }
+}
+
+void DotEditing::beginGesture (juce::RangedAudioParameter* p)
+{
+    if (p == nullptr || numGestures >= (int) gestures.size())
+        return;
+    p->beginChangeGesture();
+    gestures[(size_t) numGestures++] = p;
+}
+
+void DotEditing::endGestures()
+{
+    for (int i = 0; i < numGestures; ++i)
+        gestures[(size_t) i]->endChangeGesture();
+    numGestures = 0;
+}
+
+void DotEditing::drag (const DotView& view, juce::Point<float> p, bool shiftHeld)
+{
+    const auto dot = pressed.dot;
+    if (! dot.exists())
+        return;
+
+    const auto delta = p - pressed.at;
+    if (! moved)
+    {
+        if (delta.getDistanceFromOrigin() < dragThreshold)
+            return;
+        moved = true;
+        const int ch = pressed.channel;
+        if (dot.key)
+        {
+            const auto& band = dots::keyDots[(size_t) dot.row];
+            changeInOneGesture (parameter (ch, band.onSwitch), 1.0);
+            beginGesture (parameter (ch, band.frequency));
+            beginGesture (parameter (ch, band.gain));
+        }
+        else
+        {
+            const auto& band = dots::eqDots[(size_t) dot.row];
+            beginGesture (parameter (ch, band.frequency));
+            beginGesture (parameter (ch, band.boost));
+            beginGesture (parameter (ch, band.atten));
+        }
+    }
+
+    if (dot.key)
+        dragKey (delta, shiftHeld, view.dbRange);
+    else
+        dragEq (delta, shiftHeld, view.steps);
+}
+
+void DotEditing::dragEq (juce::Point<float> delta, bool shift, bool steps)
+{
+    const auto& band = dots::eqDots[(size_t) pressed.dot.row];
+    const int ch = pressed.channel;
+
+    const double target = dots::frequencyAtX (pressed.dotX + delta.x);
+    setPlainIfChanged (parameter (ch, band.frequency), nearestChoice (band.frequency, target));
+    if (band.isFilter())
+        return;
+
+    // 220 units of drag cover the knobs' whole scale.
+    constexpr double unitsForFullScale = 220.0;
+    const auto& knob = spec (band.boost != none ? band.boost : band.atten);
+    const double a = -delta.y * (knob.max - knob.min) / unitsForFullScale * (shift ? 0.25 : 1.0);
+    const auto set = [&] (int param, double value)
+    { setPlainIfChanged (parameter (ch, param), amountStep (clampToRange (param, value), steps)); };
+
+    const double boost = pressed.amount, atten = pressed.atten;
+    if (band.hasOnlyAtten() || (band.hasBoth() && pressed.alt))
+        set (band.atten, atten - a);
+    else if (band.hasOnlyBoost() || (boost > 0.0 && atten > 0.0))
+        set (band.boost, boost + a);
+    else
+    {
+        // Up boosts, down attenuates: one bipolar amount through zero.
+        const double h = boost - atten + a;
+        set (band.boost, juce::jmax (h, 0.0));
+        set (band.atten, juce::jmax (-h, 0.0));
+    }
+}
+
+void DotEditing::dragKey (juce::Point<float> delta, bool shift, double dbRange)
+{
+    const auto& band = dots::keyDots[(size_t) pressed.dot.row];
+    const int ch = pressed.channel;
+    const double k = shift ? 0.25 : 1.0;
+
+    const double hz = dots::frequencyAtX (curve::xForFrequency (pressed.frequency) + k * delta.x);
+    setPlainIfChanged (parameter (ch, band.frequency), clampToRange (band.frequency, hz));
+
+    if (band.gain != none)
+    {
+        // The dot follows the pointer on the level axis.
+        const double gain = pressed.amount - k * delta.y * 2.0 * dbRange / (2.0 * curve::halfSpan);
+        setPlainIfChanged (parameter (ch, band.gain), clampToRange (band.gain, gain));
+    }
+}
+
+void DotEditing::release()
+{
+    endGestures();
+    pressed.dot = {};
+    hovered = {};
+    moved = false;
+}
+
+void DotEditing::clear()
+{
+    release();
+}
+
+bool DotEditing::doubleClick (const DotView& view, juce::Point<float> p)
+{
+    const auto dot = dotAt (view, p);
+    if (! dot.exists())
+        return false;
+
+    const int ch = view.channel;
+    if (dot.key)
+    {
+        auto* on = parameter (ch, dots::keyDots[(size_t) dot.row].onSwitch);
+        changeInOneGesture (on, plain (ch, dots::keyDots[(size_t) dot.row].onSwitch) >= 0.5f ? 0.0 : 1.0);
+        return true;
+    }
+
+    const auto& band = dots::eqDots[(size_t) dot.row];
+    if (band.isFilter())
+    {
+        changeInOneGesture (parameter (ch, band.frequency), spec (band.frequency).defaultValue);
+        return true;
+    }
+    changeInOneGesture (parameter (ch, band.boost), 0.0);
+    changeInOneGesture (parameter (ch, band.atten), 0.0);
+    return true;
+}
+
+bool DotEditing::wheel (const DotView& view, juce::Point<float> p, float deltaY)
+{
+    const auto dot = dotAt (view, p);
+    if (! dot.exists())
+        return false;
+
+    const int step = deltaY > 0.0f ? 1 : (deltaY < 0.0f ? -1 : 0);
+    if (step == 0)
+        return true;
+    if (dot.key)
+        wheelKey (view.channel, dot.row, step);
+    else
+        wheelEq (view.channel, dot.row, step);
+    return true;
+}
+
+void DotEditing::wheelEq (int ch, int row, int step)
+{
+    constexpr double amountPerStep = 0.5;
+    const auto& band = dots::eqDots[(size_t) row];
+    const auto nudge = [&] (int param, double by)
+    { changeInOneGesture (parameter (ch, param), clampToRange (param, plain (ch, param) + by)); };
+
+    if (band.bandwidth != none)
+        nudge (band.bandwidth, amountPerStep * step);
+    else if (band.isFilter())
+        nudge (band.frequency, step);
+    else if (band.hasOnlyAtten())
+        nudge (band.atten, -amountPerStep * step);
+    else
+        nudge (band.boost, amountPerStep * step);
+}
+
+void DotEditing::wheelKey (int ch, int row, int step)
+{
+    constexpr double gainPerStep = 0.5;
+    constexpr double qUp = 1.15, qDown = 0.86956525;
+    const auto& band = dots::keyDots[(size_t) row];
+
+    if (band.hasQ())
+    {
+        const double q = plain (ch, band.shape) * (step > 0 ? qUp : qDown);
+        changeInOneGesture (parameter (ch, band.shape), clampToRange (band.shape, q));
+    }
+    else if (band.hasSlope())
+    {
+        const int index = choiceIndex (plain (ch, band.shape), spec (band.shape)) + step;
+        changeInOneGesture (parameter (ch, band.shape), clampToRange (band.shape, index));
+    }
+    else if (band.gain != none)
+    {
+        changeInOneGesture (parameter (ch, band.gain), clampToRange (band.gain, plain (ch, band.gain) + gainPerStep * step));
+    }
+}
+
+juce::String DotEditing::pillText (int ch, Dot dot) const
+{
+    if (! dot.exists())
+        return {};
+    if (dot.key)
+    {
+        const auto& band = dots::keyDots[(size_t) dot.row];
+        dots::KeyReading r;
+        r.hz = plain (ch, band.frequency);
+        r.gainDb = plain (ch, band.gain);
+        r.shape = plain (ch, band.shape);
+        r.on = plain (ch, band.onSwitch) >= 0.5f;
+        return dots::keyPillText (band, r);
+    }
+    const auto& band = dots::eqDots[(size_t) dot.row];
+    dots::EqReading r;
+    r.frequencyChoice = choiceText (band.frequency, plain (ch, band.frequency));
+    r.boost = plain (ch, band.boost);
+    r.atten = plain (ch, band.atten);
+    r.bandwidth = plain (ch, band.bandwidth);
+    return dots::eqPillText (band, r);
+}
+
+bool DotEditing::isActive (const DotView& view, Dot dot) const
+{
+    const int ch = view.channel;
+    if (dot.key)
+        return plain (ch, dots::keyDots[(size_t) dot.row].onSwitch) >= 0.5f;
+
+    const auto& band = dots::eqDots[(size_t) dot.row];
+    if (view.bypass)
+        return false;
+    const bool playing = view.soloSection < 0 ? plain (ch, band.inSwitch) >= 0.5f : view.soloSection == band.group;
+    return playing && plain (ch, band.eqSwitch) >= 0.5f;
+}
+
+void DotEditing::paintDot (juce::Graphics& g, const DotView& view, Dot dot, juce::Point<float> at) const
+{
+    const bool active = isActive (view, dot);
+    const bool filter = dot.key ? dots::keyDots[(size_t) dot.row].isFilter : dots::eqDots[(size_t) dot.row].isFilter();
+    const bool lifted = dot == hovered || dot == pressed.dot;
+    const float grow = lifted ? 2.0f : 0.0f;
+    const auto box = juce::Rectangle<float> (at.x - 14.0f - grow, at.y - 14.0f - grow, 28.0f + 2.0f * grow, 28.0f + 2.0f * grow);
+
+    const auto fill = ! active ? palette::inactiveDot : (filter ? palette::filterDot : palette::channelColour (view.channel));
+    const auto outline = active ? outlineOf (fill) : palette::greyText;
+    const float thickness = lifted ? 2.2f : 1.3f;
+
+    if (filter)
+    {
+        constexpr float cornerRadius = 4.0f;
+        const auto square = box.reduced (1.0f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (square, cornerRadius);
+        g.setColour (outline);
+        g.drawRoundedRectangle (square, cornerRadius, thickness);
+    }
+    else
+    {
+        g.setColour (fill);
+        g.fillEllipse (box);
+        g.setColour (outline);
+        g.drawEllipse (box, thickness);
+    }
+
+    g.setColour (! active ? palette::greyText : (filter ? palette::dotInk : palette::buttonTextOn));
+    g.setFont (panelfonts::font (11.0f, true));
+    const char* name = dot.key ? dots::keyDots[(size_t) dot.row].shortName : dots::eqDots[(size_t) dot.row].shortName;
+    g.drawText (name, box, juce::Justification::centred, false);
+}
+
+void DotEditing::paint (juce::Graphics& g, const DotView& view) const
+{
+    if (! view.keyMode && ! view.dotsView)
+        return;
+
+    const bool key = view.keyMode;
+    std::vector<juce::Point<float>> at;
+    if (key)
+    {
+        const auto p = keyPositions (view);
+        at.assign (p.begin(), p.end());
+    }
+    else
+    {
+        const auto p = eqPositions (view);
+        at.assign (p.begin(), p.end());
+    }
+
+    for (size_t row = 0; row < at.size(); ++row)
+        paintDot (g, view, { (int) row, key }, at[row]);
+
+    const auto shown = pressed.dot.exists() ? pressed.dot : hovered;
+    if (shown.exists() && shown.key == key)
+    {
+        const auto text = pillText (view.channel, shown);
+        dots::drawPill (g, text, dots::pillBoxFor (text, at[(size_t) shown.row]), pillBackground, palette::lightText);
+    }
+}
+
+} // namespace korvel

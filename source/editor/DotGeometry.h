@@ -1,0 +1,58 @@
+#pragma once
+
+// Where the band dots sit on the curve plot and which one a point touches, in design units.
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace korvel::dots
+{
+inline constexpr float minX = 308.0f, maxX = 1541.0f;
+inline constexpr float minY = 53.0f, maxY = 323.0f;
+inline constexpr float overlapStep = 30.0f;
+inline constexpr float hitRadius = 18.0f;
+// Only points inside this region can touch a dot.
+inline const juce::Rectangle<float> hitRegion { 290.0f, 35.0f, 1559.0f - 290.0f, 341.0f - 35.0f };
+
+// The frequency a stepped choice stands for: the number in its text (kHz read as thousands);
+// "Off" sits just past the edge its filter opens towards.
+double choiceFrequency (const juce::String& choiceText, bool isLowCut);
+
+// The frequency at a plot x (the inverse of the curve view's frequency axis).
+double frequencyAtX (double x) noexcept;
+
+// A dot's x for its frequency and y for its level, kept inside the plot.
+float dotX (double hz) noexcept;
+float dotY (double db, double range) noexcept;
+
+// A 322-point curve's value at a plot x; 0 while the curve has not arrived.
+float curveValueAt (const std::vector<float>& curve, float x) noexcept;
+
+// The equaliser dots for their frequencies on the selected set's response. A dot that would cover
+// one placed before it steps away: down for the atten-only bands, up for the rest.
+std::array<juce::Point<float>, 8> eqDotPositions (const std::array<double, 8>& hz, const std::vector<float>& response,
+                                                  double range);
+
+struct KeyBand
+{
+    double hz = 1000.0;
+    std::optional<double> gainDb;   // only the shelves and the bell have one
+    bool on = false;
+};
+
+// The key dots ride on the key curve where their band is on, else at their own gain.
+std::array<juce::Point<float>, 5> keyDotPositions (const std::array<KeyBand, 5>& bands, const std::vector<float>& keyCurve,
+                                                   double range);
+
+// The row of the dot nearest to p within the hit radius (the later row on a tie), or -1.
+int hitTest (const juce::Point<float>* positions, int count, juce::Point<float> p) noexcept;
+
+template <std::size_t N>
+int hitTest (const std::array<juce::Point<float>, N>& positions, juce::Point<float> p) noexcept
+{
+    return hitTest (positions.data(), (int) N, p);
+}
+} // namespace korvel::dots

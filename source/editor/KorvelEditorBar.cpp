@@ -1,0 +1,202 @@
+#include "editor/KorvelEditor.h"
+
+#include "core/engine/ParameterTable.h"
+#include "editor/BarButtonRules.h"
+#include "editor/ChannelSetEdits.h"
+#include "editor/RepaintArea.h"
+#include "editor/ScaleMenu.h"
+#include "editor/UiSettings.h"
+
+// The editor's bar and strip buttons, its meters and its status lines.
+namespace korvel
+{
+
+void KorvelEditor::wireBarButtons()
+{
+    presetSelector.onChange = [this] { presets.loadSelected(); };
+    saveButton.onClick = [this] { presets.saveAs(); };
+    slotA.onClick = [this] { processor.selectSlot (0); };
+    slotB.onClick = [this] { processor.selectSlot (1); };
+    copySlot.onClick = [this]
+    {
+        processor.flushGesture();
+        processor.recordSnapshot();
+        processor.copyToOtherSlot();
+        processor.recordSnapshot();
+    };
+    undoButton.onClick = [this] { processor.undo(); };
+    redoButton.onClick = [this] { processor.redo(); };
+    for (size_t m = 0; m < modeButtons.size(); ++m)
+        modeButtons[m]->onClick = [this, m] { setMode ((int) m); };
+    linkButton.onClick = [this] { pressLink(); };
+    leftButton.onClick = [this] { selectChannel (0); };
+    rightButton.onClick = [this] { selectChannel (1); };
+    listenMid.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
+    listenSide.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
+    stepsButton.onClick = [this]
+    {
+        auto state = processor.getState().state;
+        uisettings::write (state, uisettings::steps, stepsButton.getToggleState());
+        applySteps();
+    };
+    analyzerButton.onClick = [this]
+    {
+        auto state = processor.getState().state;
+        uisettings::write (state, uisettings::analyzer, analyzerButton.getToggleState());
+        processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
+    };
+    dotsButton.onClick = [this] { setDotsView (dotsButton.getToggleState()); };
+    dbRangeButton.onClick = [this] { setDbRange (barrules::nextDbRange (dbRange)); };
+    scaleButton.onClick = [this] { showScaleMenu(); };
+}
+
+void KorvelEditor::wireStripButtons()
+{
+    for (auto& strip : strips)
+    {
+        const int t = strip.index;
+        for (size_t i = 0; i < strip.solos.size(); ++i)
+            strip.solos[i].onClick = [this, value = ChannelStrip::soloValues[i]]
+            { channelsets::toggleChoice (processor, ep::solo, value); };
+        strip.copyTo.onClick = [this, t] { channelsets::copyChannelAsEdit (processor, t, 1 - t); };
+        strip.key.onClick = [this, t] { pressKey (t); };
+    }
+}
+
+void KorvelEditor::setMode (int mode)
+{
+    channelsets::setMode (processor, mode);
+}
+
+void KorvelEditor::copyChannel (int fromSet, int toSet)
+{
+    channelsets::copyChannel (processor, fromSet, toSet);
+}
+
+void KorvelEditor::pressLink()
+{
+    const int mode = currentMode();
+    if (mode != 0)
+    {
+        auto state = processor.getState().state;
+        uisettings::write (state, uisettings::unlinkMode, mode);
+        setMode (0);
+    }
+    else
+    {
+        setMode (uisettings::readUnlinkMode (processor.getState().state));
+    }
+}
+
+void KorvelEditor::pressKey (int strip)
+{
+    const int set = barrules::keySetForStrip (strip, currentMode());
+    keyEditChannel = set == keyEditChannel ? -1 : set;
+    processor.getMeters().analyzerSource.store (keyEditChannel);
+    clearDotFocus();
+    if (keyEditChannel >= 0)
+        selectChannel (set);
+    keyCurveChanged();
+    updateKeyButtons();
+    repaintEverything();
+}
+
+void KorvelEditor::selectChannel (int set)
+{
+    const int b = juce::jlimit (0, 1, set);
+    selectedChannel = b;
+    clearDotFocus();
+    if (keyEditChannel >= 0 && keyEditChannel != b)
+    {
+        keyEditChannel = b;
+        processor.getMeters().analyzerSource.store (b);
+        keyCurveChanged();
+        updateKeyButtons();
+    }
+    leftButton.setToggleState (b == 0, juce::dontSendNotification);
+    rightButton.setToggleState (b == 1, juce::dontSendNotification);
+    repaint();
+}
+
+void KorvelEditor::updateKeyButtons()
+{
+    const int mode = currentMode();
+    for (auto& strip : strips)
+        strip.key.setToggleState (barrules::keyButtonLit (strip.index, keyEditChannel, mode), juce::dontSendNotification);
+}
+
+void KorvelEditor::showScaleMenu()
+{
+    juce::Component::SafePointer<KorvelEditor> safeThis (this);
+    scalemenu::build (scale).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleButton),
+                                            [safeThis] (int itemId)
+                                            {
+                                                if (safeThis != nullptr)
+                                                    safeThis->chooseScale (itemId);
+                                            });
+}
+
+void KorvelEditor::chooseScale (int itemId)
+{
+    const auto chosen = scalemenu::scaleForItem (itemId);
+    if (! chosen)
+        return;
+    scale = *chosen;
+    auto state = processor.getState().state;
+    uisettings::write (state, uisettings::uiScale, scale);
+    applyWindowScale();
+}
+
+void KorvelEditor::updateBarButtons()
+{
+    const int solo = channelsets::choiceValue (processor, ep::solo);
+    for (auto& strip : strips)
+        for (size_t i = 0; i < strip.solos.size(); ++i)
+            strip.solos[i].setToggleState (barrules::soloButtonLit (ChannelStrip::soloValues[i], solo),
+                                           juce::dontSendNotification);
+
+    const int listen = channelsets::choiceValue (processor, ep::listen);
+    listenMid.setToggleState (listen == 1, juce::dontSendNotification);
+    listenSide.setToggleState (listen == 2, juce::dontSendNotification);
+
+    const int slot = processor.getSlotIndex();
+    slotA.setToggleState (slot == 0, juce::dontSendNotification);
+    slotB.setToggleState (slot == 1, juce::dontSendNotification);
+    undoButton.setEnabled (processor.canUndo());
+    redoButton.setEnabled (processor.canRedo());
+}
+
+void KorvelEditor::updateMeters (double dt)
+{
+    if (meterDisplay.advance (MeterDisplay::take (processor.getMeters()), dt))
+        repaintDesignArea (layout::meterArea);
+}
+
+void KorvelEditor::updateStatusText()
+{
+    auto& meters = processor.getMeters();
+    StatusText::Inputs inputs;
+    inputs.latencySamples = processor.getLatencySamples();
+    inputs.matchOn = channelsets::switchIsOn (processor, ep::match);
+    inputs.matchDb = meters.matchDb.load();
+    inputs.matchValid = meters.matchValid.load();
+    if (statusText.update (StatusText::compose (inputs)))
+        repaintDesignArea (layout::matchTextArea);
+}
+
+void KorvelEditor::paintBarDisplays (juce::Graphics& g)
+{
+    juce::Graphics::ScopedSaveState saved (g);
+    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
+    if (g.clipRegionIntersects (layout::meterArea.toRect()))
+        meterDisplay.paint (g);
+    if (g.clipRegionIntersects (layout::matchTextArea.toRect()))
+        statusText.paint (g);
+}
+
+void KorvelEditor::repaintDesignArea (const layout::Box& box)
+{
+    repaint (layout::windowRepaintArea (box, getWidth(), getHeight()));
+}
+
+} // namespace korvel

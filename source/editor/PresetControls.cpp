@@ -1,0 +1,48 @@
+#include "editor/PresetControls.h"
+
+#include "presets/PresetLoading.h"
+#include "presets/PresetSaving.h"
+
+namespace korvel
+{
+
+PresetControls::PresetControls (KorvelProcessor& p, juce::ComboBox& box, juce::File presetFolder)
+    : processor (p), selector (box), folder (std::move (presetFolder))
+{
+}
+
+void PresetControls::rebuildMenu()
+{
+    menu = PresetMenu::build (folder);
+    selector.clear (juce::dontSendNotification);
+    for (const auto& entry : menu.getEntries())
+    {
+        if (entry.isHeading)
+            selector.addSectionHeading (entry.text);
+        else
+            selector.addItem (entry.text, entry.itemId);
+    }
+    selector.setText (currentPresetName (processor), juce::dontSendNotification);
+}
+
+void PresetControls::loadSelected()
+{
+    const int itemId = selector.getSelectedId();
+    if (itemId > 0 && loadPreset (processor, menu, itemId))
+        selector.setText (currentPresetName (processor), juce::dontSendNotification);
+}
+
+void PresetControls::saveAs()
+{
+    launchSavePresetDialog (chooser, folder, [this] (const juce::File& chosen) { saveTo (chosen); });
+}
+
+bool PresetControls::saveTo (const juce::File& chosen)
+{
+    if (chosen == juce::File() || ! savePresetFile (processor, chosen))
+        return false;
+    rebuildMenu();
+    return true;
+}
+
+} // namespace korvel
