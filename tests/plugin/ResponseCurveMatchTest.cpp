@@ -1,7 +1,8 @@
 // The curve the editor draws is the sound: for settings that engage the cuts, the shelves and the
 // mids, the curve built from the processor's snapshot equals the magnitude of the processor's own
 // impulse response. The response is measured by a direct transform at each display frequency,
-// independently of the curve's transform and interpolation; latency is only a phase.
+// independently of the curve's transform and interpolation; latency is only a phase. The
+// compressor, the output gain and MATCH stay at their defaults (out, 0 dB, off).
 
 #include "core/engine/ResponseCurve.h"
 #include "core/plugin/KorvelProcessor.h"
@@ -9,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
-#include <utility>
 #include <vector>
 
 using namespace korvel;
@@ -143,7 +145,10 @@ TEST (ResponseCurveMatch, CurveIsTheMagnitudeOfTheProcessorsImpulseResponse)
                 const double shown = curves[(size_t) ch][(size_t) k];
                 const double heard = levelDb (response[(size_t) ch], f, c.fs);
                 if (std::abs (shown - heard) > worst)
-                    std::tie (worst, worstHz) = std::make_pair (std::abs (shown - heard), f);
+                {
+                    worst = std::abs (shown - heard);
+                    worstHz = f;
+                }
                 lowest = std::min (lowest, heard);
                 highest = std::max (highest, heard);
             }
