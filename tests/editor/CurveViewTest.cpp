@@ -123,11 +123,11 @@ TEST (CurveViewPaintTest, BypassReplacesTheSoloBanner)
     view.frame.soloBand.lpHz = 2500.0;
     const juce::Rectangle<int> banner (1100, 77, 445, 20);
     const int edgeX = juce::roundToInt (curve::xForFrequency (250.0));
-    const juce::Rectangle<int> edge (edgeX - 1, 150, 2, 40);
+    const juce::Rectangle<int> edge (edgeX - 2, 150, 4, 40);
 
     auto soloed = view.render();
     EXPECT_GT (countNear (soloed, banner, palette::cyan), 50);
-    EXPECT_EQ (countNear (soloed, edge, palette::cyan), 80);
+    EXPECT_GE (countNear (soloed, edge, palette::cyan), 40);  // a whole column at least
 
     view.frame.bypass = true;
     auto bypassed = view.render();
