@@ -110,7 +110,7 @@ TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
     EXPECT_FALSE (e.getLinkButton().getToggleState());
 
     // With nothing remembered, or something out of range, LINK unlinks to Dual.
-    for (const juce::var remembered : { juce::var(), juce::var (7) })
+    for (const juce::var& remembered : { juce::var(), juce::var (7) })
     {
         setPlain ("mode", 0.0f);
         auto tree = state();

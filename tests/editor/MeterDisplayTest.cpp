@@ -148,7 +148,9 @@ TEST (MeterDisplay, LevelBarsAreOrangeBelowMinus18AndYellowAbove)
         MeterPicture picture (m);
         EXPECT_EQ (! picture.blankColumn (inputLeftX, 60, 320), c.drawn) << c.level;
         if (c.drawn)
+        {
             EXPECT_EQ (picture.at (inputLeftX, 312), orange);
+        }
     }
 
     MeterDisplay m;
@@ -226,7 +228,9 @@ TEST (MeterDisplay, GainReductionHangsFromTheCentreUpTo18Decibels)
         m.setGainReduction (0, c.db);
         MeterPicture picture (m);
         if (c.yellowAt >= 0)
+        {
             EXPECT_EQ (picture.at (gainReductionLeftX, c.yellowAt), yellow) << c.db;
+        }
         EXPECT_EQ (picture.at (gainReductionLeftX, c.blackAt), juce::Colours::black) << c.db;
         EXPECT_TRUE (picture.blankColumn (1703 + 8, 60, 320)) << c.db;
     }

@@ -44,8 +44,9 @@ int countVisiblePixels (const juce::Image& image)
 // leaves a gap.
 int countTicks (const juce::Image& image, int size)
 {
-    const juce::Point<float> c { 20.0f + size * 0.5f, 20.0f + size * 0.5f };
-    const float radius = size * 0.5f - 9.0f + 5.0f;
+    const float half = (float) size * 0.5f;
+    const juce::Point<float> c { 20.0f + half, 20.0f + half };
+    const float radius = half - 9.0f + 5.0f;
     int runs = 0;
     bool inside = false;
     for (int i = 0; i < 3600; ++i)

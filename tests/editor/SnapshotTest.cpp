@@ -29,7 +29,7 @@ int distance (juce::Colour a, juce::Colour b)
 
 float brightness (juce::Colour c)
 {
-    return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
+    return (float) (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
 }
 
 struct Snapshot : EditorFixture
