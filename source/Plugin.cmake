@@ -3,12 +3,15 @@ find_package(JUCE CONFIG REQUIRED)
 
 # The framework's headers are system headers: their warnings are not ours to fix, and our own code
 # still meets the whole warning set. Its module sources, compiled into the targets that use them,
-# keep the framework's recommended warnings.
+# keep the framework's recommended warnings, less GCC 12's -Wdangling-pointer: its listener list
+# links a local iterator into the list for the length of a call, which GCC takes for a dangling
+# address once the call is inlined into the module's own code.
 set_property(TARGET juce_core APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${JUCE_MODULES_DIR})
 function(korvel_framework_warnings target)
     file(GLOB module_sources ${JUCE_MODULES_DIR}/*/juce_*.cpp)
     set_property(SOURCE ${module_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
-        $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>)
+        $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 endfunction()
 
 set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel" CACHE INTERNAL "LV2 URI of the plug-in")
