@@ -105,7 +105,6 @@ namespace
     constexpr double kneeScale = (1.0 - mid::kneeSlope) * mid::kneeWidth;
     constexpr double invClipPos = 1.0 / mid::clipPos;
     constexpr double invClipNeg = 1.0 / mid::clipNeg;
-    constexpr double invClipExp = 1.0 / mid::clipExp;
     constexpr double clipFloor = -39.14394658089878;   // ln(1e-17): below it the clipper is the identity
 
     inline double kneeAt (const KneeCurve& curve, double kneeAtZero, double y) noexcept
