@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the tests need and runs every check, each step in a build of its own:
+# Installs what the tests need and runs every check, each step in a build of its own; every build
+# treats a warning in KORVEL's own code as an error (KORVEL_WERROR):
 #   release  gcc Release build of everything; every test, then the plug-in validators (label validate)
+#   dsp      the DSP libraries alone, without the framework (KORVEL_DSP_ONLY), and their tests
+#            (labels eq, fet, core); the same flags as the release build, so ccache serves most of it
 #   asan     clang build with the address and undefined-behaviour sanitizers: the unit and hosting
 #            tests, then fuzzing of the state loader (label fuzz; KORVEL_FUZZ_SECONDS overrides
 #            the CMake default)
@@ -11,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 if [ $# -eq 0 ]; then
-    steps="${KORVEL_STEPS:-release asan tsan}"
+    steps="${KORVEL_STEPS:-release dsp asan tsan}"
 else
     steps="${KORVEL_STEPS:-release}"
 fi
@@ -41,12 +44,18 @@ sanitizer_configure() {
     local flags="-O1 -gline-tables-only -DNDEBUG"
     CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="$flags" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$flags" \
-        -DKORVEL_FORMATS=VST3 -DKORVEL_BENCH=OFF "$@"
+        -DKORVEL_FORMATS=VST3 -DKORVEL_BENCH=OFF -DKORVEL_WERROR=ON "$@"
 }
 
 release_build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVEL_WERROR=ON
     cmake --build build --parallel "$jobs"
+}
+
+# The engine must never come to need the plug-in wrapper.
+dsp_build() {
+    cmake -S . -B build-dsp -DCMAKE_BUILD_TYPE=Release -DKORVEL_DSP_ONLY=ON -DKORVEL_WERROR=ON
+    cmake --build build-dsp --parallel "$jobs"
 }
 
 asan_build() {
@@ -67,6 +76,11 @@ if wants release; then
     timed "release build" release_build
     timed "release tests" ctest --test-dir build --output-on-failure --timeout 900 -LE validate "$@"
     timed "validators" ctest --test-dir build --output-on-failure -L validate "$@"
+fi
+
+if wants dsp; then
+    timed "dsp-only build" dsp_build
+    timed "dsp-only tests" ctest --test-dir build-dsp --output-on-failure "$@"
 fi
 
 if wants asan; then

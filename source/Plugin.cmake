@@ -1,6 +1,19 @@
 # The plug-in: processor, parameters and (later) editor on top of the DSP libraries.
 find_package(JUCE CONFIG REQUIRED)
 
+# The framework's headers are system headers: their warnings are not ours to fix, and our own code
+# still meets the whole warning set. Its module sources, compiled into the targets that use them,
+# keep the framework's recommended warnings, less GCC 12's -Wdangling-pointer: its listener list
+# links a local iterator into the list for the length of a call, which GCC takes for a dangling
+# address once the call is inlined into the module's own code.
+set_property(TARGET juce_core APPEND PROPERTY INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${JUCE_MODULES_DIR})
+function(korvel_framework_warnings target)
+    file(GLOB module_sources ${JUCE_MODULES_DIR}/*/juce_*.cpp)
+    set_property(SOURCE ${module_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+        $<TARGET_PROPERTY:juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+endfunction()
+
 set(KORVEL_LV2_URI "https://brellow.audio/plugins/korvel" CACHE INTERNAL "LV2 URI of the plug-in")
 # Sanitizer builds need only the VST3 wrapper that the hosting tests load.
 set(KORVEL_FORMATS "VST3;LV2;Standalone" CACHE STRING "Plug-in formats to build")
@@ -48,6 +61,8 @@ file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 target_sources(KORVEL PRIVATE ${korvel_plugin_sources})
+korvel_warnings(KORVEL SOURCES ${korvel_plugin_sources})
+korvel_framework_warnings(KORVEL)
 
 # The panel art (drawn by tools/panel-art) and the editor's typeface, compiled in.
 set(korvel_resource_dir ${CMAKE_CURRENT_SOURCE_DIR}/../resources)
@@ -82,14 +97,15 @@ target_link_libraries(KORVEL
         juce::juce_audio_utils
         juce::juce_audio_formats
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        juce::juce_recommended_config_flags)
 
 # Programs that drive the processor directly (tests, renderer, benchmark) compile with the
 # plug-in's own include paths and definitions, so they see the same classes, and link its code.
 function(korvel_use_plugin_code target)
+    target_include_directories(${target} SYSTEM PRIVATE ${JUCE_MODULES_DIR})
     target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:KORVEL,COMPILE_OPTIONS>)
     target_link_libraries(${target} PRIVATE KORVEL korvel_engine)
+    korvel_warnings(${target})
 endfunction()

@@ -7,6 +7,7 @@ target_compile_definitions(korvel_lv2_tests PRIVATE
     KORVEL_LV2_URI="${KORVEL_LV2_URI}"
     KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
 target_link_libraries(korvel_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
+korvel_warnings(korvel_lv2_tests)
 add_dependencies(korvel_lv2_tests KORVEL_LV2)
 gtest_discover_tests(korvel_lv2_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
 

@@ -26,6 +26,8 @@ gtest_discover_tests(korvel_presets_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS
 juce_add_console_app(korvel_host_tests PRODUCT_NAME "korvel_host_tests")
 file(GLOB host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp)
 target_sources(korvel_host_tests PRIVATE ${host_test_sources})
+korvel_warnings(korvel_host_tests SOURCES ${host_test_sources})
+korvel_framework_warnings(korvel_host_tests)
 target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
     JUCE_MODAL_LOOPS_PERMITTED=1

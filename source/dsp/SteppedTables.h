@@ -14,8 +14,8 @@ template <std::size_t Size>
 double valueAtStep (const std::array<double, Size>& hz, double index) noexcept
 {
     index = std::clamp (index, 0.0, static_cast<double> (Size - 1));
-    const int i = std::min (static_cast<int> (index), static_cast<int> (Size) - 2);
-    return hz[i] * std::pow (hz[i + 1] / hz[i], index - i);
+    const auto i = std::min (static_cast<std::size_t> (index), Size - 2);
+    return hz[i] * std::pow (hz[i + 1] / hz[i], index - static_cast<double> (i));
 }
 
 template <std::size_t Size>
@@ -25,10 +25,10 @@ double stepOfValue (const std::array<double, Size>& hz, double f) noexcept
         return 0.0;
     if (f >= hz.back())
         return static_cast<double> (Size - 1);
-    int i = 0;
-    while (i < static_cast<int> (Size) - 2 && f >= hz[i + 1])
+    std::size_t i = 0;
+    while (i + 2 < Size && f >= hz[i + 1])
         ++i;
-    return i + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
+    return static_cast<double> (i) + std::log (f / hz[i]) / std::log (hz[i + 1] / hz[i]);
 }
 
 } // namespace korvel

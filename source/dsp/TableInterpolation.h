@@ -15,8 +15,8 @@ double interpolateTable (const std::array<double, N>& table, double position) no
         return table.front();
     if (position >= static_cast<double> (N - 1))
         return table.back();
-    const int i = static_cast<int> (position);
-    return table[i] + (position - i) * (table[i + 1] - table[i]);
+    const auto i = static_cast<std::size_t> (position);
+    return table[i] + (position - static_cast<double> (i)) * (table[i + 1] - table[i]);
 }
 
 } // namespace korvel

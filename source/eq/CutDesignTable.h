@@ -36,7 +36,7 @@ public:
     static bool isStored (int low, int high) noexcept;
 
 private:
-    static int slot (int low, int high) noexcept { return 11 * low + high; }
+    static size_t slot (int low, int high) noexcept { return (size_t) (11 * low + high); }
 
     std::vector<Entry> entries;
 };

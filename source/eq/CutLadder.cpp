@@ -13,15 +13,15 @@ namespace
 {
     struct Span
     {
-        int below;
+        size_t below;
         double fraction;
     };
 
     Span spanOf (double position, int rows)
     {
         const double x = std::clamp (position, 0.0, static_cast<double> (rows - 1));
-        const int i = std::min (static_cast<int> (x), rows - 2);
-        return { i, x - i };
+        const auto i = std::min (static_cast<size_t> (x), static_cast<size_t> (rows - 2));
+        return { i, x - static_cast<double> (i) };
     }
 
     double geometric (double a, double b, double t)
@@ -32,7 +32,7 @@ namespace
 
 
     // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
-    constexpr std::array<double, 64> coupling {
+    constexpr IntArray<double, 64> coupling {
          -1,  0,  0, -1,  0,  0,  0,  0,
           0, -1,  0,  1,  1, -1,  0, -1,
           0,  0,  0,  1,  0,  0,  0,  0,
@@ -42,8 +42,8 @@ namespace
           0,  0,  0,  0,  1, -1,  0,  0,
           0, -1,  0,  1,  0, -1,  0, -1,
     };
-    constexpr std::array<double, 8> input { 1, 0, 0, 1, 0, 0, 0, 0 };
-    constexpr std::array<double, 8> output { 0, -2, 0, 2, 0, 0, 0, -2 };
+    constexpr IntArray<double, 8> input { 1, 0, 0, 1, 0, 0, 0, 0 };
+    constexpr IntArray<double, 8> output { 0, -2, 0, 2, 0, 0, 0, -2 };
 }
 
 void CutLadder::buildModel (double low, double high, Model& model)

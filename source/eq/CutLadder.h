@@ -17,7 +17,7 @@ struct CutLadder
     static constexpr int maxExtraPoints = 10;
 
     using Model = ContinuousModel<stateCount>;
-    using ExtraPoints = std::array<double, maxExtraPoints>;
+    using ExtraPoints = IntArray<double, maxExtraPoints>;
 
     // Element values interpolated geometrically between the rows around each position.
     static void buildModel (double low, double high, Model& model);

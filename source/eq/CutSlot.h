@@ -7,7 +7,6 @@
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
 
-#include <array>
 #include <cmath>
 
 namespace korvel
@@ -70,7 +69,7 @@ private:
     double designLow = -1.0, designHigh = -1.0;
     int ticksLeft = 0;
     int waitCount = 0;
-    std::array<double, 8> state {};
+    IntArray<double, 8> state {};
 };
 
 } // namespace korvel

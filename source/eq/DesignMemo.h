@@ -9,7 +9,6 @@
 #include "eq/StateSpaceDesign.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace korvel
@@ -77,15 +76,15 @@ private:
 
     bool valid = false;
     Model model {};
-    std::array<double, MaxGrid> extraPoints {};
+    IntArray<double, MaxGrid> extraPoints {};
     int extras = 0;
     double fs = 0.0;
     bool wasWarm = false;
     int grid = 0;
-    std::array<double, MaxGrid> phasesIn {};
+    IntArray<double, MaxGrid> phasesIn {};
     bool succeeded = false;
     Design result {};
-    std::array<double, MaxGrid> phasesOut {};
+    IntArray<double, MaxGrid> phasesOut {};
 };
 
 } // namespace korvel

@@ -106,9 +106,9 @@ void FilterSection::reset()
     for (int k = 0; k < slotCount; ++k)
     {
         if (slotWanted (k))
-            slots[k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), table);
+            slots[(size_t) k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), table);
         else
-            slots[k].deactivate();
+            slots[(size_t) k].deactivate();
     }
     mix = mixTarget;
     controlClock.restart();
@@ -137,7 +137,7 @@ void FilterSection::controlTick()
     int nominee = -1;
     for (int k = 0; k < slotCount; ++k)
     {
-        CutSlot& s = slots[k];
+        CutSlot& s = slots[(size_t) k];
         if (! slotWanted (k))
         {
             s.deactivate();
@@ -154,7 +154,7 @@ void FilterSection::controlTick()
         if (share < ticks)
         {
             s.wait();
-            if (nominee < 0 || s.waited() > slots[nominee].waited())
+            if (nominee < 0 || s.waited() > slots[(size_t) nominee].waited())
                 nominee = k;
             continue;
         }
@@ -167,7 +167,7 @@ void FilterSection::controlTick()
     if (nominee >= 0)
     {
         // Designed for where the glide will be when this slot's interpolation finishes.
-        CutSlot& s = slots[nominee];
+        CutSlot& s = slots[(size_t) nominee];
         s.stopWaiting();
         const int ahead = share - 1;
         s.aimWarmAt (slotLow (nominee, lowGlide.predict (ahead)), slotHigh (nominee, highGlide.predict (ahead)),

@@ -50,7 +50,7 @@ public:
     double lowFadePosition() const noexcept { return lowFade; }
     double highFadePosition() const noexcept { return highFade; }
     double eqMix() const noexcept { return mix; }
-    const CutSlot& slot (int k) const noexcept { return slots[k]; }
+    const CutSlot& slot (int k) const noexcept { return slots[(size_t) k]; }
     const CutDesignTable& designTable() const noexcept { return table; }
 
 private:

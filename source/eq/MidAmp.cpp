@@ -48,7 +48,7 @@ void MidAmp::process (const double* network, float* out, int count) noexcept
             double y = tilt.process (network[start + i]);
             y = ultrasonic.process (y);
             y = inputBlocker.process (y, dcPole, dcGain);
-            gainedChunk[i] = y * mid::makeupGain;
+            gainedChunk[(size_t) i] = y * mid::makeupGain;
         }
         processChunk (gainedChunk.data(), out + start, n);
     }
@@ -70,7 +70,7 @@ void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
 
     for (int i = 0; i < count; ++i)
     {
-        double distortion = decimated[i];
+        double distortion = decimated[(size_t) i];
         distortion = std::isfinite (distortion) ? distortion : 0.0;
         const double main = oversampler.delay (gained[i]);
         const double limited = std::clamp (main, -mid::headroom, mid::headroom);

@@ -52,14 +52,14 @@ MidFirstOrder MidFirstOrder::fittedLowPass (double cornerHz, double fs)
     for (int i = 0; i < fitPoints; ++i)
     {
         const double f = 20.0 * std::pow (top / 20.0, i / static_cast<double> (fitPoints - 1));
-        omega[i] = 2.0 * pi * f / fs;
-        target[i] = 1.0 / std::sqrt (1.0 + (f / cornerHz) * (f / cornerHz));
+        omega[(size_t) i] = 2.0 * pi * f / fs;
+        target[(size_t) i] = 1.0 / std::sqrt (1.0 + (f / cornerHz) * (f / cornerHz));
     }
 
     using Errors = Eigen::Matrix<double, fitPoints, 1>;
     const auto errors = [&] (const Params& p, Errors& e) {
         for (int i = 0; i < fitPoints; ++i)
-            e[i] = decibelsPerNeper * std::log (magnitudeOf (p, omega[i]) / target[i]);
+            e[i] = decibelsPerNeper * std::log (magnitudeOf (p, omega[(size_t) i]) / target[(size_t) i]);
         return e.squaredNorm();
     };
 

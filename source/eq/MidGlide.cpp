@@ -21,8 +21,8 @@ namespace
         {
             for (int k = 0; k <= 10; ++k)
             {
-                low[k] = std::expm1 (mid::lowGlideTaper * k) / std::expm1 (10.0 * mid::lowGlideTaper);
-                high[k] = std::expm1 (mid::highGlideTaper * k) / std::expm1 (10.0 * mid::highGlideTaper);
+                low[(size_t) k] = std::expm1 (mid::lowGlideTaper * k) / std::expm1 (10.0 * mid::lowGlideTaper);
+                high[(size_t) k] = std::expm1 (mid::highGlideTaper * k) / std::expm1 (10.0 * mid::highGlideTaper);
             }
         }
     };
@@ -40,10 +40,10 @@ namespace
             return 0.0;
         if (taper >= t.back())
             return 10.0;
-        int i = 0;
+        size_t i = 0;
         while (i < 9 && taper >= t[i + 1])
             ++i;
-        return i + (taper - t[i]) / (t[i + 1] - t[i]);
+        return (double) i + (taper - t[i]) / (t[i + 1] - t[i]);
     }
 
 
@@ -88,21 +88,21 @@ bool MidGlide::setTargets (const Values& targets, int steps) noexcept
 {
     bool changed = false;
     for (int v = 0; v < valueCount; ++v)
-        changed = values[v].retarget (targets[v], steps, [v] (double x) { return toDomain (v, x); }) || changed;
+        changed = values[(size_t) v].retarget (targets[(size_t) v], steps, [v] (double x) { return toDomain (v, x); }) || changed;
     return changed;
 }
 
 void MidGlide::snap() noexcept
 {
     for (int v = 0; v < valueCount; ++v)
-        values[v].snap ([v] (double x) { return toDomain (v, x); });
+        values[(size_t) v].snap ([v] (double x) { return toDomain (v, x); });
 }
 
 bool MidGlide::advance() noexcept
 {
     bool moved = false;
     for (int v = 0; v < valueCount; ++v)
-        moved = values[v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); })
+        moved = values[(size_t) v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); })
              || moved;
     return moved;
 }
@@ -138,7 +138,7 @@ MidNetworkValues MidGlide::networkValues (const Values& v) noexcept
 MidNetworkValues MidGlide::currentValues() const noexcept
 {
     Values v {};
-    for (int i = 0; i < valueCount; ++i)
+    for (size_t i = 0; i < valueCount; ++i)
         v[i] = values[i].current;
     return networkValues (v);
 }
@@ -146,7 +146,7 @@ MidNetworkValues MidGlide::currentValues() const noexcept
 MidNetworkValues MidGlide::targetValues() const noexcept
 {
     Values v {};
-    for (int i = 0; i < valueCount; ++i)
+    for (size_t i = 0; i < valueCount; ++i)
         v[i] = values[i].target;
     return networkValues (v);
 }

@@ -111,7 +111,7 @@ void MidNetwork::extraFrequencies (const MidNetworkValues& v, std::array<double,
     const double f0[3] = { resonator (lowPeakResonators, v.lowIndex).f0,
                            resonator (dipResonators, v.dipIndex).f0,
                            resonator (highPeakResonators, v.highIndex).f0 };
-    int k = 0;
+    size_t k = 0;
     for (double f : f0)
         for (double ratio : extraGridRatios)
             hz[k++] = f * ratio;

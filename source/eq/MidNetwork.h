@@ -52,8 +52,8 @@ mid::Resonator MidNetwork::resonator (const std::array<mid::Resonator, Size>& ta
     index = index > 0.0 ? (index < last ? index : static_cast<double> (last)) : 0.0;
     if (index >= last)
         return table[last];
-    const int i = static_cast<int> (index);
-    const double frac = index - i;
+    const auto i = static_cast<std::size_t> (index);
+    const double frac = index - static_cast<double> (i);
     const mid::Resonator& a = table[i];
     const mid::Resonator& b = table[i + 1];
     if (frac <= 0.0)

@@ -67,7 +67,7 @@ namespace
                         poly[j] += ck * monomial[k][j];
                 }
                 for (int j = 0; j < coeffCount; ++j)
-                    coeffs[n * coeffCount + j] = static_cast<double> (poly[j]);
+                    coeffs[static_cast<size_t> (n * coeffCount + j)] = static_cast<double> (poly[j]);
             }
         }
 
@@ -105,7 +105,6 @@ namespace
     constexpr double kneeScale = (1.0 - mid::kneeSlope) * mid::kneeWidth;
     constexpr double invClipPos = 1.0 / mid::clipPos;
     constexpr double invClipNeg = 1.0 / mid::clipNeg;
-    constexpr double invClipExp = 1.0 / mid::clipExp;
     constexpr double clipFloor = -39.14394658089878;   // ln(1e-17): below it the clipper is the identity
 
     inline double kneeAt (const KneeCurve& curve, double kneeAtZero, double y) noexcept
@@ -147,7 +146,7 @@ namespace
                 for (int j = 0; j < coeffCount; ++j)
                     poly[j] += ck * monomial[k][j];
             }
-            for (int j = 0; j < coeffCount; ++j)
+            for (size_t j = 0; j < coeffCount; ++j)
                 coeffs[j] = static_cast<double> (poly[j]);
         }
 
@@ -247,6 +246,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     using namespace mid;
     if (n <= 0)
         return;
+    double* const terms = fluxTerms.data();
 
     // The flux integrator is the only recursion. It runs without its limits first; only a block
     // that reaches them (or the denormal range) is run again with them.
@@ -256,7 +256,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     for (int i = 0; i < n; ++i)
     {
         phi = phi * keep + s[i] * fluxIn;
-        fluxTerms[i] = phi;
+        terms[i] = phi;
         const double size = std::abs (phi);
         largest = std::max (largest, size);
         smallest = size > 0.0 ? std::min (smallest, size) : smallest;
@@ -269,23 +269,23 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
             phi = phi * keep + s[i] * fluxIn;
             phi = fastmath::clamp (phi, -fluxLimit, fluxLimit);
             phi = flushDenormal (phi);
-            fluxTerms[i] = phi;
+            terms[i] = phi;
         }
     }
     flux = std::isfinite (phi) ? phi : 0.0;
 
     for (int i = 0; i < n; ++i)
     {
-        const double u = fastmath::clamp (fluxTerms[i], -fluxRange, fluxRange);
+        const double u = fastmath::clamp (terms[i], -fluxRange, fluxRange);
         const double u2 = u * u;
-        fluxTerms[i] = flux3 * u2 * u + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
+        terms[i] = flux3 * u2 * u + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
     }
-    const double lastTerm = fluxTerms[n - 1];
+    const double lastTerm = terms[n - 1];
     for (int i = n - 1; i > 0; --i)
-        fluxTerms[i] = (fluxTerms[i] - fluxTerms[i - 1]) * fluxOut;
-    fluxTerms[0] = (fluxTerms[0] - fluxTermPrev) * fluxOut;
+        terms[i] = (terms[i] - terms[i - 1]) * fluxOut;
+    terms[0] = (terms[0] - fluxTermPrev) * fluxOut;
     fluxTermPrev = std::isfinite (lastTerm) ? lastTerm : 0.0;
-    lastFlux = fluxTerms[n - 1];
+    lastFlux = terms[n - 1];
 
     for (int i = 0; i < n; ++i)
     {
@@ -293,7 +293,7 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         const double a = fastmath::clamp (x, -headroom, headroom);
         const double a2 = a * a;
         const double y = x + tube2 * a2 + tube3 * a2 * a / (1.0 + a2 * (1.0 / (tube3Knee * tube3Knee)));
-        const double shaped = y + fluxTerms[i];
+        const double shaped = y + terms[i];
         residual[i] = std::isfinite (shaped) ? shaped : 0.0;   // the knee's table index needs a number
     }
 

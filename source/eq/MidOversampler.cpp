@@ -20,7 +20,7 @@ namespace
     template <int Lanes>
     inline double dot (const double* a, const double* b, int paddedLength) noexcept
     {
-        double sums[Lanes] = {};
+        double sums[(size_t) Lanes] = {};
         for (int i = 0; i < paddedLength; i += Lanes)
             for (int j = 0; j < Lanes; ++j)
                 sums[j] += a[i + j] * b[i + j];
@@ -61,10 +61,10 @@ void MidOversampler::prepare (double fs)
         const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
         const double window = besselI0 (mid::kaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
-        h[i] = sinc * window;
-        sum += h[i];
+        h[(size_t) i] = sinc * window;
+        sum += h[(size_t) i];
     }
-    for (int i = 0; i < taps; ++i)
+    for (size_t i = 0; i < (size_t) taps; ++i)
         h[i] /= sum;
     std::fill (h.begin() + taps, h.end(), 0.0);
 
@@ -72,7 +72,7 @@ void MidOversampler::prepare (double fs)
     phaseTaps.fill (0.0);
     for (int j = 0; j < R; ++j)
         for (int k = 0; j + k * R < taps; ++k)
-            phaseTaps[j * phaseStride + k] = R * h[j + k * R];
+            phaseTaps[(size_t) (j * phaseStride + k)] = R * h[(size_t) (j + k * R)];
 
     clear();
 }
@@ -92,8 +92,8 @@ inline void MidOversampler::upsampleOne (double x, double* out) noexcept
     const int length = m + 1;
     if (--historyPos < 0)
         historyPos += length;
-    history[historyPos] = x;
-    history[historyPos + length] = x;
+    history[(size_t) historyPos] = x;
+    history[(size_t) (historyPos + length)] = x;
     const double* w = history.data() + historyPos;   // w[k] = x[n - k]
     for (int j = 0; j < R; ++j)
         out[j] = dot<phasePadding> (phaseTaps.data() + j * phaseStride, w, paddedPhase);
@@ -106,8 +106,8 @@ inline double MidOversampler::decimateOne (const double* residuals) noexcept
     {
         if (--residualPos < 0)
             residualPos += taps;
-        residualRing[residualPos] = residuals[j];
-        residualRing[residualPos + taps] = residuals[j];
+        residualRing[(size_t) residualPos] = residuals[j];
+        residualRing[(size_t) (residualPos + taps)] = residuals[j];
         if (j == 0)
             result = dot<padding> (h.data(), residualRing.data() + residualPos, paddedTaps);
     }
@@ -140,8 +140,8 @@ void MidOversampler::decimate (const double* residuals, double* out, int count) 
 
 double MidOversampler::delay (double x) noexcept
 {
-    const double out = delayLine[delayPos];
-    delayLine[delayPos] = x;
+    const double out = delayLine[(size_t) delayPos];
+    delayLine[(size_t) delayPos] = x;
     if (++delayPos >= m)
         delayPos = 0;
     return out;

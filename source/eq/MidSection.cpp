@@ -54,7 +54,7 @@ void MidSection::prepare (double sampleRate)
 {
     fs = sampleRate;
     controlClock.prepare (fs);
-    glideSteps = std::max (1L, std::lround (mid::glideSeconds * fs / controlClock.tickLength()));
+    glideSteps = (int) std::max (1L, std::lround (mid::glideSeconds * fs / controlClock.tickLength()));
     fast.setSampleRate (fs);
     job.setSampleRate (fs);
     workUnits = 0;
@@ -197,7 +197,7 @@ void MidSection::process (float* channel, int count)
                 state.fill (0.0);
                 y = 0.0;
             }
-            networkOut[i] = y;
+            networkOut[(size_t) i] = y;
         }
         amp.process (networkOut.data(), channel + start, n);
     });

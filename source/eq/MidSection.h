@@ -85,7 +85,7 @@ private:
     int workUnits = 0;
 
     StateSpaceDesign<6> current, target, increment;
-    std::array<double, 6> state {};
+    IntArray<double, 6> state {};
     std::array<double, maxControlBlock> networkOut {};
     MidAmp amp;
 

@@ -23,8 +23,8 @@ double ShelfAmp::levelGain (double p)
     if (! (p > 0.0))
         return 0.0;
     const double position = std::clamp (p, 0.05, 1.0) * 20.0 - 1.0;
-    const int i = std::min (static_cast<int> (position), 18);
-    const double frac = position - i;
+    const auto i = std::min (static_cast<size_t> (position), size_t { 18 });
+    const double frac = position - static_cast<double> (i);
     const double db = shelf::levelDb[i] + frac * (shelf::levelDb[i + 1] - shelf::levelDb[i]);
     return std::pow (10.0, db / 20.0) * (p < 0.05 ? p / 0.05 : 1.0);
 }

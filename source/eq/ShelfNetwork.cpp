@@ -63,11 +63,11 @@ double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 
     own = std::clamp (own, 0.0, 1.0);
     other = std::clamp (other, 0.0, 1.0);
     const double r = std::max (0.1, own) * 10.0 - 1.0;
-    const int i = std::min (static_cast<int> (std::floor (r)), 8);
-    const double fr = r - i;
+    const auto i = std::min (static_cast<size_t> (std::floor (r)), size_t { 8 });
+    const double fr = r - static_cast<double> (i);
     const double c = 10.0 * other;
-    const int j = std::min (static_cast<int> (std::floor (c)), 9);
-    const double fc = c - j;
+    const auto j = std::min (static_cast<size_t> (std::floor (c)), size_t { 9 });
+    const double fc = c - static_cast<double> (j);
     const double lower = (1.0 - fc) * std::log (t[i][j]) + fc * std::log (t[i][j + 1]);
     const double upper = (1.0 - fc) * std::log (t[i + 1][j]) + fc * std::log (t[i + 1][j + 1]);
     return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
@@ -81,7 +81,7 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     const double f0 = 1.0 / (twoPi * std::sqrt (e.lh * e.ch));
     const double q = std::max (0.5, twoPi * f0 * (e.lh / (e.o * e.o)) * e.gHighBoost);
     for (int m = 0; m < extraPoints; ++m)
-        extraHz[m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
+        extraHz[(size_t) m] = f0 * std::exp ((m * 0.5 - 1.0) / q);
 
     // Unknowns: node voltages N0..N6, then the currents through the capacitor sources Ct, Cu, Ch, Ca
     // (from + to -). Columns of the right-hand side: the five states, then Vin.

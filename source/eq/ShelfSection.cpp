@@ -95,13 +95,13 @@ void ShelfSection::computeTargets (bool glide)
     t[attenFreqValue] = hfAttenFreqIndex;
 
     for (int v = 0; v < valueCount; ++v)
-        values[v].retarget (t[v], glide ? glideTicks : 0, [v] (double x) { return toDomain (v, x); });
+        values[(size_t) v].retarget (t[(size_t) v], glide ? glideTicks : 0, [v] (double x) { return toDomain (v, x); });
 }
 
 void ShelfSection::snapValues()
 {
     for (int v = 0; v < valueCount; ++v)
-        values[v].snap ([v] (double x) { return toDomain (v, x); });
+        values[(size_t) v].snap ([v] (double x) { return toDomain (v, x); });
 }
 
 ShelfNetworkValues ShelfSection::networkValues() const noexcept
@@ -148,7 +148,7 @@ void ShelfSection::prepare (double sampleRate)
 {
     fs = sampleRate;
     controlClock.prepare (fs);
-    glideTicks = std::max (1L, std::lround (shelf::glideSeconds * fs / controlClock.tickLength()));
+    glideTicks = (int) std::max (1L, std::lround (shelf::glideSeconds * fs / controlClock.tickLength()));
     amp.prepare (fs);
     design.setSampleRate (fs);
 
@@ -240,10 +240,10 @@ void ShelfSection::controlTick()
     bool networkMoved = false, networkGliding = false, ampMoved = false;
     for (int v = 0; v < valueCount; ++v)
     {
-        if (! values[v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); }))
+        if (! values[(size_t) v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); }))
             continue;
         (isNetworkValue (v) ? networkMoved : ampMoved) = true;
-        if (isNetworkValue (v) && values[v].remaining > 0)
+        if (isNetworkValue (v) && values[(size_t) v].remaining > 0)
             networkGliding = true;
     }
 

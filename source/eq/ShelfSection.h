@@ -88,7 +88,7 @@ private:
 
     ShelfDesigner design { DesignProfiles::shelves };
     StateSpaceDesign<5> current, target, increment;
-    std::array<double, 5> state {};
+    IntArray<double, 5> state {};
     double makeup = 1.0;
     ShelfAmp amp;
 

@@ -8,7 +8,8 @@
 //    one contiguous coefficient block (A row-major, B, C, D) so that two designs can be interpolated
 //    coefficient by coefficient between control ticks.
 
-#include <array>
+#include "dsp/IntArray.h"
+
 #include <cmath>
 
 namespace korvel
@@ -19,14 +20,14 @@ struct ContinuousModel
 {
     static constexpr int stateCount = N;
 
-    std::array<double, N> element {};   // X_i, each must be positive and finite
-    std::array<double, N * N> P {};     // row-major
-    std::array<double, N> p {};
-    std::array<double, N> q {};
+    IntArray<double, N> element {};   // X_i, each must be positive and finite
+    IntArray<double, N * N> P {};     // row-major
+    IntArray<double, N> p {};
+    IntArray<double, N> q {};
     double d = 0.0;
     // States taken out of the model after energy normalisation (their rows and columns of A',
     // their B' and C' entries become 0), e.g. the unused half of a ladder.
-    std::array<bool, N> removed {};
+    IntArray<bool, N> removed {};
 };
 
 template <int N>
@@ -35,7 +36,7 @@ struct StateSpaceDesign
     static constexpr int stateCount = N;
     static constexpr int coefficientCount = N * N + 2 * N + 1;
 
-    std::array<double, coefficientCount> coeffs {};
+    IntArray<double, coefficientCount> coeffs {};
 
     double* A() noexcept { return coeffs.data(); }
     double* B() noexcept { return coeffs.data() + N * N; }
@@ -54,7 +55,7 @@ struct StateSpaceDesign
     }
 
     // One input sample through the filter; x holds the N states of one channel.
-    double run (double u, std::array<double, N>& x) const noexcept
+    double run (double u, IntArray<double, N>& x) const noexcept
     {
         const double* a = A();
         const double* b = B();
@@ -63,7 +64,7 @@ struct StateSpaceDesign
         for (int i = 0; i < N; ++i)
             y += c[i] * x[i];
 
-        std::array<double, N> next;
+        IntArray<double, N> next;
         for (int i = 0; i < N; ++i)
         {
             double s = b[i] * u;

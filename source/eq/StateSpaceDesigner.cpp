@@ -19,6 +19,12 @@ namespace
     constexpr int taylorTerms = 12;
     constexpr int maxSquarings = 60;
 
+    // Scratch arrays of the solvers, sized by the matrices' int dimension.
+    template <int N>
+    using Row = double[(size_t) N];
+    template <int N>
+    using Square = double[(size_t) N][(size_t) N];
+
     // out = a * b for small fixed-size column-major matrices: plain loops over contiguous columns,
     // which the compiler unrolls and vectorises (the library's blocked product is slow at this size).
     template <class Matrix>
@@ -31,7 +37,7 @@ namespace
         double* po = out.data();
         for (int j = 0; j < n; ++j)
         {
-            double column[n] = {};
+            Row<n> column = {};
             for (int k = 0; k < n; ++k)
             {
                 const double bkj = pb[j * n + k];
@@ -46,8 +52,8 @@ namespace
     // Back substitution of an upper-triangular complex system held as real and imaginary parts,
     // with the reciprocals of its pivots.
     template <int N, class CVec>
-    void backSubstitute (const double (&re)[N][N], const double (&im)[N][N], const double (&br)[N], const double (&bi)[N],
-                         const double (&invRe)[N], const double (&invIm)[N], CVec& result) noexcept
+    void backSubstitute (const Square<N>& re, const Square<N>& im, const Row<N>& br, const Row<N>& bi,
+                         const Row<N>& invRe, const Row<N>& invIm, CVec& result) noexcept
     {
         for (int i = N - 1; i >= 0; --i)
         {
@@ -164,7 +170,8 @@ bool StateSpaceDesigner<N, G>::normalise (const Model& model, Mat& a, Vec& b, Ve
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result)
 {
-    double re[N][N], im[N][N], br[N], bi[N];
+    Square<N> re, im;
+    Row<N> br, bi;
     for (int i = 0; i < N; ++i)
     {
         for (int j = 0; j < N; ++j)
@@ -178,7 +185,7 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
         bi[i] = 0.0;
     }
 
-    double invRe[N], invIm[N];   // reciprocals of the pivots
+    Row<N> invRe, invIm;   // reciprocals of the pivots
     for (int k = 0; k < N; ++k)
     {
         int pivot = k;
@@ -219,7 +226,7 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
             bi[i] -= fr * bi[k] + fi * br[k];
         }
     }
-    backSubstitute (re, im, br, bi, invRe, invIm, result);
+    backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
     return true;
 }
 
@@ -237,7 +244,7 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
         if (norm2 == 0.0)
             continue;
         const double alpha = h (k + 1, k) > 0.0 ? -std::sqrt (norm2) : std::sqrt (norm2);
-        double v[N] = {};
+        Row<N> v = {};
         v[k + 1] = h (k + 1, k) - alpha;
         double vNorm2 = v[k + 1] * v[k + 1];
         for (int i = k + 2; i < N; ++i)
@@ -284,7 +291,8 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result)
 {
-    double re[N][N], im[N][N], br[N], bi[N];
+    Square<N> re, im;
+    Row<N> br, bi;
     for (int i = 0; i < N; ++i)
     {
         for (int j = 0; j < N; ++j)
@@ -298,7 +306,7 @@ bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shi
         bi[i] = 0.0;
     }
 
-    double invRe[N], invIm[N];
+    Row<N> invRe, invIm;
     for (int k = 0; k < N; ++k)
     {
         double pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
@@ -335,7 +343,7 @@ bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shi
             bi[i] -= fr * bi[k] + fi * br[k];
         }
     }
-    backSubstitute (re, im, br, bi, invRe, invIm, result);
+    backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
     return true;
 }
 
@@ -554,7 +562,7 @@ bool StateSpaceDesigner<N, G>::prepareFit()
 }
 
 template <int N, int G>
-void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, std::array<Complex, G>& fitted) const
+void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, IntArray<Complex, G>& fitted) const
 {
     Vec c;
     for (int i = 0; i < N; ++i)
@@ -599,7 +607,7 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
 }
 
 template <int N, int G>
-double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const std::array<Complex, G>& fitted) const
+double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const IntArray<Complex, G>& fitted) const
 {
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
@@ -625,7 +633,7 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
     if (count > 0 && solvesRemaining > 0)
         return false;
 
-    std::array<Complex, G> trial;
+    IntArray<Complex, G> trial;
     for (int it = 0; it < count; ++it)
     {
         const double cost = refinementCost (unknowns, fit);

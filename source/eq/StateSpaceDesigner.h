@@ -32,7 +32,6 @@
 #include <Eigen/Core>
 #include <Eigen/QR>
 
-#include <array>
 #include <complex>
 
 namespace korvel
@@ -129,16 +128,16 @@ private:
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
     static void reduceToHessenberg (const Mat& a, Mat& hessenberg, Mat& q);
     static bool solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result);
-    void fittedResponses (const Unknowns& unknowns, std::array<Complex, MaxGrid>& fitted) const;
-    double refinementCost (const Unknowns& unknowns, const std::array<Complex, MaxGrid>& fitted) const;
+    void fittedResponses (const Unknowns& unknowns, IntArray<Complex, MaxGrid>& fitted) const;
+    double refinementCost (const Unknowns& unknowns, const IntArray<Complex, MaxGrid>& fitted) const;
     void updatePhases();
 
     DesignProfile profile;
     double fs = 48000.0;
     double fmax = 0.0;
     int baseCount = 0;
-    std::array<double, maxBaseGrid> baseFreqs {};
-    std::array<Complex, maxBaseGrid> baseCircle {};   // e^(j 2 pi f / fs) of the base points
+    IntArray<double, maxBaseGrid> baseFreqs {};
+    IntArray<Complex, maxBaseGrid> baseCircle {};   // e^(j 2 pi f / fs) of the base points
 
     // The design under way.
     bool warmRun = false;
@@ -147,7 +146,7 @@ private:
     int solvesRemaining = 0;
     int iterationsRemaining = 0;
     double lambda = 1e-3;
-    std::array<double, MaxGrid> freqs {};
+    IntArray<double, MaxGrid> freqs {};
     Mat contA;                                   // energy-normalised continuous model
     Vec contB, contC;
     double contD = 0.0;
@@ -157,14 +156,14 @@ private:
     // order n^2 instead of n^3: the input and output rows turned with them.
     Mat contH, contQ, digH, digQ;
     Vec contBh, contCh, digBh;
-    std::array<double, MaxGrid> magnitude {};    // |Ha,k|
-    std::array<double, MaxGrid> weight {};
+    IntArray<double, MaxGrid> magnitude {};    // |Ha,k|
+    IntArray<double, MaxGrid> weight {};
     // Target phases as unit phasors: the fit reads them as phasors and updates them from the
     // fitted response, so angles are only needed for the memory of the last design.
-    std::array<Complex, MaxGrid> target {};
-    std::array<CVec, MaxGrid> stateResponse {};  // v_k
-    std::array<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
-    std::array<Complex, MaxGrid> fit {};         // F_k
+    IntArray<Complex, MaxGrid> target {};
+    IntArray<CVec, MaxGrid> stateResponse {};  // v_k
+    IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
+    IntArray<Complex, MaxGrid> fit {};         // F_k
     Vec scale;                                   // theta_i = c_i * scale_i
     FitMatrix fitMatrix;
     FitVector fitRhs;
@@ -173,7 +172,7 @@ private:
 
     // The last successful design.
     int previousGridCount = -1;
-    std::array<double, MaxGrid> previousPhases {};
+    IntArray<double, MaxGrid> previousPhases {};
 
     DesignMemo<N, MaxGrid> memo;
     const StateSpaceDesigner* peer = nullptr;

@@ -34,15 +34,16 @@ double processedDb (FilterSection& s, double hz, double fs)
     const int length = static_cast<int> (std::lround (cycles * fs / hz));
     std::vector<float> buffer (static_cast<std::size_t> (settle + length));
     for (std::size_t n = 0; n < buffer.size(); ++n)
-        buffer[n] = static_cast<float> (0.5 * std::sin (2.0 * pi * hz * n / fs));
+        buffer[n] = static_cast<float> (0.5 * std::sin (2.0 * pi * hz * static_cast<double> (n) / fs));
     for (std::size_t at = 0; at < buffer.size(); at += 512)
         s.process (buffer.data() + at, static_cast<int> (std::min<std::size_t> (512, buffer.size() - at)));
     double re = 0.0, im = 0.0;
     for (int n = 0; n < length; ++n)
     {
         const double phase = 2.0 * pi * hz * (settle + n) / fs;
-        re += buffer[settle + n] * std::sin (phase);
-        im += buffer[settle + n] * std::cos (phase);
+        const float y = buffer[static_cast<std::size_t> (settle + n)];
+        re += y * std::sin (phase);
+        im += y * std::cos (phase);
     }
     return 20.0 * std::log10 (2.0 * std::hypot (re, im) / length / 0.5);
 }

@@ -29,7 +29,7 @@ std::vector<float> tones (std::initializer_list<Tone> parts, int length, double 
         double v = 0.0;
         for (const auto& t : parts)
             v += t.amplitude * std::sin (2.0 * pi * t.hz * n / fs);
-        x[n] = static_cast<float> (v);
+        x[static_cast<std::size_t> (n)] = static_cast<float> (v);
     }
     return x;
 }
@@ -147,7 +147,7 @@ TEST_P (LowCutSwitchOn, FadesInWhileTheCornerGlidesAndEndsOnTheStoredDesign)
     EXPECT_NEAR (glideDone, 0.05 * fs, k);
     ASSERT_GT (tickCorners.size(), 10u);
     const double stepHz = tickCorners[1] - tickCorners[0];
-    EXPECT_NEAR (stepHz * (tickCorners.size() + 1), 450.0, 1e-6);  // the first step is taken on the switching tick
+    EXPECT_NEAR (stepHz * static_cast<double> (tickCorners.size() + 1), 450.0, 1e-6);  // the first step is taken on the switching tick
     for (std::size_t t = 1; t < tickCorners.size(); ++t)
         EXPECT_NEAR (tickCorners[t] - tickCorners[t - 1], stepHz, 1e-6);
 
@@ -192,10 +192,10 @@ TEST (FilterSectionSwitching, HighCutSwitchOffFadesOutAndParksAtTheLowestCorner)
     EXPECT_GE (slotOff, fadeDone);
     EXPECT_LE (slotOff, fadeDone + k);
     EXPECT_EQ (d.section.highPosition(), 0.0);
-    EXPECT_LT (largestJump (x, slotOff), 1.1 * largestJump (dry, slotOff));
+    EXPECT_LT (largestJump (x, static_cast<std::size_t> (slotOff)), 1.1 * largestJump (dry, static_cast<std::size_t> (slotOff)));
 
     // Past the fade the output is the input again.
-    for (int n = fadeDone + k; n < length; ++n)
+    for (auto n = static_cast<std::size_t> (fadeDone + k); n < x.size(); ++n)
         ASSERT_EQ (x[n], dry[n]) << n;
 }
 
@@ -224,11 +224,12 @@ TEST (FilterSectionSwitching, BothCutsOnRunThreeSlotsThenLeaveSlotTwo)
             const CutSlot& slot = s.slot (j);
             if (! slot.isActive())
                 continue;
-            const bool moved = slot.low() != lastLow[j] || slot.high() != lastHigh[j];
+            const auto slotIndex = static_cast<std::size_t> (j);
+            const bool moved = slot.low() != lastLow[slotIndex] || slot.high() != lastHigh[slotIndex];
             if (moved && (slot.low() != std::floor (slot.low()) || slot.high() != std::floor (slot.high())))
                 ++fractionalDesigns;
-            lastLow[j] = slot.low();
-            lastHigh[j] = slot.high();
+            lastLow[slotIndex] = slot.low();
+            lastHigh[slotIndex] = slot.high();
         }
         EXPECT_LE (fractionalDesigns, 1) << "more than one glide design on tick " << n / k;
         if (s.slot (0).isActive() && s.slot (1).isActive() && s.slot (2).isActive())
@@ -248,7 +249,7 @@ TEST (FilterSectionSwitching, BothCutsOnRunThreeSlotsThenLeaveSlotTwo)
     settled.start (fs, 6, 3);
     std::vector<float> y = dry;
     settled.runAll (y);
-    for (int n = length - 480; n < length; ++n)
+    for (auto n = static_cast<std::size_t> (length - 480); n < x.size(); ++n)
         ASSERT_NEAR (x[n], y[n], 1e-4) << n;
 }
 
@@ -265,7 +266,7 @@ TEST (FilterSectionSwitching, FilterEqOffPassesTheUnalteredInputAfterItsFade)
     d.set (6, 3, false);
     d.runAll (x, 100);
     EXPECT_NE (x[1200], dry[1200]);
-    for (int n = static_cast<int> (0.05 * fs); n < length; ++n)
+    for (auto n = static_cast<std::size_t> (0.05 * fs); n < x.size(); ++n)
         ASSERT_EQ (x[n], dry[n]) << n;
     EXPECT_EQ (d.section.eqMix(), 0.0);
 }
@@ -298,10 +299,10 @@ TEST (FilterSectionSwitching, LargeAndNonFiniteSamplesAreGuarded)
             b.start (48000.0, 6, 3, eq);
             a.runAll (x);
             b.runAll (zeroed);
-            for (int n = 0; n < 1500; ++n)
+            for (std::size_t n = 0; n < 1500; ++n)
             {
                 ASSERT_TRUE (std::isfinite (x[n]));
-                if (n == at && ! eq)
+                if (n == static_cast<std::size_t> (at) && ! eq)
                 {
                     EXPECT_EQ (x[n], c.passed) << c.value;
                 }
@@ -313,7 +314,7 @@ TEST (FilterSectionSwitching, LargeAndNonFiniteSamplesAreGuarded)
             if (! c.removed && eq)
             {
                 float response = 0.0f;
-                for (int n = at; n < 1500; ++n)
+                for (auto n = static_cast<std::size_t> (at); n < 1500; ++n)
                     response = std::max (response, std::abs (x[n] - zeroed[n]));
                 EXPECT_GT (response, 1000.0f);  // just below the limit the sample is filtered
             }

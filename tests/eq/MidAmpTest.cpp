@@ -188,7 +188,7 @@ TEST (MidAmp, MainPathIsHardLimitedBeforeTheExcessReturns)
         const double expected = std::clamp (level, -16.0, 16.0);
         EXPECT_NEAR (out.back(), expected, 1e-3) << level;
         // Right after the onset the excess and the distortion pass the blocker unfiltered.
-        const int onset = amp.latency();
+        const auto onset = static_cast<std::size_t> (amp.latency());
         if (std::abs (level) > 16.0)
         {
             EXPECT_GT (std::abs (out[onset + 8] - expected), 1.0) << level;

@@ -53,11 +53,11 @@ TEST (MidNetwork, PeaksAndDipsSitOnTheirTableFrequencies)
     std::vector<Case> cases;
     for (int i = 0; i <= 4; ++i)
     {
-        cases.push_back ({ 0, i, mid::lowPeakResonators[i].f0, 0.01 });
-        cases.push_back ({ 2, i, mid::highPeakResonators[i].f0, 0.01 });
+        cases.push_back ({ 0, i, mid::lowPeakResonators[static_cast<std::size_t> (i)].f0, 0.01 });
+        cases.push_back ({ 2, i, mid::highPeakResonators[static_cast<std::size_t> (i)].f0, 0.01 });
     }
     for (int i = 0; i <= 10; ++i)
-        cases.push_back ({ 1, i, mid::dipResonators[i].f0, 0.03 });
+        cases.push_back ({ 1, i, mid::dipResonators[static_cast<std::size_t> (i)].f0, 0.03 });
 
     for (const Case& c : cases)
     {

@@ -38,9 +38,9 @@ void push (MidSection& s, const MidSettings& p)
 std::vector<float> runSine (MidSection& s, const MidSettings& p, double hz, double level, int samples,
                             int blockSize = 64, double fs = 48000.0, int phaseOffset = 0)
 {
-    std::vector<float> out (samples);
+    std::vector<float> out (static_cast<std::size_t> (samples));
     for (int i = 0; i < samples; ++i)
-        out[i] = static_cast<float> (level * std::sin (2.0 * pi * hz * (i + phaseOffset) / fs));
+        out[static_cast<std::size_t> (i)] = static_cast<float> (level * std::sin (2.0 * pi * hz * (i + phaseOffset) / fs));
     for (int start = 0; start < samples; start += blockSize)
     {
         push (s, p);
@@ -72,8 +72,9 @@ double stageGainDb (const MidSettings& p, double hz, double fs = 48000.0)
     double c = 0.0, q = 0.0;
     for (int i = settle; i < settle + measure; ++i)
     {
-        c += out[i] * std::cos (2.0 * pi * hz * i / fs);
-        q += out[i] * std::sin (2.0 * pi * hz * i / fs);
+        const float y = out[static_cast<std::size_t> (i)];
+        c += y * std::cos (2.0 * pi * hz * i / fs);
+        q += y * std::sin (2.0 * pi * hz * i / fs);
     }
     return 20.0 * std::log10 (2.0 * std::hypot (c, q) / measure / level);
 }
@@ -104,11 +105,11 @@ TEST (MidSection, ImpulseArrivesAfterTheLatency)
     x[10] = 0.05f;
     push (s, MidSettings {});
     s.process (x.data(), static_cast<int> (x.size()));
-    int peak = 0;
-    for (int i = 0; i < static_cast<int> (x.size()); ++i)
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
         if (std::abs (x[i]) > std::abs (x[peak]))
             peak = i;
-    EXPECT_EQ (peak, 10 + s.latency());
+    EXPECT_EQ (peak, static_cast<std::size_t> (10 + s.latency()));
 }
 
 // Flat at rest: the network's -26.42 dB loss and the make-up gain (+26.38 dB) leave about -0.04 dB.
@@ -142,7 +143,7 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
     const int G = s.glideTicks();
     ASSERT_EQ (K, 32);
     ASSERT_EQ (G, 75);   // 0.05 s
-    std::vector<float> block (K, 0.0f);
+    std::vector<float> block (static_cast<std::size_t> (K), 0.0f);
     double previous = s.networkValues().lowPosition;
     EXPECT_DOUBLE_EQ (previous, 10.0);
     for (int tick = 1; tick <= G; ++tick)
@@ -174,14 +175,14 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
 
 double lowPeakHz (double index)
 {
-    const int i = std::min (static_cast<int> (index), 3);
-    return mid::lowPeakHz[i] * std::pow (mid::lowPeakHz[i + 1] / mid::lowPeakHz[i], index - i);
+    const auto i = std::min (static_cast<std::size_t> (index), std::size_t { 3 });
+    return mid::lowPeakHz[i] * std::pow (mid::lowPeakHz[i + 1] / mid::lowPeakHz[i], index - static_cast<double> (i));
 }
 
 double highPeakHz (double index)
 {
-    const int i = std::min (static_cast<int> (index), 3);
-    return mid::highPeakHz[i] * std::pow (mid::highPeakHz[i + 1] / mid::highPeakHz[i], index - i);
+    const auto i = std::min (static_cast<std::size_t> (index), std::size_t { 3 });
+    return mid::highPeakHz[i] * std::pow (mid::highPeakHz[i + 1] / mid::highPeakHz[i], index - static_cast<double> (i));
 }
 
 // The dip frequency glides linearly in its index, the peak frequencies linearly in Hz.
@@ -193,7 +194,7 @@ TEST (MidSection, FrequencyGlidesMoveInTheirDomains)
     settle (s, MidSettings {});
     const MidSettings to { 4, 10, 4, 0.5, 0.5, 0.5, true };
     const int K = s.controlBlockSize();
-    std::vector<float> block (K, 0.0f);
+    std::vector<float> block (static_cast<std::size_t> (K), 0.0f);
     std::vector<MidNetworkValues> seen;
     for (int tick = 0; tick < s.glideTicks(); ++tick)
     {
@@ -221,7 +222,7 @@ TEST (MidSection, FrequencyGlidesMoveInTheirDomains)
 double largestSecondDifference (const std::vector<float>& y, int from, int to)
 {
     double largest = 0.0;
-    for (int i = std::max (from, 2); i < to; ++i)
+    for (auto i = static_cast<std::size_t> (std::max (from, 2)); i < static_cast<std::size_t> (to); ++i)
         largest = std::max (largest, std::abs (static_cast<double> (y[i]) - 2.0 * y[i - 1] + y[i - 2]));
     return largest;
 }
@@ -283,7 +284,7 @@ TEST (MidSection, BackgroundDesignCompletesWithinTheGlideAndTakesOver)
         const MidSettings to { 3, 8, 2, 0.7, 1.0, 0.3, true };
         const int glideSamples = s.glideTicks() * s.controlBlockSize();
 
-        std::vector<float> block (blockSize, 0.0f);
+        std::vector<float> block (static_cast<std::size_t> (blockSize), 0.0f);
         int done = 0, finishedAt = -1, largestStepsInACall = 0;
         while (done < glideSamples + 4 * s.controlBlockSize())
         {
@@ -330,7 +331,7 @@ TEST (MidSection, ProcessAllocatesNothingWhileGlidingAndDesigning)
         for (int b = 0; b < 12; ++b)
         {
             for (std::size_t i = 0; i < block.size(); ++i)
-                block[i] = static_cast<float> (0.5 * std::sin (0.07 * (b * 512 + i)));
+                block[i] = static_cast<float> (0.5 * std::sin (0.07 * static_cast<double> (b * 512 + static_cast<int> (i))));
             push (s, t);
             s.process (block.data(), b % 2 == 0 ? 512 : 100);
             jobSeen = jobSeen || s.backgroundJob().running();

@@ -42,7 +42,8 @@ double amplitudeAt (const std::vector<float>& y, double fs, double hz)
     double m[3][3] = {}, r[3] = {};
     for (std::size_t i = y.size() / 2; i < y.size(); ++i)
     {
-        const double b[3] = { std::sin (twoPi * hz * i / fs), std::cos (twoPi * hz * i / fs), 1.0 };
+        const double n = static_cast<double> (i);
+        const double b[3] = { std::sin (twoPi * hz * n / fs), std::cos (twoPi * hz * n / fs), 1.0 };
         for (int a = 0; a < 3; ++a)
         {
             r[a] += b[a] * y[i];
@@ -168,10 +169,10 @@ TEST (ShelfSection, KnobGlidesDoNotClick)
         s.prepare (fs);
         auto y = sine (fs, 50.0, 0.5, 0.6);
         const std::size_t change = 24 * subBlock;  // about 0.26 s
-        for (std::size_t start = 0; start < y.size(); start += subBlock)
+        for (std::size_t at = 0; at < y.size(); at += subBlock)
         {
-            push (s, start < change ? c.from : c.to);
-            s.process (y.data() + start, static_cast<int> (std::min<std::size_t> (subBlock, y.size() - start)));
+            push (s, at < change ? c.from : c.to);
+            s.process (y.data() + at, static_cast<int> (std::min<std::size_t> (subBlock, y.size() - at)));
         }
         auto largestJump = [&] (std::size_t from, std::size_t to) {
             double j = 0.0;
@@ -222,8 +223,9 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
     const int glideTicks = 75;  // 0.05 s at 32-sample ticks
     for (int t = 0; t < glideTicks; ++t)
     {
-        EXPECT_NEAR (period[t], 1.0 / 20.0 + (t + 1) * (1.0 / 100.0 - 1.0 / 20.0) / glideTicks, 1e-12) << t;
-        EXPECT_NEAR (hz[t], 3000.0 + (t + 1) * 13000.0 / glideTicks, 1e-7) << t;
+        const auto tick = static_cast<std::size_t> (t);
+        EXPECT_NEAR (period[tick], 1.0 / 20.0 + (t + 1) * (1.0 / 100.0 - 1.0 / 20.0) / glideTicks, 1e-12) << t;
+        EXPECT_NEAR (hz[tick], 3000.0 + (t + 1) * 13000.0 / glideTicks, 1e-7) << t;
     }
     EXPECT_EQ (s.networkValues().lowIndex, 3.0);
     EXPECT_EQ (s.networkValues().highIndex, 6.0);

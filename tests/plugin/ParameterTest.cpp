@@ -74,7 +74,9 @@ void checkParameter (juce::AudioProcessorParameter* p, const juce::String& id, c
     EXPECT_EQ (ranged->getText (ranged->getDefaultValue(), 64), juce::String (e.defaultText)) << id;
     EXPECT_EQ (ranged->getVersionHint(), version) << id;
     if (e.numSteps > 0)
+    {
         EXPECT_EQ (ranged->getNumSteps(), e.numSteps) << id;
+    }
 }
 } // namespace
 
