@@ -49,6 +49,21 @@ namespace
         }
     }
 
+    // re^2 + im^2 (the library's norm squares the overflow-safe magnitude, a much slower call).
+    inline double squaredSize (std::complex<double> z) noexcept
+    {
+        return z.real() * z.real() + z.imag() * z.imag();
+    }
+
+    // |z| as the root of its squared size (within an ulp of the library's overflow-safe form, at a
+    // fraction of its cost), falling back to that form where the square overflows or underflows.
+    inline double magnitudeOf (std::complex<double> z) noexcept
+    {
+        const double squared = squaredSize (z);
+        return std::isfinite (squared) && squared >= std::numeric_limits<double>::min()
+                 ? std::sqrt (squared) : std::abs (z);
+    }
+
     // Back substitution of an upper-triangular complex system held as real and imaginary parts,
     // with the reciprocals of its pivots.
     template <int N, class CVec>
@@ -488,7 +503,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
             return false;
         const Complex ha = contCh.template cast<Complex>().dot (z) + contD;
-        const double mag = std::abs (ha);
+        const double mag = magnitudeOf (ha);
         if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
             return false;
 
@@ -522,9 +537,18 @@ bool StateSpaceDesigner<N, G>::prepareFit()
     {
         for (int i = 0; i < N; ++i)
         {
-            double largest = 0.0;
+            // The largest squared size, rooted once: the root is monotonic, so this is the
+            // largest size.
+            double largestSquared = 0.0;
             for (int k = 0; k < gridCount; ++k)
-                largest = std::max (largest, std::abs (stateResponse[k][i]));
+                largestSquared = std::max (largestSquared, squaredSize (stateResponse[k][i]));
+            double largest = std::sqrt (largestSquared);
+            if (! std::isfinite (largestSquared))
+            {
+                largest = 0.0;
+                for (int k = 0; k < gridCount; ++k)
+                    largest = std::max (largest, std::abs (stateResponse[k][i]));
+            }
             scale[i] = largest > scaleFloor ? largest : 1.0;
         }
     }
@@ -577,8 +601,7 @@ void StateSpaceDesigner<N, G>::updatePhases()
 {
     for (int k = 0; k < gridCount; ++k)
     {
-        const double squared = std::norm (fit[k]);
-        const double size = std::isfinite (squared) ? std::sqrt (squared) : std::abs (fit[k]);
+        const double size = magnitudeOf (fit[k]);
         if (size > profile.phaseFloor)
             target[k] = fit[k] / size;
     }
@@ -612,7 +635,7 @@ double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const IntArr
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
     {
-        const double e = 0.5 * weight[k] * std::log (std::norm (fitted[k]));
+        const double e = 0.5 * weight[k] * std::log (squaredSize (fitted[k]));
         cost += e * e;
     }
     for (int i = 0; i < N; ++i)
@@ -641,7 +664,7 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
         for (int k = 0; k < gridCount; ++k)
         {
-            const double f2 = std::norm (fit[k]);
+            const double f2 = squaredSize (fit[k]);
             const double e = 0.5 * weight[k] * std::log (f2);
             const double a = weight[k] / (magnitude[k] * f2);
             Unknowns row;
@@ -664,7 +687,7 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
             fittedResponses (next, trial);
             bool positive = next.allFinite();
             for (int k = 0; positive && k < gridCount; ++k)
-                positive = std::norm (trial[k]) > 0.0;
+                positive = squaredSize (trial[k]) > 0.0;
             if (positive && refinementCost (next, trial) < cost)
             {
                 unknowns = next;
