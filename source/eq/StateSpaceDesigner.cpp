@@ -64,6 +64,39 @@ namespace
                  ? std::sqrt (squared) : std::abs (z);
     }
 
+    // sum c_i v_i for a real c and a complex v, without the complex products a cast would make.
+    template <class RealVec, class ComplexVec>
+    inline std::complex<double> realDot (const RealVec& c, const ComplexVec& v) noexcept
+    {
+        double sr = 0.0, si = 0.0;
+        for (int i = 0; i < (int) RealVec::RowsAtCompileTime; ++i)
+        {
+            sr += c[i] * v[i].real();
+            si += c[i] * v[i].imag();
+        }
+        return { sr, si };
+    }
+
+    // out = q v for a real square q (column-major) and a complex v.
+    template <class Matrix, class ComplexVec>
+    inline void realTimesComplex (const Matrix& q, const ComplexVec& v, ComplexVec& out) noexcept
+    {
+        constexpr int n = Matrix::RowsAtCompileTime;
+        Row<n> sr = {}, si = {};
+        const double* pq = q.data();
+        for (int j = 0; j < n; ++j)
+        {
+            const double vr = v[j].real(), vi = v[j].imag();
+            for (int i = 0; i < n; ++i)
+            {
+                sr[i] += pq[j * n + i] * vr;
+                si[i] += pq[j * n + i] * vi;
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = typename ComplexVec::Scalar (sr[i], si[i]);
+    }
+
     // Back substitution of an upper-triangular complex system held as real and imaginary parts,
     // with the reciprocals of its pivots.
     template <int N, class CVec>
@@ -502,7 +535,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         CVec z;
         if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
             return false;
-        const Complex ha = contCh.template cast<Complex>().dot (z) + contD;
+        const Complex ha = realDot (contCh, z) + contD;
         const double mag = magnitudeOf (ha);
         if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
             return false;
@@ -511,12 +544,12 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
         if (! solveShiftedHessenberg (digH, onCircle, digBh, turned))
             return false;
-        stateResponse[k] = digQ.template cast<Complex>() * turned;
+        realTimesComplex (digQ, turned, stateResponse[k]);
 
         magnitude[k] = mag;
         weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
         target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
-        startResponse[k] = (contC.template cast<Complex>().dot (stateResponse[k]) + contD) / mag;
+        startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
     }
     responsesComputed = end;
     return true;
@@ -591,9 +624,8 @@ void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, IntArray<Comp
     Vec c;
     for (int i = 0; i < N; ++i)
         c[i] = x[i] / scale[i];
-    const CVec cc = c.template cast<Complex>();
     for (int k = 0; k < gridCount; ++k)
-        fitted[k] = startResponse[k] + (cc.dot (stateResponse[k]) + x[N]) / magnitude[k];
+        fitted[k] = startResponse[k] + (realDot (c, stateResponse[k]) + x[N]) / magnitude[k];
 }
 
 template <int N, int G>
