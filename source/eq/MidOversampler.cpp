@@ -124,11 +124,44 @@ double MidOversampler::decimate (const double* residuals) noexcept
     return decimateOne (residuals);
 }
 
+// All phases in one pass over the window, each with the same partial sums as dot() (so the same
+// results), loading each input value once instead of once per phase.
+template <int Factor>
+inline void MidOversampler::upsamplePhases (double x, double* out) noexcept
+{
+    const int length = m + 1;
+    if (--historyPos < 0)
+        historyPos += length;
+    history[(size_t) historyPos] = x;
+    history[(size_t) (historyPos + length)] = x;
+    const double* w = history.data() + historyPos;
+    const double* phases = phaseTaps.data();
+    double sums[(size_t) Factor][(size_t) phasePadding] = {};
+    for (int i = 0; i < paddedPhase; i += phasePadding)
+        for (int j = 0; j < Factor; ++j)
+            for (int l = 0; l < phasePadding; ++l)
+                sums[j][l] += phases[j * phaseStride + i + l] * w[i + l];
+    for (int j = 0; j < Factor; ++j)
+    {
+        double total = 0.0;
+        for (int l = 0; l < phasePadding; ++l)
+            total += sums[j][l];
+        out[j] = total;
+    }
+}
+
 KORVEL_VECTOR_CLONES
 void MidOversampler::upsample (const double* x, double* out, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        upsampleOne (x[i], out + i * R);
+    if (R == 4)
+        for (int i = 0; i < count; ++i)
+            upsamplePhases<4> (x[i], out + i * 4);
+    else if (R == 2)
+        for (int i = 0; i < count; ++i)
+            upsamplePhases<2> (x[i], out + i * 2);
+    else
+        for (int i = 0; i < count; ++i)
+            upsampleOne (x[i], out + i * R);
 }
 
 KORVEL_VECTOR_CLONES

@@ -51,6 +51,8 @@ public:
 
 private:
     void upsampleOne (double x, double* out) noexcept;
+    template <int Factor>
+    void upsamplePhases (double x, double* out) noexcept;
     double decimateOne (const double* residuals) noexcept;
 
     int R = 4;
