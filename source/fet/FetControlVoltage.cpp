@@ -1,4 +1,5 @@
 #include "fet/FetControlVoltage.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +7,15 @@
 namespace korvel
 {
 
+// Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
 double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
 {
-    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * std::log (q / c.i0t + 1.0))
+    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
                               : c.u * q / (c.u + 1.0);
     e = 1.0;
     for (int it = 0; it < 3; ++it)
     {
-        e = std::exp (std::min ((q - y) / c.vt, 40.0));
+        e = fastmath::exp (std::min ((q - y) / c.vt, 40.0));
         y = std::max (0.0, y - (y - (e - 1.0) * c.i0t) / (e * c.u + 1.0));
     }
     return y;
@@ -97,7 +99,7 @@ FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGain
     {
         double drive = std::max (peak - c.zThrAll, 0.0) * c.invZSatAll;
         if (drive > 0.0)
-            drive = std::pow (drive, c.zPowAll);
+            drive = fastmath::pow (std::max (drive, 1e-300), c.zPowAll);
         s.zr = approach (s.zr, drive, c.cZ1aAll, c.cZ1All);
         s.z = approach (s.z, s.zr / (s.zr + 1.0), c.cZupAll, c.cZdnAll);
         s.zs = approach (s.zs, over / (over + c.zrSatAll), c.cZrUpAll, c.cZrDnAll);
