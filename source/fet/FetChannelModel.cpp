@@ -271,7 +271,8 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
         }
 
         // Pre-distortion at the present CV
-        const double m = co.mp * law.preDistortionScale (law.at (cv.total (co)));
+        const FetGainLaw::Point at = law.at (cv.total (co));
+        const double m = co.mp * law.preDistortionScale (at);
         double peak = 0.0;
         for (int c = 0; c < channels; ++c)
         {
@@ -279,7 +280,7 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
             peak = std::max (peak, std::abs (xm[c][p]));
         }
 
-        const FetCvOutput state = fetAdvanceCv (cv, co, law, level, peak);
+        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, level, peak);
         const FetGainCell cell (co, law, state);
         for (int c = 0; c < channels; ++c)
             ch[(size_t) c].out.push (cell.process (xm[c][p]));
