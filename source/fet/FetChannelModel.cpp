@@ -1,5 +1,6 @@
 #include "fet/FetChannelModel.h"
 
+#include "dsp/FastMath.h"
 #include "fet/FetGainCell.h"
 #include "fet/FetTables.h"
 
@@ -163,9 +164,12 @@ void FetChannelModel::setHfMakeUp (bool on) noexcept
     hfTarget = target;
 }
 
+// Runs every base sample while the HF make-up is on: the fast logarithm agrees with the
+// library's to a few ulp.
 double FetChannelModel::currentGrDb() const noexcept
 {
-    return std::max (0.0, -20.0 * std::log10 (std::max (cv.g / co.gIdle, 1e-12)));
+    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
+    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (cv.g / co.gIdle, 1e-12)));
 }
 
 double FetChannelModel::gainReductionDb() const noexcept
@@ -267,7 +271,8 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
         }
 
         // Pre-distortion at the present CV
-        const double m = co.mp * law.preDistortionScale (law.at (cv.total (co)));
+        const FetGainLaw::Point at = law.at (cv.total (co));
+        const double m = co.mp * law.preDistortionScale (at);
         double peak = 0.0;
         for (int c = 0; c < channels; ++c)
         {
@@ -275,7 +280,7 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
             peak = std::max (peak, std::abs (xm[c][p]));
         }
 
-        const FetCvOutput state = fetAdvanceCv (cv, co, law, level, peak);
+        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, level, peak);
         const FetGainCell cell (co, law, state);
         for (int c = 0; c < channels; ++c)
             ch[(size_t) c].out.push (cell.process (xm[c][p]));
@@ -296,7 +301,8 @@ void FetChannelModel::runBaseSample (float* const* io, int channels, int n, doub
     {
         grRing.push (currentGrDb());
         const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
-        const double gain = (std::pow (10.0, boostDb / 20.0) - 1.0) * hfAmount;
+        constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
+        const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * hfAmount;
         for (int c = 0; c < channels; ++c)
             y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
     }

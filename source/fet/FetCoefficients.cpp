@@ -49,6 +49,7 @@ FetCoefficients deriveFetCoefficients (const FetModelParams& p, const FetCoreSet
 
     // Diode
     c.vt = sel (p.dVt, p.dVtAll);
+    c.invVt = 1.0 / c.vt;
     c.i0t = sel (p.dI0, p.dI0All) * c.tauA;
     c.u = c.i0t / c.vt;
     const double seriesLimit = sel (p.rMax, p.rMaxAll);
@@ -68,6 +69,8 @@ FetCoefficients deriveFetCoefficients (const FetModelParams& p, const FetCoreSet
     c.vi = all ? p.idleAll : p.idle;
     c.wz = all ? 0.0 : 1.0;
     c.kzb = all ? p.zMaxAll : p.kZb;
+    c.invB = 1.0 / c.b;
+    c.invH = 1.0 / c.h;
 
     // Normal-mode program states (cX stays 0 in ALL mode)
     c.cX = (! all && p.tauX > 0.0) ? 1.0 / (p.tauX * fsi) : 0.0;
@@ -112,9 +115,11 @@ FetCoefficients deriveFetCoefficients (const FetModelParams& p, const FetCoreSet
     c.preSatU = p.preSatU[m];
     c.preSatM = p.preSatM[m];
     c.preSat = std::isfinite (c.preSatU) && c.preSatU > 0.0 && c.preSatM > 0.0;
+    c.invPreSatU = c.preSat ? 1.0 / c.preSatU : 0.0;
 
     c.rail = rail;
     c.r0 = law.r0();
+    c.invR0Minus1 = 1.0 / (c.r0 - 1.0);
     c.gIdle = law.gain (c.vi);
     c.clipT = p.clipT[m];
     c.clipN = p.clipN[m];

@@ -18,11 +18,14 @@ struct FetCoefficients
     // Attack path and diode
     double tauA = 1e-3, cA = 0.0;
     double vt = 1.0, i0t = 1.0, u = 1.0, cRm = 0.0;
+    double invVt = 1.0;
     // Release
     double tauR = 0.1, cR = 0.0;
     // Detector and threshold line
     double as = 0.0, h = 1.0, kd = 1.0;
     double a = 0.0, b = 1.0, vk = 0.0, kap = 1.0, vi = 0.0, wz = 1.0, kzb = 0.0;
+    // Reciprocals for the per-sample path, where a division costs several multiplications
+    double invB = 1.0, invH = 1.0, invR0Minus1 = 1.0, invPreSatU = 1.0;
     // Normal-mode program states
     double cX = 0.0, cY = 0.0, cZ = 0.0, kz = 0.0, nz = 0.0, kRz = 0.0;
     // ALL-mode program states, hold and gap

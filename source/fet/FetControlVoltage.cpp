@@ -1,4 +1,5 @@
 #include "fet/FetControlVoltage.h"
+#include "dsp/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +7,15 @@
 namespace korvel
 {
 
+// Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
 double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
 {
-    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * std::log (q / c.i0t + 1.0))
+    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
                               : c.u * q / (c.u + 1.0);
     e = 1.0;
     for (int it = 0; it < 3; ++it)
     {
-        e = std::exp (std::min ((q - y) / c.vt, 40.0));
+        e = fastmath::exp (std::min ((q - y) * c.invVt, 40.0));
         y = std::max (0.0, y - (y - (e - 1.0) * c.i0t) / (e * c.u + 1.0));
     }
     return y;
@@ -26,10 +28,10 @@ inline double approach (double x, double target, double rise, double fall) noexc
     return x + (target - x) * (target > x ? rise : fall);
 }
 
-void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, double level) noexcept
+void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
+             double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
-    const FetGainLaw::Point at = law.at (s.total (c));
     const double g0 = law.gain (at);
     double gs = law.gainSlope (at);
     const double driven = g0 * level;
@@ -38,12 +40,12 @@ void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, dou
         s.hold = c.cPkU >= 1.0 ? std::max ((1.0 - c.cPk) * s.hold, driven)
                                : approach (s.hold, driven, c.cPkU, c.cPk);
 
-    double q = (driven - (c.a + c.b * (c.vk + c.kap * (c.vi + s.d - c.vk))) * ad) / c.b;
+    double q = (driven - (c.a + c.b * (c.vk + c.kap * (c.vi + s.d - c.vk))) * ad) * c.invB;
 
     // Below the knee the ALL mode creeps up through the gap instead.
     if (c.all && c.vi + s.d < c.vk)
     {
-        const double e = std::clamp ((c.r0 - g0) / (c.r0 - 1.0), 0.0, 1.0);
+        const double e = std::clamp ((c.r0 - g0) * c.invR0Minus1, 0.0, 1.0);
         const double h = s.hold - (c.gapT + (c.gapT2 - c.gapT) * e) * ad / (1.0 + c.zGapAll * c.kzb * s.z);
         const double dNext = s.d + std::max (h, 0.0) * c.cGap;
         if (c.vi + dNext > c.vk)
@@ -51,7 +53,7 @@ void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, dou
             s.d = c.vk - c.vi;
             const FetGainLaw::Point knee = law.at (c.vk);
             gs = law.gainSlope (knee);
-            q = (law.gain (knee) * level - (c.a + c.b * c.vk) * ad) / c.b;
+            q = (law.gain (knee) * level - (c.a + c.b * c.vk) * ad) * c.invB;
         }
         else
         {
@@ -66,16 +68,16 @@ void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, dou
         const double y = fetSolveDiode (q, c, e);
         const double x = 1.0 / (1.0 + y * c.cRm);
         const double eu = e * c.u;
-        const double stiffness = (ad * c.kap - level * std::min (gs, 0.0) / c.b) * (eu / (eu + 1.0)) * x * x * c.cA;
+        const double stiffness = (ad * c.kap - level * std::min (gs, 0.0) * c.invB) * (eu / (eu + 1.0)) * x * x * c.cA;
         s.d += y * c.cA * x / (1.0 + stiffness);
     }
 }
 } // namespace
 
 FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                          double level, double peak) noexcept
+                          FetGainLaw::Point at, double level, double peak) noexcept
 {
-    attack (s, c, law, level);
+    attack (s, c, law, at, level);
     fetClampToRail (s, c);
 
     // Release, slowed down by the program states.
@@ -97,7 +99,7 @@ FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGain
     {
         double drive = std::max (peak - c.zThrAll, 0.0) * c.invZSatAll;
         if (drive > 0.0)
-            drive = std::pow (drive, c.zPowAll);
+            drive = fastmath::pow (std::max (drive, 1e-300), c.zPowAll);
         s.zr = approach (s.zr, drive, c.cZ1aAll, c.cZ1All);
         s.z = approach (s.z, s.zr / (s.zr + 1.0), c.cZupAll, c.cZdnAll);
         s.zs = approach (s.zs, over / (over + c.zrSatAll), c.cZrUpAll, c.cZrDnAll);

@@ -37,10 +37,10 @@ inline void fetClampToRail (FetCvState& s, const FetCoefficients& c) noexcept
 }
 
 // Attack (with the diode solve), rail, release, program states and gain for
-// one internal sample. `level` is the detector level D, `peak` the largest
-// |x| over the channels after pre-distortion.
+// one internal sample. `at` is the present total CV on the gain-law axis, `level`
+// the detector level D, `peak` the largest |x| over the channels after pre-distortion.
 FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                          double level, double peak) noexcept;
+                          FetGainLaw::Point at, double level, double peak) noexcept;
 
 // Diode-limited charge y ≥ 0 for overdrive q > 0: y = I0t·(exp((q − y)/Vt) − 1);
 // also returns E = exp((q − y)/Vt) of the last iteration.

@@ -47,11 +47,10 @@ public:
         w = c.r0 / cv.g;
         hs = c.h * scale;
         const double cg = 1.0 + c.capGrow * (1.0 - scale);
-        we = c.wb + (1.0 - c.wb) * std::clamp ((cv.g - 1.0) / (c.r0 - 1.0), 0.0, 1.0);
+        we = c.wb + (1.0 - c.wb) * std::clamp ((cv.g - 1.0) * c.invR0Minus1, 0.0, 1.0);
         lo = -c.h * c.stage.railLo * cg;
         hi = c.h * c.stage.railHi * cg;
         aj = cv.clipAmount;
-        invH = 1.0 / c.h;
     }
 
     double process (double x) const noexcept
@@ -67,7 +66,7 @@ public:
         }
 
         const auto& st = co.stage;
-        const double u = std::clamp (y * invH, -st.uMin, st.uMax);
+        const double u = std::clamp (y * co.invH, -st.uMin, st.uMax);
         const double u2 = u * u, u4 = u2 * u2;
         y += hs * u2 * ((st.c3 + st.c5 * u2 + st.c7 * u4) * u + (st.c2 + st.c4 * u2 + st.c6 * u4) * we);
         return std::clamp (y, lo, hi);
@@ -75,7 +74,7 @@ public:
 
 private:
     const FetCoefficients& co;
-    double w = 1.0, hs = 0.0, we = 1.0, lo = -1.0, hi = 1.0, aj = 0.0, invH = 1.0;
+    double w = 1.0, hs = 0.0, we = 1.0, lo = -1.0, hi = 1.0, aj = 0.0;
 };
 
 // Level-dependent pre-distortion ahead of the cell, with optional soft saturation.
@@ -84,7 +83,7 @@ inline double fetPreDistort (double x, double m, const FetCoefficients& c) noexc
     double s = 1.0;
     if (c.preSat)
     {
-        const double u = std::abs (x) / c.preSatU;
+        const double u = std::abs (x) * c.invPreSatU;
         if (u > 1e-4)
             s = fetSoftLimit (u, c.preSatM);
     }

@@ -64,6 +64,33 @@ inline double dot (const double* a, const double* b, int length) noexcept
         even += load4 (a + k) * load4 (b + k);
     return sum4 (even + odd);
 }
+
+// dot() of several rows (stride apart) with one span, loading the span once for all rows. Each
+// row keeps dot()'s accumulators and order, so the sums are the same to the bit.
+template <std::size_t Rows>
+inline void dotRows (const double* rows, int stride, const double* b, int length, double* out) noexcept
+{
+    Vec4 even[Rows] {}, odd[Rows] {};
+    int k = 0;
+    for (; k + 8 <= length; k += 8)
+    {
+        const Vec4 lo = load4 (b + k), hi = load4 (b + k + 4);
+        for (std::size_t r = 0; r < Rows; ++r)
+        {
+            const double* row = rows + (int) r * stride;
+            even[r] += load4 (row + k) * lo;
+            odd[r] += load4 (row + k + 4) * hi;
+        }
+    }
+    for (; k < length; k += 4)
+    {
+        const Vec4 v = load4 (b + k);
+        for (std::size_t r = 0; r < Rows; ++r)
+            even[r] += load4 (rows + (int) r * stride + k) * v;
+    }
+    for (std::size_t r = 0; r < Rows; ++r)
+        out[r] = sum4 (even[r] + odd[r]);
+}
 } // namespace
 
 void MirroredRing::resize (int newLength)
@@ -135,8 +162,12 @@ void FetOversampler::design (double fs)
 KORVEL_VECTOR_CLONES
 void FetOversampler::interpolate (const double* baseNewest, double* out) const noexcept
 {
-    for (int p = 0; p < os; ++p)
-        out[p] = dot (phases.data() + (size_t) (p * phaseStride), baseNewest, phaseStride);
+    switch (os)
+    {
+        case 4: dotRows<4> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
+        case 2: dotRows<2> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
+        default: dotRows<1> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
+    }
 }
 
 KORVEL_VECTOR_CLONES

@@ -1,0 +1,65 @@
+#include "fet/FetOversampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace korvel
+{
+namespace
+{
+// Zero-stuffed upsampling by os followed by the FIR, written as a plain convolution: internal
+// sample j (counted from the newest, which lies on the newest base sample) is
+// os · Σ_i h[i] · s[j + i], where s is the zero-stuffed stream (non-zero every os samples).
+std::vector<double> referenceInterpolation (const std::vector<double>& h, int os, const double* baseNewest, int baseCount)
+{
+    std::vector<double> out ((size_t) os, 0.0);
+    for (int j = 0; j < os; ++j)
+        for (size_t i = 0; i < h.size(); ++i)
+        {
+            const int at = j + (int) i;
+            if (at % os == 0 && at / os < baseCount)
+                out[(size_t) j] += os * h[i] * baseNewest[at / os];
+        }
+    return out;
+}
+
+// The polyphase interpolation and the decimation must equal the direct convolutions with the
+// designed taps at every rate choice (internal sample p of a step is p − os + 1 internal samples
+// from the newest).
+TEST (FetOversampler, PolyphaseMatchesTheDirectConvolution)
+{
+    for (double fs : { 48000.0, 96000.0, 192000.0 })
+    {
+        FetOversampler fir;
+        fir.design (fs);
+        const int os = fir.factor();
+        MirroredRing base, internal;
+        base.resize (fir.baseRingLength());
+        internal.resize (fir.internalRingLength());
+        double worst = 0.0, scale = 0.0;
+        for (int n = 0; n < 400; ++n)
+        {
+            base.push (std::sin (0.37 * n) + 0.25 * std::cos (1.91 * n + 0.3) + (n % 7 == 0 ? 0.5 : 0.0));
+            double out[4] {};
+            fir.interpolate (base.newest(), out);
+            const auto ref = referenceInterpolation (fir.taps(), os, base.newest(), base.size());
+            for (int p = 0; p < os; ++p)
+            {
+                worst = std::max (worst, std::abs (out[p] - ref[(size_t) (os - 1 - p)]));
+                scale = std::max (scale, std::abs (ref[(size_t) p]));
+                internal.push (out[p]);
+            }
+            double direct = 0.0;
+            for (size_t i = 0; i < fir.taps().size(); ++i)
+                direct += fir.taps()[i] * internal.newest()[i];
+            worst = std::max (worst, std::abs (fir.decimate (internal.newest()) - direct));
+        }
+        EXPECT_GT (scale, 0.5) << fs;
+        EXPECT_LT (worst, 1e-13) << fs;
+    }
+}
+} // namespace
+} // namespace korvel
