@@ -14,7 +14,7 @@ namespace korvel
 namespace
 {
 using dots::none;
-using dots::spec;
+using dots::definition;
 
 // Inside a gesture already begun: only an actual change reaches the host.
 void setPlainIfChanged (juce::RangedAudioParameter* p, double value)
@@ -41,19 +41,19 @@ void changeInOneGesture (juce::RangedAudioParameter* p, double value)
 
 double clampToRange (int param, double value)
 {
-    const auto& s = spec (param);
+    const auto& s = definition (param);
     return juce::jlimit (s.min, s.max, value);
 }
 
 const char* choiceText (int param, float plainValue)
 {
-    const auto& s = spec (param);
+    const auto& s = definition (param);
     return s.choices.items[choiceIndex (plainValue, s)];
 }
 
 double choiceHz (int param, int index)
 {
-    return dots::choiceFrequency (spec (param).choices.items[index], param == cp::lowCut);
+    return dots::choiceFrequency (definition (param).choices.items[index], param == cp::lowCut);
 }
 
 // The choice nearest to a frequency on the log axis; the first of two equally near.
@@ -61,7 +61,7 @@ int nearestChoice (int param, double hz)
 {
     int best = 0;
     double bestDistance = std::numeric_limits<double>::max();
-    for (int i = 0; i < spec (param).choices.count; ++i)
+    for (int i = 0; i < definition (param).choices.count; ++i)
     {
         const double d = std::abs (std::log (choiceHz (param, i) / hz));
         if (d < bestDistance)
@@ -99,7 +99,7 @@ juce::RangedAudioParameter* DotEditing::parameter (int channel, int index) const
 {
     if (index == none)
         return nullptr;
-    return state.getParameter (juce::String (channelSetIdPrefixes[channel == 1 ? 1 : 0]) + spec (index).id);
+    return state.getParameter (juce::String (channelSetIdPrefixes[channel == 1 ? 1 : 0]) + definition (index).id);
 }
 
 float DotEditing::plain (int channel, int index) const
@@ -114,7 +114,7 @@ std::array<juce::Point<float>, 8> DotEditing::eqPositions (const DotView& view) 
     for (size_t i = 0; i < hz.size(); ++i)
     {
         const int param = dots::eqDots[i].frequency;
-        hz[i] = choiceHz (param, choiceIndex (plain (view.channel, param), spec (param)));
+        hz[i] = choiceHz (param, choiceIndex (plain (view.channel, param), definition (param)));
     }
     static const std::vector<float> noCurve;
     return dots::eqDotPositions (hz, view.response != nullptr ? *view.response : noCurve, view.dbRange);
@@ -252,7 +252,7 @@ void DotEditing::dragEq (juce::Point<float> delta, bool shift, bool steps)
 
     // 220 units of drag cover the knobs' whole scale.
     constexpr double unitsForFullScale = 220.0;
-    const auto& knob = spec (band.boost != none ? band.boost : band.atten);
+    const auto& knob = definition (band.boost != none ? band.boost : band.atten);
     const double a = -delta.y * (knob.max - knob.min) / unitsForFullScale * (shift ? 0.25 : 1.0);
     const auto set = [&] (int param, double value)
     { setPlainIfChanged (parameter (ch, param), amountStep (clampToRange (param, value), steps)); };
@@ -318,7 +318,7 @@ bool DotEditing::doubleClick (const DotView& view, juce::Point<float> p)
     const auto& band = dots::eqDots[(size_t) dot.row];
     if (band.isFilter())
     {
-        changeInOneGesture (parameter (ch, band.frequency), spec (band.frequency).defaultValue);
+        changeInOneGesture (parameter (ch, band.frequency), definition (band.frequency).defaultValue);
         return true;
     }
     changeInOneGesture (parameter (ch, band.boost), 0.0);
@@ -372,7 +372,7 @@ void DotEditing::wheelKey (int ch, int row, int step)
     }
     else if (band.hasSlope())
     {
-        const int index = choiceIndex (plain (ch, band.shape), spec (band.shape)) + step;
+        const int index = choiceIndex (plain (ch, band.shape), definition (band.shape)) + step;
         changeInOneGesture (parameter (ch, band.shape), clampToRange (band.shape, index));
     }
     else if (band.gain != none)

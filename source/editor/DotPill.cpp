@@ -48,7 +48,7 @@ juce::String keyPillText (const KeyDot& dot, const KeyReading& r)
         text << gap << "Q " << juce::String (r.shape, 2);
     if (dot.hasSlope())
     {
-        const auto& slope = spec (dot.shape);
+        const auto& slope = definition (dot.shape);
         text << gap << slope.choices.items[choiceIndex (r.shape, slope)];
     }
     if (! r.on)

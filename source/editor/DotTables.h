@@ -66,5 +66,5 @@ inline constexpr std::array<KeyDot, 5> keyDots { {
     { "LP", "LOW-PASS", cp::fetKeyLp, cp::fetKeyLpHz, none, cp::fetKeyLpSlope, true },
 } };
 
-inline const ParamSpec& spec (int param) noexcept { return channelParamSpecs[(std::size_t) param]; }
+inline const ParamSpec& definition (int param) noexcept { return channelParamSpecs[(std::size_t) param]; }
 } // namespace korvel::dots

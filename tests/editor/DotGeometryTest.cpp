@@ -35,7 +35,7 @@ TEST (DotGeometry, ChoiceTextsGiveTheirFrequencies)
     // Every stepped choice of the table reads as a frequency on the plot.
     for (const auto& dot : dots::eqDots)
     {
-        const auto& s = dots::spec (dot.frequency);
+        const auto& s = dots::definition (dot.frequency);
         for (int i = 0; i < s.choices.count; ++i)
         {
             const double hz = dots::choiceFrequency (s.choices.items[i], dot.frequency == cp::lowCut);
