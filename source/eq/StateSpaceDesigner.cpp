@@ -97,6 +97,23 @@ namespace
             out[i] = typename ComplexVec::Scalar (sr[i], si[i]);
     }
 
+    // Removes column k from row i of a complex system held as real and imaginary parts, given the
+    // reciprocal of pivot k.
+    template <int N>
+    void eliminateBelowPivot (Square<N>& re, Square<N>& im, Row<N>& br, Row<N>& bi, const Row<N>& invRe,
+                              const Row<N>& invIm, int k, int i) noexcept
+    {
+        const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
+        const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
+        for (int j = k + 1; j < N; ++j)
+        {
+            re[i][j] -= fr * re[k][j] - fi * im[k][j];
+            im[i][j] -= fr * im[k][j] + fi * re[k][j];
+        }
+        br[i] -= fr * br[k] - fi * bi[k];
+        bi[i] -= fr * bi[k] + fi * br[k];
+    }
+
     // Back substitution of an upper-triangular complex system held as real and imaginary parts,
     // with the reciprocals of its pivots.
     template <int N, class CVec>
@@ -262,17 +279,7 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
         invRe[k] = re[k][k] / largest;
         invIm[k] = -im[k][k] / largest;
         for (int i = k + 1; i < N; ++i)
-        {
-            const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
-            const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
-            for (int j = k + 1; j < N; ++j)
-            {
-                re[i][j] -= fr * re[k][j] - fi * im[k][j];
-                im[i][j] -= fr * im[k][j] + fi * re[k][j];
-            }
-            br[i] -= fr * br[k] - fi * bi[k];
-            bi[i] -= fr * bi[k] + fi * br[k];
-        }
+            eliminateBelowPivot<N> (re, im, br, bi, invRe, invIm, k, i);
     }
     backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
     return true;
@@ -378,18 +385,7 @@ bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shi
         invRe[k] = re[k][k] / pivotSize;
         invIm[k] = -im[k][k] / pivotSize;
         if (k + 1 < N)
-        {
-            const int i = k + 1;
-            const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
-            const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
-            for (int j = k + 1; j < N; ++j)
-            {
-                re[i][j] -= fr * re[k][j] - fi * im[k][j];
-                im[i][j] -= fr * im[k][j] + fi * re[k][j];
-            }
-            br[i] -= fr * br[k] - fi * bi[k];
-            bi[i] -= fr * bi[k] + fi * br[k];
-        }
+            eliminateBelowPivot<N> (re, im, br, bi, invRe, invIm, k, k + 1);
     }
     backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
     return true;
