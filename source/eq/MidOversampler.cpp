@@ -87,14 +87,20 @@ void MidOversampler::clear() noexcept
     delayPos = 0;
 }
 
-inline void MidOversampler::upsampleOne (double x, double* out) noexcept
+// The history is stored twice in a row so the newest m + 1 inputs are always contiguous.
+inline const double* MidOversampler::pushHistory (double x) noexcept
 {
     const int length = m + 1;
     if (--historyPos < 0)
         historyPos += length;
     history[(size_t) historyPos] = x;
     history[(size_t) (historyPos + length)] = x;
-    const double* w = history.data() + historyPos;   // w[k] = x[n - k]
+    return history.data() + historyPos;   // w[k] = x[n - k]
+}
+
+inline void MidOversampler::upsampleOne (double x, double* out) noexcept
+{
+    const double* w = pushHistory (x);
     for (int j = 0; j < R; ++j)
         out[j] = dot<phasePadding> (phaseTaps.data() + j * phaseStride, w, paddedPhase);
 }
@@ -129,12 +135,7 @@ double MidOversampler::decimate (const double* residuals) noexcept
 template <int Factor>
 inline void MidOversampler::upsamplePhases (double x, double* out) noexcept
 {
-    const int length = m + 1;
-    if (--historyPos < 0)
-        historyPos += length;
-    history[(size_t) historyPos] = x;
-    history[(size_t) (historyPos + length)] = x;
-    const double* w = history.data() + historyPos;
+    const double* w = pushHistory (x);
     const double* phases = phaseTaps.data();
     double sums[(size_t) Factor][(size_t) phasePadding] = {};
     for (int i = 0; i < paddedPhase; i += phasePadding)

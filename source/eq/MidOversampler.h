@@ -50,6 +50,7 @@ public:
     static int tapsPerPhase (double sampleRate, int factor);
 
 private:
+    const double* pushHistory (double x) noexcept;
     void upsampleOne (double x, double* out) noexcept;
     template <int Factor>
     void upsamplePhases (double x, double* out) noexcept;
