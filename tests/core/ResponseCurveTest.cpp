@@ -4,6 +4,8 @@
 
 #include "core/engine/ResponseCurve.h"
 
+#include "DirectCurves.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 
 namespace korvel
 {
+using testing::directCurves;
+
 namespace
 {
 // Settings where each of the three stages clearly shapes the curve.
@@ -36,14 +40,6 @@ CurveRequest unlinkedRequest (const ChannelParams& set0, const ChannelParams& se
     r.linked = false;
     r.sampleRate = fs;
     return r;
-}
-
-CurvePair computed (const CurveRequest& request)
-{
-    ResponseCurveComputer computer;
-    CurvePair out;
-    EXPECT_TRUE (computer.compute (request, out, {}));
-    return out;
 }
 
 double largestDifference (const std::vector<float>& a, const std::vector<float>& b)
@@ -96,7 +92,7 @@ TEST (ResponseCurve, NoIncludedStageGivesZeroDecibelsAtBothSets)
         auto request = unlinkedRequest (shapedSettings(), shapedSettings());
         request.channelParams[1].lfAtten = 0.9;
         c.change (request);
-        const auto out = computed (request);
+        const auto out = directCurves (request);
         for (const auto& curve : out)
         {
             ASSERT_EQ (curve.size(), (size_t) curvePointCount);
@@ -113,11 +109,11 @@ TEST (ResponseCurve, LinkedSetsShareTheFirstCurve)
     other.lfAtten = 1.0;
 
     auto request = unlinkedRequest (shapedSettings(), other);
-    const auto apart = computed (request);
+    const auto apart = directCurves (request);
     EXPECT_GT (largestDifference (apart[0], apart[1]), 3.0) << "each set has its own curve when not linked";
 
     request.linked = true;
-    const auto linked = computed (request);
+    const auto linked = directCurves (request);
     EXPECT_EQ (linked[1], linked[0]);
     EXPECT_EQ (linked[0], apart[0]);
 }
@@ -133,7 +129,7 @@ TEST (ResponseCurve, ZeroAmountsWithEveryStageInIsNearlyFlatAtTheMakeUp)
         SCOPED_TRACE (fs);
         CurveRequest request;
         request.sampleRate = fs;
-        const auto out = computed (request);
+        const auto out = directCurves (request);
 
         EXPECT_NEAR (valueAt (out[0], 1000.0), 1.129, 0.01);
         for (int k = 0; k < curvePointCount; ++k)
@@ -152,7 +148,7 @@ TEST (ResponseCurve, ZeroAmountsWithEveryStageInIsNearlyFlatAtTheMakeUp)
         auto shelvesOnly = request;
         shelvesOnly.soloActive = true;
         shelvesOnly.soloFlags[1] = true;
-        const auto shelves = computed (shelvesOnly);
+        const auto shelves = directCurves (shelvesOnly);
         for (int k = 0; k < curvePointCount; ++k)
         {
             const double f = curvePointFrequency (k);
@@ -166,7 +162,7 @@ TEST (ResponseCurve, ZeroAmountsWithEveryStageInIsNearlyFlatAtTheMakeUp)
 
 TEST (ResponseCurve, ShapedCurveShowsEachStage)
 {
-    const auto out = computed (unlinkedRequest (shapedSettings(), shapedSettings()));
+    const auto out = directCurves (unlinkedRequest (shapedSettings(), shapedSettings()));
     const auto& c = out[0];
     EXPECT_LT (valueAt (c, 25.0), valueAt (c, 300.0) - 20.0) << "low cut";
     EXPECT_LT (valueAt (c, 19000.0), valueAt (c, 2000.0) - 20.0) << "high cut";
@@ -191,10 +187,10 @@ TEST (ResponseCurve, SoloIncludesOnlyTheSoloedStage)
         onlyThisStage.filterOn = stage == 0;
         onlyThisStage.shelvesOn = stage == 1;
         onlyThisStage.midsOn = stage == 2;
-        const auto reference = computed (unlinkedRequest (onlyThisStage, onlyThisStage));
-        const auto everything = computed (unlinkedRequest (shapedSettings(), shapedSettings()));
+        const auto reference = directCurves (unlinkedRequest (onlyThisStage, onlyThisStage));
+        const auto everything = directCurves (unlinkedRequest (shapedSettings(), shapedSettings()));
 
-        const auto soloed = computed (solo);
+        const auto soloed = directCurves (solo);
         EXPECT_LT (largestDifference (soloed[0], reference[0]), 1e-5);
         EXPECT_LT (largestDifference (soloed[1], reference[1]), 1e-5);
         EXPECT_GT (largestDifference (soloed[0], everything[0]), 1.0);
@@ -234,24 +230,24 @@ TEST (ResponseCurve, RateChangePreparesTheStagesAgain)
         const auto request = unlinkedRequest (shapedSettings(), ChannelParams {}, fs);
         CurvePair out;
         ASSERT_TRUE (moving.compute (request, out, {}));
-        const auto fresh = computed (request);
+        const auto fresh = directCurves (request);
         EXPECT_LT (largestDifference (out[0], fresh[0]), 1e-3);
         EXPECT_LT (largestDifference (out[1], fresh[1]), 1e-3);
     }
 
-    const auto at48 = computed (unlinkedRequest (shapedSettings(), ChannelParams {}, 48000.0));
-    const auto at96 = computed (unlinkedRequest (shapedSettings(), ChannelParams {}, 96000.0));
+    const auto at48 = directCurves (unlinkedRequest (shapedSettings(), ChannelParams {}, 48000.0));
+    const auto at96 = directCurves (unlinkedRequest (shapedSettings(), ChannelParams {}, 96000.0));
     EXPECT_LT (largestDifference (at48[0], at96[0]), 0.5) << "the same analogue response at either rate";
 }
 
 // A rate that is not a positive number shows the default rate's response instead of garbage.
 TEST (ResponseCurve, UnusableRateFallsBackToTheDefault)
 {
-    const auto reference = computed (unlinkedRequest (shapedSettings(), shapedSettings(), 48000.0));
+    const auto reference = directCurves (unlinkedRequest (shapedSettings(), shapedSettings(), 48000.0));
     for (double fs : { 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity() })
     {
         SCOPED_TRACE (fs);
-        const auto out = computed (unlinkedRequest (shapedSettings(), shapedSettings(), fs));
+        const auto out = directCurves (unlinkedRequest (shapedSettings(), shapedSettings(), fs));
         EXPECT_LT (largestDifference (out[0], reference[0]), 1e-5);
     }
 }
@@ -273,7 +269,7 @@ TEST (ResponseCurve, ShouldExitAbandonsBeforeAChannelSet)
     CurvePair out;
     EXPECT_TRUE (computer.compute (request, out, [&] { ++asked; return false; }));
     EXPECT_EQ (asked, 2);
-    EXPECT_EQ (out, computed (request)) << "an abandoned computation leaves nothing behind";
+    EXPECT_EQ (out, directCurves (request)) << "an abandoned computation leaves nothing behind";
 }
 
 TEST (ResponseCurveRequest, FromTheProcessorSnapshot)

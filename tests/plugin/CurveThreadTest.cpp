@@ -4,6 +4,8 @@
 
 #include "editor/CurveThread.h"
 
+#include "DirectCurves.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <thread>
 
 using namespace korvel;
+using korvel::testing::directCurves;
 
 namespace
 {
@@ -25,14 +28,6 @@ CurveRequest requestWith (double lowBoost, double fs = 48000.0)
     r.channelParams[1].hmPeak = 1.0 - lowBoost;
     r.channelParams[1].lowCutIndex = 3;
     return r;
-}
-
-CurvePair directly (const CurveRequest& request)
-{
-    ResponseCurveComputer computer;
-    CurvePair out;
-    EXPECT_TRUE (computer.compute (request, out, {}));
-    return out;
 }
 
 // Collects until the curves equal `expected` or the time is up; returns whether they did.
@@ -61,18 +56,18 @@ TEST (CurveThread, PostedRequestComesBackAsANewGeneration)
 
     const auto request = requestWith (0.6);
     thread.post (request);
-    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directly (request)));
+    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directCurves (request)));
     EXPECT_EQ (lastSeen, 1);
     EXPECT_EQ (thread.generation(), 1);
     EXPECT_EQ (out[0].size(), (size_t) curvePointCount);
 
     std::this_thread::sleep_for (std::chrono::milliseconds (250));
     EXPECT_FALSE (thread.collect (lastSeen, out)) << "a request is computed once";
-    EXPECT_EQ (out, directly (request));
+    EXPECT_EQ (out, directCurves (request));
 
     const auto next = requestWith (0.2, 96000.0);
     thread.post (next);
-    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directly (next)));
+    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directCurves (next)));
     EXPECT_EQ (lastSeen, 2);
 }
 
@@ -89,12 +84,12 @@ TEST (CurveThread, BurstOfPostsEndsWithTheLatestRequest)
     const auto latest = requestWith (0.7, 96000.0);
     thread.post (latest);
 
-    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directly (latest)));
+    ASSERT_TRUE (collectUntil (thread, lastSeen, out, directCurves (latest)));
     EXPECT_LE (lastSeen, 2) << "the first request and the latest, nothing in between";
 
     std::this_thread::sleep_for (std::chrono::milliseconds (250));
     EXPECT_FALSE (thread.collect (lastSeen, out));
-    EXPECT_EQ (out, directly (latest));
+    EXPECT_EQ (out, directCurves (latest));
 }
 
 // The worker abandons a computation at its next channel set, so closing the editor never waits
@@ -105,7 +100,7 @@ TEST (CurveThread, DestructionWhileComputingReturnsPromptly)
     const auto request = requestWith (0.5, 192000.0);
     auto seconds = [] (Clock::time_point since) { return std::chrono::duration<double> (Clock::now() - since).count(); };
     const auto before = Clock::now();
-    directly (request);
+    directCurves (request);
     const double oneComputation = seconds (before);
 
     for (int delayMs : { 0, 5, 40 })
