@@ -38,7 +38,7 @@ void FetChannelModel::Channel::clear() noexcept
 {
     in.clear();
     key.clear();
-    out.clear();
+    std::fill (out.begin(), out.end(), 0.0);
     inHp = {};
     outHp = {};
     keyHp = {};
@@ -66,7 +66,7 @@ void FetChannelModel::prepare (double hostRate)
     {
         c.in.resize (fir.baseRingLength());
         c.key.resize (fir.baseRingLength());
-        c.out.resize (fir.internalRingLength());
+        c.out.assign ((size_t) (outputHistory() + maxInternal), 0.0);
         c.keyPath.prepare (fs);
     }
     grRing.resize (fir.baseRingLength());
@@ -166,10 +166,10 @@ void FetChannelModel::setHfMakeUp (bool on) noexcept
 
 // Runs every base sample while the HF make-up is on: the fast logarithm agrees with the
 // library's to a few ulp.
-double FetChannelModel::currentGrDb() const noexcept
+double FetChannelModel::grDbAt (double g) const noexcept
 {
     constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
-    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (cv.g / co.gIdle, 1e-12)));
+    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / co.gIdle, 1e-12)));
 }
 
 double FetChannelModel::gainReductionDb() const noexcept
@@ -206,10 +206,13 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
 {
     if (first == nullptr || count <= 0)
         return;
-    float* io[maxChannels] = { first, second };
     const int channels = second != nullptr ? 2 : 1;
-    for (int n = 0; n < count; ++n)
-        runBaseSample (io, channels, n, gainOut);
+    for (int done = 0; done < count; done += chunkLength)
+    {
+        float* io[maxChannels] = { first + done, second != nullptr ? second + done : nullptr };
+        processChunk (io, channels, std::min (chunkLength, count - done),
+                      gainOut != nullptr ? gainOut + done : nullptr);
+    }
     isRunning = true;
 
     double sum = cv.sum() + hfAmount + inputGain.current + outputGain.current;
@@ -219,96 +222,143 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
         reset();
 }
 
-void FetChannelModel::runBaseSample (float* const* io, int channels, int n, double* gainOut) noexcept
+// Only the control voltage depends on the previous sample; splitting it from the filters and the
+// gain cell lets each of those run over the whole chunk without waiting on the recursion.
+void FetChannelModel::processChunk (float* const* io, int channels, int count, double* gainOut) noexcept
 {
-    constexpr int maxOs = 4;
+    const int internalCount = count * fir.factor();
+    upsampleChunk (io, channels, count);
+    advanceCvChunk (channels, internalCount);
+    gainCellChunk (channels, internalCount);
+    outputChunk (io, channels, count, gainOut);
+}
+
+void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) noexcept
+{
     const int os = fir.factor();
-    const FetGainLaw& law = data->laws[co.all ? 1 : 0];
-
-    // Smoothers
-    const bool keyOn = ch[0].keyPath.active();
-    if (keyOn)
-        for (int c = 0; c < channels; ++c)
-            ch[(size_t) c].keyPath.advance();
-    const double keyBlend = ch[0].keyPath.blend();
-    if (hfAmount != hfTarget)
-        hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
-                                       : std::max (hfTarget, hfAmount - smootherStep);
-    const double inG = inputGain.next();
-    const double outG = outputGain.next();
-
-    // Input, key path and upsampling
-    double xm[maxChannels][maxOs] {};
-    double xk[maxChannels][maxOs] {};
-    for (int c = 0; c < channels; ++c)
+    for (int n = 0; n < count; ++n)
     {
-        Channel& chan = ch[(size_t) c];
-        const double x = sanitise (io[c][n]);
+        // Smoothers
+        const bool keyOn = ch[0].keyPath.active();
         if (keyOn)
-        {
-            const double k = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
-            chan.key.push (k);
-            fir.interpolate (chan.key.newest(), xk[c]);
-        }
-        chan.in.push (chan.inHp.process (inputHp, x) * inG);
-        fir.interpolate (chan.in.newest(), xm[c]);
-    }
-
-    for (int p = 0; p < os; ++p)
-    {
-        // Detector, optionally blended toward the key signal
-        double level = 0.0;
-        for (int c = 0; c < channels; ++c)
-            level = std::max (level, rectify (xm[c][p], co.as));
-        level *= co.kd;
-        if (keyBlend > 0.0)
-        {
-            double keyLevel = 0.0;
             for (int c = 0; c < channels; ++c)
-                keyLevel = std::max (keyLevel, rectify (xk[c][p], co.as));
-            keyLevel *= co.kd;
-            level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+                ch[(size_t) c].keyPath.advance();
+        const double keyBlend = ch[0].keyPath.blend();
+        if (hfAmount != hfTarget)
+            hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
+                                           : std::max (hfTarget, hfAmount - smootherStep);
+        scratch.hfAmount[n] = hfAmount;
+        const double inG = inputGain.next();
+        scratch.outputGain[n] = outputGain.next();
+
+        // Input, key path and upsampling
+        double xk[maxChannels][maxOversampling] {};
+        double* xm[maxChannels] = { scratch.x[0] + n * os, scratch.x[1] + n * os };
+        for (int c = 0; c < channels; ++c)
+        {
+            Channel& chan = ch[(size_t) c];
+            const double x = sanitise (io[c][n]);
+            if (keyOn)
+            {
+                const double k = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
+                chan.key.push (k);
+                fir.interpolate (chan.key.newest(), xk[c]);
+            }
+            chan.in.push (chan.inHp.process (inputHp, x) * inG);
+            fir.interpolate (chan.in.newest(), xm[c]);
         }
 
-        // Pre-distortion at the present CV
+        // Detector, optionally blended toward the key signal
+        for (int p = 0; p < os; ++p)
+        {
+            double level = 0.0;
+            for (int c = 0; c < channels; ++c)
+                level = std::max (level, rectify (xm[c][p], co.as));
+            level *= co.kd;
+            if (keyBlend > 0.0)
+            {
+                double keyLevel = 0.0;
+                for (int c = 0; c < channels; ++c)
+                    keyLevel = std::max (keyLevel, rectify (xk[c][p], co.as));
+                keyLevel *= co.kd;
+                level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+            }
+            scratch.level[n * os + p] = level;
+        }
+    }
+}
+
+void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
+{
+    const FetGainLaw& law = data->laws[co.all ? 1 : 0];
+    for (int i = 0; i < internalCount; ++i)
+    {
+        // Pre-distortion at the present CV; only ALL's program states need its result here.
         const FetGainLaw::Point at = law.at (cv.total (co));
         const double m = co.mp * law.preDistortionScale (at);
+        scratch.preScale[i] = m;
         double peak = 0.0;
-        for (int c = 0; c < channels; ++c)
+        if (co.all)
+            for (int c = 0; c < channels; ++c)
+                peak = std::max (peak, std::abs (fetPreDistort (scratch.x[c][i], m, co)));
+
+        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, scratch.level[i], peak);
+        scratch.gain[i] = state.g;
+        scratch.harmonicScale[i] = law.harmonicScale (state.at);
+        scratch.clipAmount[i] = state.clipAmount;
+    }
+}
+
+void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+    {
+        const double* x = scratch.x[c];
+        double* y = ch[(size_t) c].out.data() + outputHistory();
+        for (int i = 0; i < internalCount; ++i)
         {
-            xm[c][p] = fetPreDistort (xm[c][p], m, co);
-            peak = std::max (peak, std::abs (xm[c][p]));
+            const FetGainCell cell (co, scratch.gain[i], scratch.harmonicScale[i], scratch.clipAmount[i]);
+            y[i] = cell.process (fetPreDistort (x[i], scratch.preScale[i], co));
+        }
+    }
+}
+
+void FetChannelModel::outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept
+{
+    const int os = fir.factor();
+    for (int c = 0; c < channels; ++c)
+    {
+        auto& line = ch[(size_t) c].out;
+        fir.decimate (line.data(), count, scratch.decimated[c]);
+        const auto kept = line.begin() + count * os;
+        std::copy (kept, kept + outputHistory(), line.begin());
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        const double g = scratch.gain[n * os + os - 1];
+        if (gainOut != nullptr)
+            gainOut[n] = g;
+
+        double y[maxChannels] {};
+        for (int c = 0; c < channels; ++c)
+            y[c] = ch[(size_t) c].outHp.process (outputHp, scratch.decimated[c][n]) * scratch.outputGain[n];
+
+        // HF make-up, driven by the gain reduction that lines up with the delayed audio
+        const double amount = scratch.hfAmount[n];
+        if (amount > 0.0 || hfTarget > 0.0)
+        {
+            grRing.push (grDbAt (g));
+            const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
+            constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
+            const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * amount;
+            for (int c = 0; c < channels; ++c)
+                y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
         }
 
-        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, level, peak);
-        const FetGainCell cell (co, law, state);
         for (int c = 0; c < channels; ++c)
-            ch[(size_t) c].out.push (cell.process (xm[c][p]));
+            io[c][n] = (float) y[c];
     }
-
-    if (gainOut != nullptr)
-        gainOut[n] = cv.g;
-
-    double y[maxChannels] {};
-    for (int c = 0; c < channels; ++c)
-    {
-        Channel& chan = ch[(size_t) c];
-        y[c] = chan.outHp.process (outputHp, fir.decimate (chan.out.newest())) * outG;
-    }
-
-    // HF make-up, driven by the gain reduction that lines up with the delayed audio
-    if (hfAmount > 0.0 || hfTarget > 0.0)
-    {
-        grRing.push (currentGrDb());
-        const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
-        constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
-        const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * hfAmount;
-        for (int c = 0; c < channels; ++c)
-            y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
-    }
-
-    for (int c = 0; c < channels; ++c)
-        io[c][n] = (float) y[c];
 }
 
 } // namespace korvel

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "fet/FetCoefficients.h"
-#include "fet/FetControlVoltage.h"
-#include "fet/FetGainLaw.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -40,17 +38,17 @@ inline double fetSoftLimit (double u, double m) noexcept
 class FetGainCell
 {
 public:
-    FetGainCell (const FetCoefficients& c, const FetGainLaw& law, const FetCvOutput& cv) noexcept
+    // g: the cell gain; scale: the harmonic scale at its CV; clipAmount: the CV clip's share.
+    FetGainCell (const FetCoefficients& c, double g, double scale, double clipAmount) noexcept
         : co (c)
     {
-        const double scale = law.harmonicScale (cv.at);
-        w = c.r0 / cv.g;
+        w = c.r0 / g;
         hs = c.h * scale;
         const double cg = 1.0 + c.capGrow * (1.0 - scale);
-        we = c.wb + (1.0 - c.wb) * std::clamp ((cv.g - 1.0) * c.invR0Minus1, 0.0, 1.0);
+        we = c.wb + (1.0 - c.wb) * std::clamp ((g - 1.0) * c.invR0Minus1, 0.0, 1.0);
         lo = -c.h * c.stage.railLo * cg;
         hi = c.h * c.stage.railHi * cg;
-        aj = cv.clipAmount;
+        aj = clipAmount;
     }
 
     double process (double x) const noexcept

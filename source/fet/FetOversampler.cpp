@@ -134,8 +134,8 @@ void FetOversampler::design (double fs)
     for (auto& h : fir)
         h /= sum;
     paddedLength = roundUp (2 * n + 1, vectorLength);
-    paddedFir.assign ((size_t) paddedLength, 0.0);
-    std::copy (fir.begin(), fir.end(), paddedFir.begin());
+    reversedFir.assign ((size_t) paddedLength, 0.0);
+    std::copy (fir.rbegin(), fir.rend(), reversedFir.end() - (ptrdiff_t) fir.size());
 
     // Internal sample p of a base step sits os − 1 − p internal samples before
     // the newest base sample; its taps are those with i ≡ (os − 1 − p) mod os.
@@ -170,10 +170,13 @@ void FetOversampler::interpolate (const double* baseNewest, double* out) const n
     }
 }
 
+// Reading the internal samples in time order from a plain line, rather than newest first from a
+// ring just written, keeps the loads clear of the stores that produced them.
 KORVEL_VECTOR_CLONES
-double FetOversampler::decimate (const double* internalNewest) const noexcept
+void FetOversampler::decimate (const double* line, int count, double* out) const noexcept
 {
-    return dot (paddedFir.data(), internalNewest, paddedLength);
+    for (int n = 0; n < count; ++n)
+        out[n] = dot (reversedFir.data(), line + n * os, paddedLength);
 }
 
 } // namespace korvel

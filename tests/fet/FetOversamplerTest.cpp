@@ -36,10 +36,12 @@ TEST (FetOversampler, PolyphaseMatchesTheDirectConvolution)
         FetOversampler fir;
         fir.design (fs);
         const int os = fir.factor();
-        MirroredRing base, internal;
+        MirroredRing base;
         base.resize (fir.baseRingLength());
-        internal.resize (fir.internalRingLength());
+        const int history = fir.decimationSpan() - os;
+        std::vector<double> internal ((size_t) history, 0.0);   // time order
         double worst = 0.0, scale = 0.0;
+        std::vector<double> stepwise;
         for (int n = 0; n < 400; ++n)
         {
             base.push (std::sin (0.37 * n) + 0.25 * std::cos (1.91 * n + 0.3) + (n % 7 == 0 ? 0.5 : 0.0));
@@ -50,13 +52,21 @@ TEST (FetOversampler, PolyphaseMatchesTheDirectConvolution)
             {
                 worst = std::max (worst, std::abs (out[p] - ref[(size_t) (os - 1 - p)]));
                 scale = std::max (scale, std::abs (ref[(size_t) p]));
-                internal.push (out[p]);
+                internal.push_back (out[p]);
             }
+            const double* newest = &internal.back();
             double direct = 0.0;
             for (size_t i = 0; i < fir.taps().size(); ++i)
-                direct += fir.taps()[i] * internal.newest()[i];
-            worst = std::max (worst, std::abs (fir.decimate (internal.newest()) - direct));
+                direct += fir.taps()[i] * newest[-(ptrdiff_t) i];
+            double decimated = 0.0;
+            fir.decimate (newest + 1 - fir.decimationSpan(), 1, &decimated);
+            worst = std::max (worst, std::abs (decimated - direct));
+            stepwise.push_back (decimated);
         }
+        // A whole line at once gives the same outputs as one step at a time.
+        std::vector<double> atOnce (stepwise.size());
+        fir.decimate (internal.data(), (int) atOnce.size(), atOnce.data());
+        EXPECT_EQ (atOnce, stepwise) << fs;
         EXPECT_GT (scale, 0.5) << fs;
         EXPECT_LT (worst, 1e-13) << fs;
     }
