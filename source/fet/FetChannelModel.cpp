@@ -288,6 +288,7 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
     }
 }
 
+KORVEL_VECTOR_CLONES
 void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
 {
     const FetGainLaw& law = data->laws[co.all ? 1 : 0];
@@ -309,17 +310,64 @@ void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
     }
 }
 
+// Every stage runs as its own loop over the chunk, so that each vectorises; the rare branches are
+// redone per sample afterwards.
+KORVEL_VECTOR_CLONES
 void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
 {
-    for (int c = 0; c < channels; ++c)
+    const FetCoefficients c = co;   // a local copy, which the stores below cannot alias
+    auto& k = scratch;
+    for (int i = 0; i < internalCount; ++i)
     {
-        const double* x = scratch.x[c];
-        double* y = ch[(size_t) c].out.data() + outputHistory();
-        for (int i = 0; i < internalCount; ++i)
+        const FetGainCell::Sample s = FetGainCell::sample (c, k.gain[i], k.harmonicScale[i]);
+        k.w[i] = s.w;
+        k.hs[i] = s.hs;
+        k.we[i] = s.we;
+        k.lo[i] = s.lo;
+        k.hi[i] = s.hi;
+    }
+
+    for (int ci = 0; ci < channels; ++ci)
+    {
+        const double* x = k.x[ci];
+        double* y = ch[(size_t) ci].out.data() + outputHistory();
+
+        if (! c.preSat)
         {
-            const FetGainCell cell (co, scratch.gain[i], scratch.harmonicScale[i], scratch.clipAmount[i]);
-            y[i] = cell.process (fetPreDistort (x[i], scratch.preScale[i], co));
+            for (int i = 0; i < internalCount; ++i)
+                y[i] = FetGainCell::preDistort (x[i], 1.0, k.preScale[i]);
         }
+        else if (fetWholeOrder (c.preSatM))
+        {
+            for (int i = 0; i < internalCount; ++i)
+                k.satPower[i] = k.satLevel[i] = std::abs (x[i]) * c.invPreSatU;
+            for (int p = 1, whole = (int) c.preSatM; p < whole; ++p)
+                for (int i = 0; i < internalCount; ++i)
+                    k.satPower[i] *= k.satLevel[i];
+            const double a = -1.0 / c.preSatM;
+            for (int i = 0; i < internalCount; ++i)
+            {
+                const double s = k.satLevel[i] > 1e-4 ? fetSoftLimitSeries (k.satPower[i], a) : 1.0;
+                y[i] = FetGainCell::preDistort (x[i], s, k.preScale[i]);
+            }
+            for (int i = 0; i < internalCount; ++i)
+                if (k.satLevel[i] > 1e-4 && ! (k.satPower[i] < 1e-4))
+                    y[i] = fetPreDistort (x[i], k.preScale[i], c);
+        }
+        else
+        {
+            for (int i = 0; i < internalCount; ++i)
+                y[i] = fetPreDistort (x[i], k.preScale[i], c);
+        }
+
+        for (int i = 0; i < internalCount; ++i)
+            y[i] = FetGainCell::divide (c, k.w[i], y[i]);
+        if (c.clip)
+            for (int i = 0; i < internalCount; ++i)
+                if (k.clipAmount[i] > 0.0)
+                    y[i] = FetGainCell::clip (c, y[i], k.clipAmount[i]);
+        for (int i = 0; i < internalCount; ++i)
+            y[i] = FetGainCell::shape (c, y[i], k.hs[i], k.we[i], k.lo[i], k.hi[i]);
     }
 }
 

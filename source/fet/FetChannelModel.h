@@ -91,6 +91,8 @@ private:
         double gain[maxInternal];            // cell gain after the CV step
         double harmonicScale[maxInternal];
         double clipAmount[maxInternal];
+        double w[maxInternal], hs[maxInternal], we[maxInternal], lo[maxInternal], hi[maxInternal];  // FetGainCell::Sample
+        double satLevel[maxInternal], satPower[maxInternal];  // pre-saturation u and u^m
         double outputGain[chunkLength];
         double hfAmount[chunkLength];
         double decimated[maxChannels][chunkLength];

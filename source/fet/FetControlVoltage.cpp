@@ -8,6 +8,7 @@ namespace korvel
 {
 
 // Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
+KORVEL_VECTOR_CLONES
 double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
 {
     double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
@@ -28,7 +29,8 @@ inline double approach (double x, double target, double rise, double fall) noexc
     return x + (target - x) * (target > x ? rise : fall);
 }
 
-void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
+// Inlined so that it is compiled with the recursion's instruction set.
+[[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
              double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
@@ -74,6 +76,9 @@ void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, Fet
 }
 } // namespace
 
+// The recursion's chain of dependent steps is the model's critical path: fused multiply-adds
+// shorten it.
+KORVEL_VECTOR_CLONES
 FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
                           FetGainLaw::Point at, double level, double peak) noexcept
 {
