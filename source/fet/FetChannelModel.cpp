@@ -36,8 +36,8 @@ inline double rectify (double x, double as) noexcept
 
 void FetChannelModel::Channel::clear() noexcept
 {
-    in.clear();
-    key.clear();
+    std::fill (in.begin(), in.end(), 0.0);
+    std::fill (key.begin(), key.end(), 0.0);
     std::fill (out.begin(), out.end(), 0.0);
     inHp = {};
     outHp = {};
@@ -64,8 +64,8 @@ void FetChannelModel::prepare (double hostRate)
 
     for (auto& c : ch)
     {
-        c.in.resize (fir.baseRingLength());
-        c.key.resize (fir.baseRingLength());
+        c.in.assign ((size_t) (inputHistory() + chunkLength), 0.0);
+        c.key.assign ((size_t) (inputHistory() + chunkLength), 0.0);
         c.out.assign ((size_t) (outputHistory() + maxInternal), 0.0);
         c.keyPath.prepare (fs);
     }
@@ -235,7 +235,8 @@ void FetChannelModel::processChunk (float* const* io, int channels, int count, d
 
 void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) noexcept
 {
-    const int os = fir.factor();
+    const int history = inputHistory();
+    bool keyUsed = false;
     for (int n = 0; n < count; ++n)
     {
         // Smoothers
@@ -243,7 +244,8 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
         if (keyOn)
             for (int c = 0; c < channels; ++c)
                 ch[(size_t) c].keyPath.advance();
-        const double keyBlend = ch[0].keyPath.blend();
+        keyUsed = keyUsed || keyOn;
+        scratch.keyBlend[n] = ch[0].keyPath.blend();
         if (hfAmount != hfTarget)
             hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
                                            : std::max (hfTarget, hfAmount - smootherStep);
@@ -251,40 +253,48 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
         const double inG = inputGain.next();
         scratch.outputGain[n] = outputGain.next();
 
-        // Input, key path and upsampling
-        double xk[maxChannels][maxOversampling] {};
-        double* xm[maxChannels] = { scratch.x[0] + n * os, scratch.x[1] + n * os };
+        // Input and key path. While the key is off its line is left as it is: the blend is 0
+        // then, and the key line is primed from the main line before it is heard again.
         for (int c = 0; c < channels; ++c)
         {
             Channel& chan = ch[(size_t) c];
             const double x = sanitise (io[c][n]);
             if (keyOn)
-            {
-                const double k = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
-                chan.key.push (k);
-                fir.interpolate (chan.key.newest(), xk[c]);
-            }
-            chan.in.push (chan.inHp.process (inputHp, x) * inG);
-            fir.interpolate (chan.in.newest(), xm[c]);
+                chan.key[(size_t) (history + n)] = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
+            chan.in[(size_t) (history + n)] = chan.inHp.process (inputHp, x) * inG;
         }
+    }
 
-        // Detector, optionally blended toward the key signal
-        for (int p = 0; p < os; ++p)
+    for (int c = 0; c < channels; ++c)
+    {
+        Channel& chan = ch[(size_t) c];
+        fir.interpolate (chan.in.data(), count, scratch.x[c]);
+        std::copy (chan.in.begin() + count, chan.in.begin() + count + history, chan.in.begin());
+        if (keyUsed)
         {
-            double level = 0.0;
-            for (int c = 0; c < channels; ++c)
-                level = std::max (level, rectify (xm[c][p], co.as));
-            level *= co.kd;
-            if (keyBlend > 0.0)
-            {
-                double keyLevel = 0.0;
-                for (int c = 0; c < channels; ++c)
-                    keyLevel = std::max (keyLevel, rectify (xk[c][p], co.as));
-                keyLevel *= co.kd;
-                level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
-            }
-            scratch.level[n * os + p] = level;
+            fir.interpolate (chan.key.data(), count, scratch.key[c]);
+            std::copy (chan.key.begin() + count, chan.key.begin() + count + history, chan.key.begin());
         }
+    }
+
+    // Detector, optionally blended toward the key signal
+    const int os = fir.factor();
+    for (int i = 0; i < count * os; ++i)
+    {
+        double level = 0.0;
+        for (int c = 0; c < channels; ++c)
+            level = std::max (level, rectify (scratch.x[c][i], co.as));
+        level *= co.kd;
+        const double keyBlend = scratch.keyBlend[i / os];
+        if (keyBlend > 0.0)
+        {
+            double keyLevel = 0.0;
+            for (int c = 0; c < channels; ++c)
+                keyLevel = std::max (keyLevel, rectify (scratch.key[c][i], co.as));
+            keyLevel *= co.kd;
+            level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+        }
+        scratch.level[i] = level;
     }
 }
 

@@ -65,9 +65,9 @@ public:
 private:
     struct Channel
     {
-        MirroredRing in, key;
-        // Cell output at the internal rate in time order: the decimator's history, then the chunk.
-        std::vector<double> out;
+        // Lines in time order, each its filter's history followed by the chunk: the main and key
+        // inputs at the base rate and the cell output at the internal rate.
+        std::vector<double> in, key, out;
         BiquadState inHp, outHp, keyHp;
         FetOnePoleState hfHp;
         FetKeyPath keyPath;  // one per channel, so single channels can be copied
@@ -85,7 +85,9 @@ private:
     // What the passes of one chunk hand to each other.
     struct ChunkScratch
     {
-        double x[maxChannels][maxInternal];  // upsampled main signal
+        double x[maxChannels][maxInternal];    // upsampled main signal
+        double key[maxChannels][maxInternal];  // upsampled key signal
+        double keyBlend[chunkLength];
         double level[maxInternal];           // detector level
         double preScale[maxInternal];        // pre-distortion factor at the CV of the sample
         double gain[maxInternal];            // cell gain after the CV step
@@ -100,6 +102,7 @@ private:
 
     void applySettings (const FetCoreSettings& s) noexcept;
     int outputHistory() const noexcept { return fir.decimationSpan() - fir.factor(); }
+    int inputHistory() const noexcept { return fir.interpolationSpan() - 1; }
     double currentGrDb() const noexcept { return grDbAt (cv.g); }
     double grDbAt (double g) const noexcept;
     void processChunk (float* const* io, int channels, int count, double* gainOut) noexcept;

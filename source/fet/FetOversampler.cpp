@@ -141,37 +141,39 @@ void FetOversampler::design (double fs)
     // the newest base sample; its taps are those with i ≡ (os − 1 − p) mod os.
     phaseLen = 2 * halfLen + 1;
     phaseStride = roundUp (phaseLen, vectorLength);
-    phases.assign ((size_t) (os * phaseStride), 0.0);
+    reversedPhases.assign ((size_t) (os * phaseStride), 0.0);
     for (int p = 0; p < os; ++p)
     {
         const int offset = (os - 1 - p);
         const int first = offset == 0 ? 0 : os - offset;     // smallest tap index in this phase
         const int baseShift = offset == 0 ? 0 : 1;            // phase reads from one base sample back
-        double* dst = phases.data() + (size_t) (p * phaseStride);
+        double* dst = reversedPhases.data() + (size_t) (p * phaseStride);
         for (int kk = 0; kk + baseShift < phaseLen; ++kk)
         {
             const int tap = first + kk * os;
             if (tap <= 2 * n)
-                dst[kk + baseShift] = fir[(size_t) tap] * os;
+                dst[phaseStride - 1 - (kk + baseShift)] = fir[(size_t) tap] * os;
         }
     }
 }
 
-// The filter sums read whole vectors: the rings carry zeros past their second copy and the
-// taps are padded with zeros, so the extra products add nothing.
+// The filter sums read whole vectors: the taps are padded with leading zeros, which meet older
+// history, so the extra products add nothing. Reading plain lines in time order, rather than rings
+// newest first right after each push, keeps the loads clear of the stores that produced them.
 KORVEL_VECTOR_CLONES
-void FetOversampler::interpolate (const double* baseNewest, double* out) const noexcept
+void FetOversampler::interpolate (const double* line, int count, double* out) const noexcept
 {
-    switch (os)
+    for (int n = 0; n < count; ++n)
     {
-        case 4: dotRows<4> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
-        case 2: dotRows<2> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
-        default: dotRows<1> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
+        switch (os)
+        {
+            case 4: dotRows<4> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 4 * n); break;
+            case 2: dotRows<2> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 2 * n); break;
+            default: dotRows<1> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + n); break;
+        }
     }
 }
 
-// Reading the internal samples in time order from a plain line, rather than newest first from a
-// ring just written, keeps the loads clear of the stores that produced them.
 KORVEL_VECTOR_CLONES
 void FetOversampler::decimate (const double* line, int count, double* out) const noexcept
 {
