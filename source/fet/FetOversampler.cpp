@@ -65,6 +65,33 @@ inline double dot (const double* a, const double* b, int length) noexcept
     return sum4 (even + odd);
 }
 
+// dot() of one row with several spans (stride apart), loading the row once for all spans. Each
+// span keeps dot()'s accumulators and order, so the sums are the same to the bit.
+template <std::size_t Spans>
+inline void dotSpans (const double* a, const double* spans, int stride, int length, double* out) noexcept
+{
+    Vec4 even[Spans] {}, odd[Spans] {};
+    int k = 0;
+    for (; k + 8 <= length; k += 8)
+    {
+        const Vec4 lo = load4 (a + k), hi = load4 (a + k + 4);
+        for (std::size_t s = 0; s < Spans; ++s)
+        {
+            const double* b = spans + (int) s * stride;
+            even[s] += lo * load4 (b + k);
+            odd[s] += hi * load4 (b + k + 4);
+        }
+    }
+    for (; k < length; k += 4)
+    {
+        const Vec4 v = load4 (a + k);
+        for (std::size_t s = 0; s < Spans; ++s)
+            even[s] += v * load4 (spans + (int) s * stride + k);
+    }
+    for (std::size_t s = 0; s < Spans; ++s)
+        out[s] = sum4 (even[s] + odd[s]);
+}
+
 // dot() of several rows (stride apart) with one span, loading the span once for all rows. Each
 // row keeps dot()'s accumulators and order, so the sums are the same to the bit.
 template <std::size_t Rows>
@@ -177,7 +204,11 @@ void FetOversampler::interpolate (const double* line, int count, double* out) co
 KORVEL_VECTOR_CLONES
 void FetOversampler::decimate (const double* line, int count, double* out) const noexcept
 {
-    for (int n = 0; n < count; ++n)
+    // Four outputs at a time share each load of the taps.
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        dotSpans<4> (reversedFir.data(), line + n * os, os, paddedLength, out + n);
+    for (; n < count; ++n)
         out[n] = dot (reversedFir.data(), line + n * os, paddedLength);
 }
 
