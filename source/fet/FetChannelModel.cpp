@@ -28,6 +28,15 @@ inline double sanitise (float x) noexcept
     return std::clamp ((double) x, -inputLimit, inputLimit);
 }
 
+// Gain reduction in dB (positive) of cell gain g against the idle gain, for the HF make-up. Runs
+// every base sample while the HF make-up is on: the fast logarithm agrees with the library's to a
+// few ulp, and it vectorises over a chunk.
+inline double hfReductionDb (double g, double gIdle) noexcept
+{
+    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
+    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / gIdle, 1e-12)));
+}
+
 inline double rectify (double x, double as) noexcept
 {
     return x >= 0.0 ? (1.0 + as) * x : (1.0 - as) * -x;
@@ -164,12 +173,9 @@ void FetChannelModel::setHfMakeUp (bool on) noexcept
     hfTarget = target;
 }
 
-// Runs every base sample while the HF make-up is on: the fast logarithm agrees with the
-// library's to a few ulp.
 double FetChannelModel::grDbAt (double g) const noexcept
 {
-    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
-    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / co.gIdle, 1e-12)));
+    return hfReductionDb (g, co.gIdle);
 }
 
 double FetChannelModel::gainReductionDb() const noexcept
@@ -284,17 +290,24 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
         double level = 0.0;
         for (int c = 0; c < channels; ++c)
             level = std::max (level, rectify (scratch.x[c][i], co.as));
-        level *= co.kd;
-        const double keyBlend = scratch.keyBlend[i / os];
-        if (keyBlend > 0.0)
+        scratch.level[i] = level * co.kd;
+    }
+    if (! keyUsed)
+        return;
+    for (int n = 0; n < count; ++n)
+    {
+        const double keyBlend = scratch.keyBlend[n];
+        if (keyBlend <= 0.0)
+            continue;
+        for (int i = n * os; i < (n + 1) * os; ++i)
         {
             double keyLevel = 0.0;
             for (int c = 0; c < channels; ++c)
                 keyLevel = std::max (keyLevel, rectify (scratch.key[c][i], co.as));
             keyLevel *= co.kd;
-            level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+            const double level = scratch.level[i];
+            scratch.level[i] = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
         }
-        scratch.level[i] = level;
     }
 }
 
@@ -381,9 +394,17 @@ void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
     }
 }
 
+KORVEL_VECTOR_CLONES
 void FetChannelModel::outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept
 {
     const int os = fir.factor();
+    const bool hfUsed = hfTarget > 0.0 || scratch.hfAmount[0] > 0.0;   // the amount only moves toward the target
+    if (hfUsed)
+    {
+        const double gIdle = co.gIdle;
+        for (int n = 0; n < count; ++n)
+            scratch.grDb[n] = hfReductionDb (scratch.gain[n * os + os - 1], gIdle);
+    }
     for (int c = 0; c < channels; ++c)
     {
         auto& line = ch[(size_t) c].out;
@@ -406,7 +427,7 @@ void FetChannelModel::outputChunk (float* const* io, int channels, int count, do
         const double amount = scratch.hfAmount[n];
         if (amount > 0.0 || hfTarget > 0.0)
         {
-            grRing.push (grDbAt (g));
+            grRing.push (scratch.grDb[n]);
             const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
             constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
             const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * amount;

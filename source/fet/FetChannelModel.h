@@ -97,6 +97,7 @@ private:
         double satLevel[maxInternal], satPower[maxInternal];  // pre-saturation u and u^m
         double outputGain[chunkLength];
         double hfAmount[chunkLength];
+        double grDb[chunkLength];            // gain reduction for the HF make-up
         double decimated[maxChannels][chunkLength];
     };
 
