@@ -311,26 +311,19 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
     }
 }
 
-KORVEL_VECTOR_CLONES
 void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
 {
-    const FetGainLaw& law = data->laws[co.all ? 1 : 0];
-    for (int i = 0; i < internalCount; ++i)
-    {
-        // Pre-distortion at the present CV; only ALL's program states need its result here.
-        const FetGainLaw::Point at = law.at (cv.total (co));
-        const double m = co.mp * law.preDistortionScale (at);
-        scratch.preScale[i] = m;
-        double peak = 0.0;
-        if (co.all)
-            for (int c = 0; c < channels; ++c)
-                peak = std::max (peak, std::abs (fetPreDistort (scratch.x[c][i], m, co)));
-
-        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, scratch.level[i], peak);
-        scratch.gain[i] = state.g;
-        scratch.harmonicScale[i] = law.harmonicScale (state.at);
-        scratch.clipAmount[i] = state.clipAmount;
-    }
+    const double* x[maxChannels] = { scratch.x[0], scratch.x[1] };
+    FetCvChunk chunk;
+    chunk.count = internalCount;
+    chunk.channels = channels;
+    chunk.level = scratch.level;
+    chunk.x = x;
+    chunk.preScale = scratch.preScale;
+    chunk.gain = scratch.gain;
+    chunk.harmonicScale = scratch.harmonicScale;
+    chunk.clipAmount = scratch.clipAmount;
+    fetAdvanceCv (cv, co, data->laws[co.all ? 1 : 0], chunk);
 }
 
 // Every stage runs as its own loop over the chunk, so that each vectorises; the rare branches are

@@ -1,4 +1,5 @@
 #include "fet/FetControlVoltage.h"
+#include "fet/FetGainCell.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -74,13 +75,11 @@ inline double approach (double x, double target, double rise, double fall) noexc
         s.d += y * c.cA * x / (1.0 + stiffness);
     }
 }
-} // namespace
-
-// The recursion's chain of dependent steps is the model's critical path: fused multiply-adds
-// shorten it.
-KORVEL_VECTOR_CLONES
-FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                          FetGainLaw::Point at, double level, double peak) noexcept
+// Attack, rail, release, program states and gain for one internal sample. `at` is the present
+// total CV on the gain-law axis, `level` the detector level D, `peak` the largest |x| over the
+// channels after pre-distortion.
+[[gnu::always_inline]] inline FetCvOutput advance (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
+                                                   FetGainLaw::Point at, double level, double peak) noexcept
 {
     attack (s, c, law, at, level);
     fetClampToRail (s, c);
@@ -122,6 +121,32 @@ FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGain
         out.clipAmount = std::clamp ((gateGain - out.g) / (gateGain - c.gRail), 0.0, 1.0);
     }
     return out;
+}
+} // namespace
+
+// The recursion's chain of dependent steps is the model's critical path: it runs with its states in
+// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse.
+KORVEL_VECTOR_CLONES
+void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
+{
+    FetCvState s = state;
+    for (int i = 0; i < chunk.count; ++i)
+    {
+        const FetGainLaw::Point at = law.at (s.total (c));
+        const double m = c.mp * law.preDistortionScale (at);
+        chunk.preScale[i] = m;
+        // Only ALL's program states need the pre-distorted peak.
+        double peak = 0.0;
+        if (c.all)
+            for (int ch = 0; ch < chunk.channels; ++ch)
+                peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][i], m, c)));
+
+        const FetCvOutput out = advance (s, c, law, at, chunk.level[i], peak);
+        chunk.gain[i] = out.g;
+        chunk.harmonicScale[i] = law.harmonicScale (out.at);
+        chunk.clipAmount[i] = out.clipAmount;
+    }
+    state = s;
 }
 
 } // namespace korvel
