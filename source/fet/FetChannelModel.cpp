@@ -28,6 +28,15 @@ inline double sanitise (float x) noexcept
     return std::clamp ((double) x, -inputLimit, inputLimit);
 }
 
+// Gain reduction in dB (positive) of cell gain g against the idle gain, for the HF make-up. Runs
+// every base sample while the HF make-up is on: the fast logarithm agrees with the library's to a
+// few ulp, and it vectorises over a chunk.
+inline double hfReductionDb (double g, double gIdle) noexcept
+{
+    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
+    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / gIdle, 1e-12)));
+}
+
 inline double rectify (double x, double as) noexcept
 {
     return x >= 0.0 ? (1.0 + as) * x : (1.0 - as) * -x;
@@ -36,9 +45,9 @@ inline double rectify (double x, double as) noexcept
 
 void FetChannelModel::Channel::clear() noexcept
 {
-    in.clear();
-    key.clear();
-    out.clear();
+    std::fill (in.begin(), in.end(), 0.0);
+    std::fill (key.begin(), key.end(), 0.0);
+    std::fill (out.begin(), out.end(), 0.0);
     inHp = {};
     outHp = {};
     keyHp = {};
@@ -64,9 +73,9 @@ void FetChannelModel::prepare (double hostRate)
 
     for (auto& c : ch)
     {
-        c.in.resize (fir.baseRingLength());
-        c.key.resize (fir.baseRingLength());
-        c.out.resize (fir.internalRingLength());
+        c.in.assign ((size_t) (inputHistory() + chunkLength), 0.0);
+        c.key.assign ((size_t) (inputHistory() + chunkLength), 0.0);
+        c.out.assign ((size_t) (outputHistory() + maxInternal), 0.0);
         c.keyPath.prepare (fs);
     }
     grRing.resize (fir.baseRingLength());
@@ -164,12 +173,9 @@ void FetChannelModel::setHfMakeUp (bool on) noexcept
     hfTarget = target;
 }
 
-// Runs every base sample while the HF make-up is on: the fast logarithm agrees with the
-// library's to a few ulp.
-double FetChannelModel::currentGrDb() const noexcept
+double FetChannelModel::grDbAt (double g) const noexcept
 {
-    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
-    return std::max (0.0, -dbPerNeper * fastmath::log (std::max (cv.g / co.gIdle, 1e-12)));
+    return hfReductionDb (g, co.gIdle);
 }
 
 double FetChannelModel::gainReductionDb() const noexcept
@@ -206,10 +212,13 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
 {
     if (first == nullptr || count <= 0)
         return;
-    float* io[maxChannels] = { first, second };
     const int channels = second != nullptr ? 2 : 1;
-    for (int n = 0; n < count; ++n)
-        runBaseSample (io, channels, n, gainOut);
+    for (int done = 0; done < count; done += chunkLength)
+    {
+        float* io[maxChannels] = { first + done, second != nullptr ? second + done : nullptr };
+        processChunk (io, channels, std::min (chunkLength, count - done),
+                      gainOut != nullptr ? gainOut + done : nullptr);
+    }
     isRunning = true;
 
     double sum = cv.sum() + hfAmount + inputGain.current + outputGain.current;
@@ -219,96 +228,209 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
         reset();
 }
 
-void FetChannelModel::runBaseSample (float* const* io, int channels, int n, double* gainOut) noexcept
+// Only the control voltage depends on the previous sample; splitting it from the filters and the
+// gain cell lets each of those run over the whole chunk without waiting on the recursion.
+void FetChannelModel::processChunk (float* const* io, int channels, int count, double* gainOut) noexcept
 {
-    constexpr int maxOs = 4;
-    const int os = fir.factor();
-    const FetGainLaw& law = data->laws[co.all ? 1 : 0];
+    const int internalCount = count * fir.factor();
+    upsampleChunk (io, channels, count);
+    advanceCvChunk (channels, internalCount);
+    gainCellChunk (channels, internalCount);
+    outputChunk (io, channels, count, gainOut);
+}
 
-    // Smoothers
-    const bool keyOn = ch[0].keyPath.active();
-    if (keyOn)
+void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) noexcept
+{
+    const int history = inputHistory();
+    bool keyUsed = false;
+    for (int n = 0; n < count; ++n)
+    {
+        // Smoothers
+        const bool keyOn = ch[0].keyPath.active();
+        if (keyOn)
+            for (int c = 0; c < channels; ++c)
+                ch[(size_t) c].keyPath.advance();
+        keyUsed = keyUsed || keyOn;
+        scratch.keyBlend[n] = ch[0].keyPath.blend();
+        if (hfAmount != hfTarget)
+            hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
+                                           : std::max (hfTarget, hfAmount - smootherStep);
+        scratch.hfAmount[n] = hfAmount;
+        const double inG = inputGain.next();
+        scratch.outputGain[n] = outputGain.next();
+
+        // Input and key path. While the key is off its line is left as it is: the blend is 0
+        // then, and the key line is primed from the main line before it is heard again.
         for (int c = 0; c < channels; ++c)
-            ch[(size_t) c].keyPath.advance();
-    const double keyBlend = ch[0].keyPath.blend();
-    if (hfAmount != hfTarget)
-        hfAmount = hfAmount < hfTarget ? std::min (hfTarget, hfAmount + smootherStep)
-                                       : std::max (hfTarget, hfAmount - smootherStep);
-    const double inG = inputGain.next();
-    const double outG = outputGain.next();
+        {
+            Channel& chan = ch[(size_t) c];
+            const double x = sanitise (io[c][n]);
+            if (keyOn)
+                chan.key[(size_t) (history + n)] = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
+            chan.in[(size_t) (history + n)] = chan.inHp.process (inputHp, x) * inG;
+        }
+    }
 
-    // Input, key path and upsampling
-    double xm[maxChannels][maxOs] {};
-    double xk[maxChannels][maxOs] {};
     for (int c = 0; c < channels; ++c)
     {
         Channel& chan = ch[(size_t) c];
-        const double x = sanitise (io[c][n]);
-        if (keyOn)
+        fir.interpolate (chan.in.data(), count, scratch.x[c]);
+        std::copy (chan.in.begin() + count, chan.in.begin() + count + history, chan.in.begin());
+        if (keyUsed)
         {
-            const double k = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
-            chan.key.push (k);
-            fir.interpolate (chan.key.newest(), xk[c]);
+            fir.interpolate (chan.key.data(), count, scratch.key[c]);
+            std::copy (chan.key.begin() + count, chan.key.begin() + count + history, chan.key.begin());
         }
-        chan.in.push (chan.inHp.process (inputHp, x) * inG);
-        fir.interpolate (chan.in.newest(), xm[c]);
     }
 
-    for (int p = 0; p < os; ++p)
+    // Detector, optionally blended toward the key signal
+    const int os = fir.factor();
+    for (int i = 0; i < count * os; ++i)
     {
-        // Detector, optionally blended toward the key signal
         double level = 0.0;
         for (int c = 0; c < channels; ++c)
-            level = std::max (level, rectify (xm[c][p], co.as));
-        level *= co.kd;
-        if (keyBlend > 0.0)
+            level = std::max (level, rectify (scratch.x[c][i], co.as));
+        scratch.level[i] = level * co.kd;
+    }
+    if (! keyUsed)
+        return;
+    for (int n = 0; n < count; ++n)
+    {
+        const double keyBlend = scratch.keyBlend[n];
+        if (keyBlend <= 0.0)
+            continue;
+        for (int i = n * os; i < (n + 1) * os; ++i)
         {
             double keyLevel = 0.0;
             for (int c = 0; c < channels; ++c)
-                keyLevel = std::max (keyLevel, rectify (xk[c][p], co.as));
+                keyLevel = std::max (keyLevel, rectify (scratch.key[c][i], co.as));
             keyLevel *= co.kd;
-            level = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
+            const double level = scratch.level[i];
+            scratch.level[i] = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
         }
+    }
+}
 
-        // Pre-distortion at the present CV
-        const FetGainLaw::Point at = law.at (cv.total (co));
-        const double m = co.mp * law.preDistortionScale (at);
-        double peak = 0.0;
-        for (int c = 0; c < channels; ++c)
+void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
+{
+    const double* x[maxChannels] = { scratch.x[0], scratch.x[1] };
+    FetCvChunk chunk;
+    chunk.count = internalCount;
+    chunk.channels = channels;
+    chunk.level = scratch.level;
+    chunk.x = x;
+    chunk.preScale = scratch.preScale;
+    chunk.gain = scratch.gain;
+    chunk.harmonicScale = scratch.harmonicScale;
+    chunk.clipAmount = scratch.clipAmount;
+    fetAdvanceCv (cv, co, data->laws[co.all ? 1 : 0], chunk);
+}
+
+// Every stage runs as its own loop over the chunk, so that each vectorises; the rare branches are
+// redone per sample afterwards.
+KORVEL_VECTOR_CLONES
+void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
+{
+    const FetCoefficients c = co;   // a local copy, which the stores below cannot alias
+    auto& k = scratch;
+    for (int i = 0; i < internalCount; ++i)
+    {
+        const FetGainCell::Sample s = FetGainCell::sample (c, k.gain[i], k.harmonicScale[i]);
+        k.w[i] = s.w;
+        k.hs[i] = s.hs;
+        k.we[i] = s.we;
+        k.lo[i] = s.lo;
+        k.hi[i] = s.hi;
+    }
+
+    for (int ci = 0; ci < channels; ++ci)
+    {
+        const double* x = k.x[ci];
+        double* y = ch[(size_t) ci].out.data() + outputHistory();
+
+        if (! c.preSat)
         {
-            xm[c][p] = fetPreDistort (xm[c][p], m, co);
-            peak = std::max (peak, std::abs (xm[c][p]));
+            for (int i = 0; i < internalCount; ++i)
+                y[i] = FetGainCell::preDistort (x[i], 1.0, k.preScale[i]);
+        }
+        else if (fetWholeOrder (c.preSatM))
+        {
+            for (int i = 0; i < internalCount; ++i)
+                k.satPower[i] = k.satLevel[i] = std::abs (x[i]) * c.invPreSatU;
+            for (int p = 1, whole = (int) c.preSatM; p < whole; ++p)
+                for (int i = 0; i < internalCount; ++i)
+                    k.satPower[i] *= k.satLevel[i];
+            const double a = -1.0 / c.preSatM;
+            for (int i = 0; i < internalCount; ++i)
+            {
+                const double s = k.satLevel[i] > 1e-4 ? fetSoftLimitSeries (k.satPower[i], a) : 1.0;
+                y[i] = FetGainCell::preDistort (x[i], s, k.preScale[i]);
+            }
+            for (int i = 0; i < internalCount; ++i)
+                if (k.satLevel[i] > 1e-4 && ! (k.satPower[i] < 1e-4))
+                    y[i] = fetPreDistort (x[i], k.preScale[i], c);
+        }
+        else
+        {
+            for (int i = 0; i < internalCount; ++i)
+                y[i] = fetPreDistort (x[i], k.preScale[i], c);
         }
 
-        const FetCvOutput state = fetAdvanceCv (cv, co, law, at, level, peak);
-        const FetGainCell cell (co, law, state);
-        for (int c = 0; c < channels; ++c)
-            ch[(size_t) c].out.push (cell.process (xm[c][p]));
+        for (int i = 0; i < internalCount; ++i)
+            y[i] = FetGainCell::divide (c, k.w[i], y[i]);
+        if (c.clip)
+            for (int i = 0; i < internalCount; ++i)
+                if (k.clipAmount[i] > 0.0)
+                    y[i] = FetGainCell::clip (c, y[i], k.clipAmount[i]);
+        for (int i = 0; i < internalCount; ++i)
+            y[i] = FetGainCell::shape (c, y[i], k.hs[i], k.we[i], k.lo[i], k.hi[i]);
     }
+}
 
-    if (gainOut != nullptr)
-        gainOut[n] = cv.g;
-
-    double y[maxChannels] {};
+KORVEL_VECTOR_CLONES
+void FetChannelModel::outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept
+{
+    const int os = fir.factor();
+    const bool hfUsed = hfTarget > 0.0 || scratch.hfAmount[0] > 0.0;   // the amount only moves toward the target
+    if (hfUsed)
+    {
+        const double gIdle = co.gIdle;
+        for (int n = 0; n < count; ++n)
+            scratch.grDb[n] = hfReductionDb (scratch.gain[n * os + os - 1], gIdle);
+    }
     for (int c = 0; c < channels; ++c)
     {
-        Channel& chan = ch[(size_t) c];
-        y[c] = chan.outHp.process (outputHp, fir.decimate (chan.out.newest())) * outG;
+        auto& line = ch[(size_t) c].out;
+        fir.decimate (line.data(), count, scratch.decimated[c]);
+        const auto kept = line.begin() + count * os;
+        std::copy (kept, kept + outputHistory(), line.begin());
     }
 
-    // HF make-up, driven by the gain reduction that lines up with the delayed audio
-    if (hfAmount > 0.0 || hfTarget > 0.0)
+    for (int n = 0; n < count; ++n)
     {
-        grRing.push (currentGrDb());
-        const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
-        constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
-        const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * hfAmount;
-        for (int c = 0; c < channels; ++c)
-            y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
-    }
+        const double g = scratch.gain[n * os + os - 1];
+        if (gainOut != nullptr)
+            gainOut[n] = g;
 
-    for (int c = 0; c < channels; ++c)
-        io[c][n] = (float) y[c];
+        double y[maxChannels] {};
+        for (int c = 0; c < channels; ++c)
+            y[c] = ch[(size_t) c].outHp.process (outputHp, scratch.decimated[c][n]) * scratch.outputGain[n];
+
+        // HF make-up, driven by the gain reduction that lines up with the delayed audio
+        const double amount = scratch.hfAmount[n];
+        if (amount > 0.0 || hfTarget > 0.0)
+        {
+            grRing.push (scratch.grDb[n]);
+            const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
+            constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
+            const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * amount;
+            for (int c = 0; c < channels; ++c)
+                y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);
+        }
+
+        for (int c = 0; c < channels; ++c)
+            io[c][n] = (float) y[c];
+    }
 }
 
 } // namespace korvel

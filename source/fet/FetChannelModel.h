@@ -12,6 +12,7 @@
 #include "fet/KeyPath.h"
 
 #include <array>
+#include <vector>
 
 namespace korvel
 {
@@ -64,7 +65,9 @@ public:
 private:
     struct Channel
     {
-        MirroredRing in, key, out;
+        // Lines in time order, each its filter's history followed by the chunk: the main and key
+        // inputs at the base rate and the cell output at the internal rate.
+        std::vector<double> in, key, out;
         BiquadState inHp, outHp, keyHp;
         FetOnePoleState hfHp;
         FetKeyPath keyPath;  // one per channel, so single channels can be copied
@@ -73,9 +76,41 @@ private:
         double stateSum() const noexcept;
     };
 
+    // A block runs in chunks, each in passes: input and upsampling, the control-voltage
+    // recursion alone, the gain cell over the whole chunk, then decimation and output.
+    static constexpr int chunkLength = 64;
+    static constexpr int maxOversampling = 4;
+    static constexpr int maxInternal = chunkLength * maxOversampling;
+
+    // What the passes of one chunk hand to each other.
+    struct ChunkScratch
+    {
+        double x[maxChannels][maxInternal];    // upsampled main signal
+        double key[maxChannels][maxInternal];  // upsampled key signal
+        double keyBlend[chunkLength];
+        double level[maxInternal];           // detector level
+        double preScale[maxInternal];        // pre-distortion factor at the CV of the sample
+        double gain[maxInternal];            // cell gain after the CV step
+        double harmonicScale[maxInternal];
+        double clipAmount[maxInternal];
+        double w[maxInternal], hs[maxInternal], we[maxInternal], lo[maxInternal], hi[maxInternal];  // FetGainCell::Sample
+        double satLevel[maxInternal], satPower[maxInternal];  // pre-saturation u and u^m
+        double outputGain[chunkLength];
+        double hfAmount[chunkLength];
+        double grDb[chunkLength];            // gain reduction for the HF make-up
+        double decimated[maxChannels][chunkLength];
+    };
+
     void applySettings (const FetCoreSettings& s) noexcept;
-    double currentGrDb() const noexcept;
-    void runBaseSample (float* const* io, int channels, int index, double* gainOut) noexcept;
+    int outputHistory() const noexcept { return fir.decimationSpan() - fir.factor(); }
+    int inputHistory() const noexcept { return fir.interpolationSpan() - 1; }
+    double currentGrDb() const noexcept { return grDbAt (cv.g); }
+    double grDbAt (double g) const noexcept;
+    void processChunk (float* const* io, int channels, int count, double* gainOut) noexcept;
+    void upsampleChunk (float* const* io, int channels, int count) noexcept;
+    void advanceCvChunk (int channels, int internalCount) noexcept;
+    void gainCellChunk (int channels, int internalCount) noexcept;
+    void outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept;
 
     // Constant after construction and prepare
     const FetModelData* data = &FetModelData::shared();
@@ -96,6 +131,8 @@ private:
     MirroredRing grRing;
     double hfAmount = 0.0, hfTarget = 0.0;
     bool isRunning = false;
+
+    ChunkScratch scratch;
 };
 
 } // namespace korvel

@@ -1,4 +1,5 @@
 #include "fet/FetControlVoltage.h"
+#include "fet/FetGainCell.h"
 #include "dsp/FastMath.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@ namespace korvel
 {
 
 // Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
+KORVEL_VECTOR_CLONES
 double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
 {
     double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
@@ -28,7 +30,8 @@ inline double approach (double x, double target, double rise, double fall) noexc
     return x + (target - x) * (target > x ? rise : fall);
 }
 
-void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
+// Inlined so that it is compiled with the recursion's instruction set.
+[[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
              double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
@@ -72,10 +75,11 @@ void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, Fet
         s.d += y * c.cA * x / (1.0 + stiffness);
     }
 }
-} // namespace
-
-FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                          FetGainLaw::Point at, double level, double peak) noexcept
+// Attack, rail, release, program states and gain for one internal sample. `at` is the present
+// total CV on the gain-law axis, `level` the detector level D, `peak` the largest |x| over the
+// channels after pre-distortion.
+[[gnu::always_inline]] inline FetCvOutput advance (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
+                                                   FetGainLaw::Point at, double level, double peak) noexcept
 {
     attack (s, c, law, at, level);
     fetClampToRail (s, c);
@@ -117,6 +121,32 @@ FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGain
         out.clipAmount = std::clamp ((gateGain - out.g) / (gateGain - c.gRail), 0.0, 1.0);
     }
     return out;
+}
+} // namespace
+
+// The recursion's chain of dependent steps is the model's critical path: it runs with its states in
+// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse.
+KORVEL_VECTOR_CLONES
+void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
+{
+    FetCvState s = state;
+    for (int i = 0; i < chunk.count; ++i)
+    {
+        const FetGainLaw::Point at = law.at (s.total (c));
+        const double m = c.mp * law.preDistortionScale (at);
+        chunk.preScale[i] = m;
+        // Only ALL's program states need the pre-distorted peak.
+        double peak = 0.0;
+        if (c.all)
+            for (int ch = 0; ch < chunk.channels; ++ch)
+                peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][i], m, c)));
+
+        const FetCvOutput out = advance (s, c, law, at, chunk.level[i], peak);
+        chunk.gain[i] = out.g;
+        chunk.harmonicScale[i] = law.harmonicScale (out.at);
+        chunk.clipAmount[i] = out.clipAmount;
+    }
+    state = s;
 }
 
 } // namespace korvel

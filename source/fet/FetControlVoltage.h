@@ -36,11 +36,23 @@ inline void fetClampToRail (FetCvState& s, const FetCoefficients& c) noexcept
         s.d = c.rail - c.vi - c.wz * s.z;
 }
 
-// Attack (with the diode solve), rail, release, program states and gain for
-// one internal sample. `at` is the present total CV on the gain-law axis, `level`
-// the detector level D, `peak` the largest |x| over the channels after pre-distortion.
-FetCvOutput fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                          FetGainLaw::Point at, double level, double peak) noexcept;
+// A chunk of internal samples through the control path: what it reads and what it leaves for the
+// gain cell, one value per sample.
+struct FetCvChunk
+{
+    int count = 0;
+    int channels = 1;
+    const double* level = nullptr;               // detector level D
+    const double* const* x = nullptr;            // upsampled channels, before pre-distortion
+    double* preScale = nullptr;                  // pre-distortion factor at the sample's CV
+    double* gain = nullptr;                      // cell gain after the sample's CV step
+    double* harmonicScale = nullptr;             // harmonic scale at that CV
+    double* clipAmount = nullptr;                // share of the CV clip
+};
+
+// Per internal sample: the pre-distortion factor at the present CV, then attack (with the diode
+// solve), rail, release, program states and gain.
+void fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept;
 
 // Diode-limited charge y ≥ 0 for overdrive q > 0: y = I0t·(exp((q − y)/Vt) − 1);
 // also returns E = exp((q − y)/Vt) of the last iteration.

@@ -65,6 +65,33 @@ inline double dot (const double* a, const double* b, int length) noexcept
     return sum4 (even + odd);
 }
 
+// dot() of one row with several spans (stride apart), loading the row once for all spans. Each
+// span keeps dot()'s accumulators and order, so the sums are the same to the bit.
+template <std::size_t Spans>
+inline void dotSpans (const double* a, const double* spans, int stride, int length, double* out) noexcept
+{
+    Vec4 even[Spans] {}, odd[Spans] {};
+    int k = 0;
+    for (; k + 8 <= length; k += 8)
+    {
+        const Vec4 lo = load4 (a + k), hi = load4 (a + k + 4);
+        for (std::size_t s = 0; s < Spans; ++s)
+        {
+            const double* b = spans + (int) s * stride;
+            even[s] += lo * load4 (b + k);
+            odd[s] += hi * load4 (b + k + 4);
+        }
+    }
+    for (; k < length; k += 4)
+    {
+        const Vec4 v = load4 (a + k);
+        for (std::size_t s = 0; s < Spans; ++s)
+            even[s] += v * load4 (spans + (int) s * stride + k);
+    }
+    for (std::size_t s = 0; s < Spans; ++s)
+        out[s] = sum4 (even[s] + odd[s]);
+}
+
 // dot() of several rows (stride apart) with one span, loading the span once for all rows. Each
 // row keeps dot()'s accumulators and order, so the sums are the same to the bit.
 template <std::size_t Rows>
@@ -134,46 +161,55 @@ void FetOversampler::design (double fs)
     for (auto& h : fir)
         h /= sum;
     paddedLength = roundUp (2 * n + 1, vectorLength);
-    paddedFir.assign ((size_t) paddedLength, 0.0);
-    std::copy (fir.begin(), fir.end(), paddedFir.begin());
+    reversedFir.assign ((size_t) paddedLength, 0.0);
+    std::copy (fir.rbegin(), fir.rend(), reversedFir.end() - (ptrdiff_t) fir.size());
 
     // Internal sample p of a base step sits os − 1 − p internal samples before
     // the newest base sample; its taps are those with i ≡ (os − 1 − p) mod os.
     phaseLen = 2 * halfLen + 1;
     phaseStride = roundUp (phaseLen, vectorLength);
-    phases.assign ((size_t) (os * phaseStride), 0.0);
+    reversedPhases.assign ((size_t) (os * phaseStride), 0.0);
     for (int p = 0; p < os; ++p)
     {
         const int offset = (os - 1 - p);
         const int first = offset == 0 ? 0 : os - offset;     // smallest tap index in this phase
         const int baseShift = offset == 0 ? 0 : 1;            // phase reads from one base sample back
-        double* dst = phases.data() + (size_t) (p * phaseStride);
+        double* dst = reversedPhases.data() + (size_t) (p * phaseStride);
         for (int kk = 0; kk + baseShift < phaseLen; ++kk)
         {
             const int tap = first + kk * os;
             if (tap <= 2 * n)
-                dst[kk + baseShift] = fir[(size_t) tap] * os;
+                dst[phaseStride - 1 - (kk + baseShift)] = fir[(size_t) tap] * os;
         }
     }
 }
 
-// The filter sums read whole vectors: the rings carry zeros past their second copy and the
-// taps are padded with zeros, so the extra products add nothing.
+// The filter sums read whole vectors: the taps are padded with leading zeros, which meet older
+// history, so the extra products add nothing. Reading plain lines in time order, rather than rings
+// newest first right after each push, keeps the loads clear of the stores that produced them.
 KORVEL_VECTOR_CLONES
-void FetOversampler::interpolate (const double* baseNewest, double* out) const noexcept
+void FetOversampler::interpolate (const double* line, int count, double* out) const noexcept
 {
-    switch (os)
+    for (int n = 0; n < count; ++n)
     {
-        case 4: dotRows<4> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
-        case 2: dotRows<2> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
-        default: dotRows<1> (phases.data(), phaseStride, baseNewest, phaseStride, out); break;
+        switch (os)
+        {
+            case 4: dotRows<4> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 4 * n); break;
+            case 2: dotRows<2> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 2 * n); break;
+            default: dotRows<1> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + n); break;
+        }
     }
 }
 
 KORVEL_VECTOR_CLONES
-double FetOversampler::decimate (const double* internalNewest) const noexcept
+void FetOversampler::decimate (const double* line, int count, double* out) const noexcept
 {
-    return dot (paddedFir.data(), internalNewest, paddedLength);
+    // Four outputs at a time share each load of the taps.
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        dotSpans<4> (reversedFir.data(), line + n * os, os, paddedLength, out + n);
+    for (; n < count; ++n)
+        out[n] = dot (reversedFir.data(), line + n * os, paddedLength);
 }
 
 } // namespace korvel

@@ -46,15 +46,25 @@ public:
     int halfLength() const noexcept { return halfLen; }
     int latency() const noexcept { return 2 * halfLen; }
     int baseRingLength() const noexcept { return 2 * halfLen + 2; }
-    int internalRingLength() const noexcept { return os * (2 * halfLen + 2); }
     const std::vector<double>& taps() const noexcept { return fir; }
 
-    // Produces os internal samples from a base ring (newest first); the last
-    // one lies on the newest base sample.
-    void interpolate (const double* baseNewest, double* out) const noexcept;
+    // Base samples an interpolation step reads, oldest first (the phase length rounded up to
+    // whole vectors).
+    int interpolationSpan() const noexcept { return phaseStride; }
 
-    // One base sample from an internal ring (newest first).
-    double decimate (const double* internalNewest) const noexcept;
+    // count · os internal samples from count base samples in time order; the last of each step's
+    // os lies on its base sample. `line` starts interpolationSpan() − 1 samples before base
+    // sample 0, so the history reaches back a whole span.
+    void interpolate (const double* line, int count, double* out) const noexcept;
+
+    // Internal samples a decimation reads, oldest first: the filter length and a few older
+    // samples that meet zero taps, so that the sum runs over whole vectors.
+    int decimationSpan() const noexcept { return paddedLength; }
+
+    // count base samples from internal samples in time order. Output n is taken at internal
+    // sample n·os + os − 1; `line` starts decimationSpan() − os samples before internal sample 0,
+    // so the history reaches back a whole span.
+    void decimate (const double* line, int count, double* out) const noexcept;
 
     // Filter sums run over whole vectors of this many taps, the missing ones zero.
     static constexpr int vectorLength = 4;
@@ -66,8 +76,8 @@ private:
     int phaseStride = 88;          // phaseLen rounded up to whole vectors
     int paddedLength = 348;        // the FIR length rounded up to whole vectors
     std::vector<double> fir;       // 2·os·S + 1 taps, unity DC gain
-    std::vector<double> paddedFir; // the same, followed by zeros up to paddedLength
-    std::vector<double> phases;    // os phases × phaseStride, scaled by os
+    std::vector<double> reversedFir; // the taps in reverse, after leading zeros up to paddedLength
+    std::vector<double> reversedPhases; // os phases × phaseStride, scaled by os, oldest tap first
 };
 
 } // namespace korvel
