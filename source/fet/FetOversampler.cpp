@@ -123,7 +123,7 @@ inline void dotRows (const double* rows, int stride, const double* b, int length
 void MirroredRing::resize (int newLength)
 {
     length = std::max (1, newLength);
-    data.assign ((size_t) (2 * length + padding), 0.0);
+    data.assign ((size_t) (2 * length), 0.0);
     write = 0;
 }
 

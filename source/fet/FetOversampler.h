@@ -6,16 +6,13 @@
 namespace korvel
 {
 
-// Ring of doubles written twice (at i and i + length), newest first, so that a
-// read of a whole filter length is one contiguous span. A few zeros follow the
-// second copy, so that a read rounded up to whole vectors stays inside.
+// Ring of doubles, newest first. Each value is written twice (at i and i + length), so the last
+// `length` values are always one contiguous span.
 class MirroredRing
 {
 public:
     void resize (int length);
     void clear();
-
-    static constexpr int padding = 4;
 
     void push (double x) noexcept
     {

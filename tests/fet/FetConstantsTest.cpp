@@ -1,3 +1,5 @@
+#include "dsp/MathConstants.h"
+#include "fet/FetGainCell.h"
 #include "fet/FetGrids.h"
 #include "fet/FetModelParams.h"
 #include "fet/FetTables.h"
@@ -242,11 +244,35 @@ TEST (FetTables, HfMakeUpCurve)
     EXPECT_EQ (fetHfMakeUpBoostDb (std::nan ("")), 0.0);
 }
 
-TEST (FetTables, OutputStageRecordPerMode)
+// The even harmonics of the output stage are weighted by the cell gain in ALL mode only: at idle
+// gain by the mode's base weight, in full reduction (gain R0) fully. The odd ones never move.
+TEST (FetOutputStage, EvenHarmonicsFollowTheCellGainOnlyInAllMode)
 {
-    EXPECT_EQ (fetOutputStage (false).evenBase, 1.0);
-    EXPECT_EQ (fetOutputStage (true).evenBase, 0.6634608848370118);
-    EXPECT_EQ (fetOutputStage (false).uMax, 1.5821);
-    EXPECT_EQ (fetOutputStage (true).uMin, 0.8139000000000001);
-    EXPECT_EQ (fetOutputStage (true).c7, -0.0037680211542084657);
+    const auto harmonic = [] (const FetCoefficients& c, double g, int k)
+    {
+        const auto s = FetGainCell::sample (c, g, 1.0);
+        constexpr int n = 256;
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double phase = twoPi * i / n;
+            const double y = FetGainCell::shape (c, 0.3 * c.h * std::sin (phase), s.hs, s.we, s.lo, s.hi);
+            re += y * std::cos (k * phase);
+            im += y * std::sin (k * phase);
+        }
+        return 2.0 * std::hypot (re, im) / n;
+    };
+
+    for (const bool all : { false, true })
+    {
+        FetCoefficients c;
+        c.stage = fetOutputStage (all);
+        c.wb = c.stage.evenBase;
+        c.r0 = 2.0;
+        c.invR0Minus1 = 1.0 / (c.r0 - 1.0);
+        const double idleEven = harmonic (c, 1.0, 2), fullEven = harmonic (c, c.r0, 2);
+        ASSERT_GT (idleEven, 1e-4) << all;
+        EXPECT_NEAR (fullEven / idleEven, all ? 1.0 / c.wb : 1.0, 1e-9) << all;
+        EXPECT_NEAR (harmonic (c, c.r0, 3), harmonic (c, 1.0, 3), 1e-12) << all;
+    }
 }
