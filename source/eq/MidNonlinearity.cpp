@@ -213,6 +213,7 @@ namespace
 
     // Below this fraction of the clip level (r^n < 1e-16) the clipper returns y exactly.
     constexpr double clipIdentityRatio = 0.1;
+    constexpr int clipRun = 16;
 
     // The knee over n <= MidNonlinearity::maxBlock values in place. At the oversampled rate
     // neighbouring values mostly fall in one interval of the curve: four that do are evaluated
@@ -348,15 +349,19 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     const KneeCurve& curve = kneeCurveTable();
     const double atZero = kneeAtZero();
     applyKnee (curve, atZero, residual, n);
-    double peak = 0.0;
-    for (int i = 0; i < n; ++i)
-        peak = std::max (peak, std::abs (residual[i]));
 
-    if (peak >= clipIdentityRatio * std::min (clipPos, clipNeg))
+    // The clipper is decided per short run, so quiet stretches between peaks skip it.
+    const double* shrink = clipShrinkTable().coeffs.data();
+    const double clipThreshold = clipIdentityRatio * std::min (clipPos, clipNeg);
+    for (int start = 0; start < n; start += clipRun)
     {
-        const double* shrink = clipShrinkTable().coeffs.data();
-        for (int i = 0; i < n; ++i)
-            residual[i] = softClipAt (shrink, residual[i]);
+        const int end = std::min (n, start + clipRun);
+        double peak = 0.0;
+        for (int i = start; i < end; ++i)
+            peak = std::max (peak, std::abs (residual[i]));
+        if (peak >= clipThreshold)
+            for (int i = start; i < end; ++i)
+                residual[i] = softClipAt (shrink, residual[i]);
     }
 
     for (int i = 0; i < n; ++i)

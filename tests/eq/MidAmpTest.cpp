@@ -91,6 +91,16 @@ TEST (MidNonlinearity, KneeCurveAndClipperMatchTheirDefinitions)
     EXPECT_EQ (MidNonlinearity::knee (0.0), 0.0);
 }
 
+// Quiet runs skip the clipper, which is exact only if it is the identity there: below a tenth of
+// the lower clip level it must return its input to the bit.
+TEST (MidNonlinearity, ClipperIsTheIdentityBelowATenthOfTheClipLevel)
+{
+    const double limit = 0.1 * std::min (mid::clipPos, mid::clipNeg);
+    for (double y = -limit; y < limit; y += limit / 997.0)
+        ASSERT_EQ (MidNonlinearity::softClip (y), y) << y;
+    EXPECT_NE (MidNonlinearity::softClip (3.0 * limit), 3.0 * limit);
+}
+
 // The flux integrator is normalised at 1 kHz: a low note swings it far more.
 TEST (MidNonlinearity, LowFrequenciesDriveTheFluxHarder)
 {
