@@ -38,7 +38,12 @@ void MidOversampler::prepare (double fs)
     for (int i = 0; i < taps; ++i)
     {
         const double t = i - centre;
-        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
+        // Every R-th tap from the centre sits on a zero of the sinc, where sin() leaves only
+        // rounding residue: stored as the exact zero, so the filters can skip it.
+        const bool onZero = t != 0.0 && std::fmod (t, (double) R) == 0.0;
+        const double sinc = t == 0.0 ? 2.0 * cutoff
+                          : onZero   ? 0.0
+                                     : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
         const double window = besselI0 (mid::kaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
         h[(size_t) i] = sinc * window;
@@ -48,20 +53,37 @@ void MidOversampler::prepare (double fs)
         h[i] /= sum;
     std::fill (h.begin() + taps, h.end(), 0.0);
 
+    // The phase through the centre tap has no other: it is the input scaled and delayed. The
+    // other phases are convolved, in densePhases order.
+    const int centreIndex = m * R / 2;
+    centrePhase = centreIndex % R;
+    centreBack = centreIndex / R;
+    centreTap = R * h[(size_t) centreIndex];
     for (auto& phase : phaseTaps)
         phase.fill (0.0);
-    for (int j = 0; j < R; ++j)
+    for (int j = 0, d = 0; j < R; ++j)
+    {
+        if (j == centrePhase)
+            continue;
+        densePhases[(size_t) d] = j;
         for (int k = 0; j + k * R < taps; ++k)
-            phaseTaps[(size_t) j][(size_t) k] = R * h[(size_t) (j + k * R)];
+            phaseTaps[(size_t) d][(size_t) k] = R * h[(size_t) (j + k * R)];
+        ++d;
+    }
 
     // Tap k = q R + c reads the residual k oversampled steps before phase 0: for c = 0 phase 0
-    // q samples back, otherwise phase R - c one sample further back.
+    // q samples back, otherwise phase R - c one sample further back. Zero taps are left out.
+    activeTaps = 0;
     for (int k = 0; k < taps; ++k)
     {
+        if (h[(size_t) k] == 0.0)
+            continue;
         const int q = k / R, c = k % R;
         const int phase = c == 0 ? 0 : R - c;
         const int back = c == 0 ? q : q + 1;
-        tapOffsets[(size_t) k] = phase * lineLength + m - back;
+        activeH[(size_t) activeTaps] = h[(size_t) k];
+        tapOffsets[(size_t) activeTaps] = phase * lineLength + m - back;
+        ++activeTaps;
     }
 
     clear();
@@ -93,29 +115,35 @@ double MidOversampler::decimate (const double* residuals) noexcept
 template <int Factor>
 [[gnu::always_inline]] inline void MidOversampler::upsampleBlock (const double* x, double* out, int count) noexcept
 {
+    constexpr int dense = Factor - 1;
     constexpr int vectors = upsampleGroup / 4;
     double* const line = inputLine.data();
     std::copy_n (x, count, line + m);
     for (int start = 0; start < count; start += upsampleGroup)
     {
-        Vec4 sums[(size_t) Factor][(size_t) vectors] = {};
+        Vec4 sums[(size_t) dense][(size_t) vectors] = {};
         for (int k = 0; k <= m; ++k)
         {
             const double* in = line + m + start - k;
             Vec4 values[(size_t) vectors];
             for (int v = 0; v < vectors; ++v)
                 values[v] = load4 (in + 4 * v);
-            for (int j = 0; j < Factor; ++j)
+            for (int d = 0; d < dense; ++d)
             {
-                const double tap = phaseTaps[(size_t) j][(size_t) k];
+                const double tap = phaseTaps[(size_t) d][(size_t) k];
                 for (int v = 0; v < vectors; ++v)
-                    sums[j][v] += tap * values[v];
+                    sums[d][v] += tap * values[v];
             }
         }
         const int n = std::min (upsampleGroup, count - start);
+        const double* centre = line + m + start - centreBack;
         for (int l = 0; l < n; ++l)
-            for (int j = 0; j < Factor; ++j)
-                out[(start + l) * Factor + j] = sums[j][l / 4][l % 4];
+        {
+            double* phases = out + (start + l) * Factor;
+            for (int d = 0; d < dense; ++d)
+                phases[densePhases[(size_t) d]] = sums[d][l / 4][l % 4];
+            phases[centrePhase] = centreTap * centre[l];
+        }
     }
     std::copy_n (line + count, m, line);
 }
@@ -131,9 +159,9 @@ template <int Factor>
     for (int start = 0; start < count; start += decimateGroup)
     {
         Vec4 sums[(size_t) vectors] = {};
-        for (int k = 0; k < taps; ++k)
+        for (int k = 0; k < activeTaps; ++k)
         {
-            const double tap = h[(size_t) k];
+            const double tap = activeH[(size_t) k];
             const double* in = lines + tapOffsets[(size_t) k] + start;
             for (int v = 0; v < vectors; ++v)
                 sums[v] += tap * load4 (in + 4 * v);

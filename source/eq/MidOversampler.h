@@ -63,9 +63,17 @@ private:
     int m = 35;
     int taps = 141;
     std::array<double, maxTaps> h {};
-    // Upsampling taps by phase, scaled by R: phaseTaps[j][k] = R h[j + k R], zero beyond the filter.
-    std::array<std::array<double, maxTapsPerPhase + 1>, maxFactor> phaseTaps {};
-    // Where tap k of the decimator reads in residualLines, relative to the block's first output.
+    // Upsampling: the phase through the centre tap is R h[centre] times the input centreBack
+    // samples back; the others' taps, scaled by R, are phaseTaps[d][k] = R h[densePhases[d] + k R],
+    // zero beyond the filter.
+    int centrePhase = 0, centreBack = 0;
+    double centreTap = 0.0;
+    std::array<int, maxFactor - 1> densePhases {};
+    std::array<std::array<double, maxTapsPerPhase + 1>, maxFactor - 1> phaseTaps {};
+    // Decimation: the non-zero taps, and where each reads in residualLines relative to the
+    // block's first output.
+    int activeTaps = 0;
+    std::array<double, maxTaps> activeH {};
     std::array<int, maxTaps> tapOffsets {};
 
     std::array<double, lineLength> inputLine {};
