@@ -50,8 +50,8 @@ private:
     // Both filters compute several consecutive outputs at once (one vector lane each), so the
     // inputs sit in straight lines: the newest m values of earlier blocks, then the block's own,
     // then room for the lanes that run past the block's end.
-    static constexpr int upsampleGroup = 8;
-    static constexpr int decimateGroup = 16;
+    static constexpr int upsampleGroup = 12;
+    static constexpr int decimateGroup = 32;
     static constexpr int lineLength = maxTapsPerPhase + maxBlock + decimateGroup;
 
     template <int Factor>
