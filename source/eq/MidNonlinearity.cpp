@@ -4,6 +4,7 @@
 #include "dsp/Flush.h"
 #include "eq/MidTables.h"
 #include "dsp/FastMath.h"
+#include "dsp/Vec4.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -77,18 +78,34 @@ namespace
             return z * 0.5L * std::erfc (-z * 0.707106781186547524400844362104849039L) + phi;
         }
 
-        double operator() (double z) const noexcept
+        // The interval of S(-|z|) and the local coordinate in it.
+        [[gnu::always_inline]] static int locate (double z, double& u) noexcept
         {
             const double a = std::abs (z);
             const double x = fastmath::clamp ((-a - lowest) * perUnit, 0.0, intervalCount - 1e-9);
             const int n = static_cast<int> (x);
-            const double u = 2.0 * (x - n) - 1.0;
-            const double* c = coeffs.data() + n * coeffCount;
-            double p = c[polynomialDegree];
+            u = 2.0 * (x - n) - 1.0;
+            return n;
+        }
+
+        const double* interval (int n) const noexcept { return coeffs.data() + n * coeffCount; }
+
+        // Horner's rule for a double or for vector lanes.
+        template <typename Value>
+        [[gnu::always_inline]] static Value polynomial (const double* c, Value u) noexcept
+        {
+            Value p = c[polynomialDegree] * u + c[polynomialDegree - 1];
 #pragma GCC unroll 16
-            for (int j = polynomialDegree - 1; j >= 0; --j)
+            for (int j = polynomialDegree - 2; j >= 0; --j)
                 p = p * u + c[j];
-            return (z > 0.0 ? z : 0.0) + p;
+            return p;
+        }
+
+        double operator() (double z) const noexcept
+        {
+            double u;
+            const int n = locate (z, u);
+            return (z > 0.0 ? z : 0.0) + polynomial (interval (n), u);
         }
 
     private:
@@ -196,6 +213,38 @@ namespace
 
     // Below this fraction of the clip level (r^n < 1e-16) the clipper returns y exactly.
     constexpr double clipIdentityRatio = 0.1;
+    constexpr int clipRun = 16;
+
+    // The knee over n <= MidNonlinearity::maxBlock values in place. At the oversampled rate
+    // neighbouring values mostly fall in one interval of the curve: four that do are evaluated
+    // together in vector lanes (the same operations, so the same results), the others one by one.
+    [[gnu::always_inline]] inline void applyKnee (const KneeCurve& curve, double atZero, double* y, int n) noexcept
+    {
+        double z[MidNonlinearity::maxBlock], u[MidNonlinearity::maxBlock];
+        int row[MidNonlinearity::maxBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            z[i] = (y[i] - mid::kneeLevel) * invKneeWidth;
+            row[i] = KneeCurve::locate (z[i], u[i]);
+            z[i] = z[i] > 0.0 ? z[i] : 0.0;
+        }
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            if (row[i] == row[i + 1] && row[i] == row[i + 2] && row[i] == row[i + 3])
+            {
+                const Vec4 s = load4 (z + i) + KneeCurve::polynomial (curve.interval (row[i]), load4 (u + i));
+                store4 (y + i, load4 (y + i) - kneeScale * (s - atZero));
+            }
+            else
+            {
+                for (int j = i; j < i + 4; ++j)
+                    y[j] = y[j] - kneeScale * ((z[j] + KneeCurve::polynomial (curve.interval (row[j]), u[j])) - atZero);
+            }
+        }
+        for (; i < n; ++i)
+            y[i] = y[i] - kneeScale * ((z[i] + KneeCurve::polynomial (curve.interval (row[i]), u[i])) - atZero);
+    }
 
     double kneeAtZero()
     {
@@ -299,18 +348,20 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
 
     const KneeCurve& curve = kneeCurveTable();
     const double atZero = kneeAtZero();
-    double peak = 0.0;
-    for (int i = 0; i < n; ++i)
-    {
-        residual[i] = kneeAt (curve, atZero, residual[i]);
-        peak = std::max (peak, std::abs (residual[i]));
-    }
+    applyKnee (curve, atZero, residual, n);
 
-    if (peak >= clipIdentityRatio * std::min (clipPos, clipNeg))
+    // The clipper is decided per short run, so quiet stretches between peaks skip it.
+    const double* shrink = clipShrinkTable().coeffs.data();
+    const double clipThreshold = clipIdentityRatio * std::min (clipPos, clipNeg);
+    for (int start = 0; start < n; start += clipRun)
     {
-        const double* shrink = clipShrinkTable().coeffs.data();
-        for (int i = 0; i < n; ++i)
-            residual[i] = softClipAt (shrink, residual[i]);
+        const int end = std::min (n, start + clipRun);
+        double peak = 0.0;
+        for (int i = start; i < end; ++i)
+            peak = std::max (peak, std::abs (residual[i]));
+        if (peak >= clipThreshold)
+            for (int i = start; i < end; ++i)
+                residual[i] = softClipAt (shrink, residual[i]);
     }
 
     for (int i = 0; i < n; ++i)

@@ -4,32 +4,13 @@
 
 #include "eq/MidTables.h"
 #include "dsp/FastMath.h"
+#include "dsp/Vec4.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace korvel
 {
-
-namespace
-{
-
-    // Dot product over a length padded to a multiple of Lanes, with Lanes partial sums (they
-    // vectorise into independent accumulators; the order differs from a plain sum only by
-    // rounding).
-    template <int Lanes>
-    inline double dot (const double* a, const double* b, int paddedLength) noexcept
-    {
-        double sums[(size_t) Lanes] = {};
-        for (int i = 0; i < paddedLength; i += Lanes)
-            for (int j = 0; j < Lanes; ++j)
-                sums[j] += a[i + j] * b[i + j];
-        double total = 0.0;
-        for (int j = 0; j < Lanes; ++j)
-            total += sums[j];
-        return total;
-    }
-}
 
 MidOversampler::MidOversampler()
 {
@@ -49,7 +30,6 @@ void MidOversampler::prepare (double fs)
     R = fs <= 50000.0 ? 4 : 2;
     m = tapsPerPhase (fs, R);
     taps = m * R + 1;
-    paddedTaps = (taps + padding - 1) / padding * padding;
 
     const double cutoff = 0.5 / R;
     const double centre = 0.5 * m * R;
@@ -58,7 +38,12 @@ void MidOversampler::prepare (double fs)
     for (int i = 0; i < taps; ++i)
     {
         const double t = i - centre;
-        const double sinc = t == 0.0 ? 2.0 * cutoff : std::sin (2.0 * pi * cutoff * t) / (pi * t);
+        // Every R-th tap from the centre sits on a zero of the sinc, where sin() leaves only
+        // rounding residue: stored as the exact zero, so the filters can skip it.
+        const bool onZero = t != 0.0 && std::fmod (t, (double) R) == 0.0;
+        const double sinc = t == 0.0 ? 2.0 * cutoff
+                          : onZero   ? 0.0
+                                     : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
         const double window = besselI0 (mid::kaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;
         h[(size_t) i] = sinc * window;
@@ -68,108 +53,152 @@ void MidOversampler::prepare (double fs)
         h[i] /= sum;
     std::fill (h.begin() + taps, h.end(), 0.0);
 
-    paddedPhase = (m + 1 + phasePadding - 1) / phasePadding * phasePadding;
-    phaseTaps.fill (0.0);
-    for (int j = 0; j < R; ++j)
+    // The phase through the centre tap has no other: it is the input scaled and delayed. The
+    // other phases are convolved, in densePhases order.
+    const int centreIndex = m * R / 2;
+    centrePhase = centreIndex % R;
+    centreBack = centreIndex / R;
+    centreTap = R * h[(size_t) centreIndex];
+    for (auto& phase : phaseTaps)
+        phase.fill (0.0);
+    for (int j = 0, d = 0; j < R; ++j)
+    {
+        if (j == centrePhase)
+            continue;
+        densePhases[(size_t) d] = j;
         for (int k = 0; j + k * R < taps; ++k)
-            phaseTaps[(size_t) (j * phaseStride + k)] = R * h[(size_t) (j + k * R)];
+            phaseTaps[(size_t) d][(size_t) k] = R * h[(size_t) (j + k * R)];
+        ++d;
+    }
+
+    // Tap k = q R + c reads the residual k oversampled steps before phase 0: for c = 0 phase 0
+    // q samples back, otherwise phase R - c one sample further back. Zero taps are left out.
+    activeTaps = 0;
+    for (int k = 0; k < taps; ++k)
+    {
+        if (h[(size_t) k] == 0.0)
+            continue;
+        const int q = k / R, c = k % R;
+        const int phase = c == 0 ? 0 : R - c;
+        const int back = c == 0 ? q : q + 1;
+        activeH[(size_t) activeTaps] = h[(size_t) k];
+        tapOffsets[(size_t) activeTaps] = phase * lineLength + m - back;
+        ++activeTaps;
+    }
 
     clear();
 }
 
 void MidOversampler::clear() noexcept
 {
-    history.fill (0.0);
-    residualRing.fill (0.0);
+    inputLine.fill (0.0);
+    residualLines.fill (0.0);
     delayLine.fill (0.0);
-    historyPos = 0;
-    residualPos = 0;
     delayPos = 0;
-}
-
-// The history is stored twice in a row so the newest m + 1 inputs are always contiguous.
-inline const double* MidOversampler::pushHistory (double x) noexcept
-{
-    const int length = m + 1;
-    if (--historyPos < 0)
-        historyPos += length;
-    history[(size_t) historyPos] = x;
-    history[(size_t) (historyPos + length)] = x;
-    return history.data() + historyPos;   // w[k] = x[n - k]
-}
-
-inline void MidOversampler::upsampleOne (double x, double* out) noexcept
-{
-    const double* w = pushHistory (x);
-    for (int j = 0; j < R; ++j)
-        out[j] = dot<phasePadding> (phaseTaps.data() + j * phaseStride, w, paddedPhase);
-}
-
-inline double MidOversampler::decimateOne (const double* residuals) noexcept
-{
-    double result = 0.0;
-    for (int j = 0; j < R; ++j)
-    {
-        if (--residualPos < 0)
-            residualPos += taps;
-        residualRing[(size_t) residualPos] = residuals[j];
-        residualRing[(size_t) (residualPos + taps)] = residuals[j];
-        if (j == 0)
-            result = dot<padding> (h.data(), residualRing.data() + residualPos, paddedTaps);
-    }
-    return result;
 }
 
 void MidOversampler::upsample (double x, double* out) noexcept
 {
-    upsampleOne (x, out);
+    upsample (&x, out, 1);
 }
 
 double MidOversampler::decimate (const double* residuals) noexcept
 {
-    return decimateOne (residuals);
+    double out = 0.0;
+    decimate (residuals, &out, 1);
+    return out;
 }
 
-// All phases in one pass over the window, each with the same partial sums as dot() (so the same
-// results), loading each input value once instead of once per phase.
+// Each tap is applied to a group of consecutive inputs, giving that many outputs of every phase at
+// once (one vector lane per output); the sums keep the tap order of a plain convolution.
+// Inlined so that each clone of the block forms compiles it for its own target.
 template <int Factor>
-inline void MidOversampler::upsamplePhases (double x, double* out) noexcept
+[[gnu::always_inline]] inline void MidOversampler::upsampleBlock (const double* x, double* out, int count) noexcept
 {
-    const double* w = pushHistory (x);
-    const double* phases = phaseTaps.data();
-    double sums[(size_t) Factor][(size_t) phasePadding] = {};
-    for (int i = 0; i < paddedPhase; i += phasePadding)
-        for (int j = 0; j < Factor; ++j)
-            for (int l = 0; l < phasePadding; ++l)
-                sums[j][l] += phases[j * phaseStride + i + l] * w[i + l];
-    for (int j = 0; j < Factor; ++j)
+    constexpr int dense = Factor - 1;
+    constexpr int vectors = upsampleGroup / 4;
+    double* const line = inputLine.data();
+    std::copy_n (x, count, line + m);
+    for (int start = 0; start < count; start += upsampleGroup)
     {
-        double total = 0.0;
-        for (int l = 0; l < phasePadding; ++l)
-            total += sums[j][l];
-        out[j] = total;
+        Vec4 sums[(size_t) dense][(size_t) vectors] = {};
+        for (int k = 0; k <= m; ++k)
+        {
+            const double* in = line + m + start - k;
+            Vec4 values[(size_t) vectors];
+            for (int v = 0; v < vectors; ++v)
+                values[v] = load4 (in + 4 * v);
+            for (int d = 0; d < dense; ++d)
+            {
+                const double tap = phaseTaps[(size_t) d][(size_t) k];
+                for (int v = 0; v < vectors; ++v)
+                    sums[d][v] += tap * values[v];
+            }
+        }
+        const int n = std::min (upsampleGroup, count - start);
+        const double* centre = line + m + start - centreBack;
+        for (int l = 0; l < n; ++l)
+        {
+            double* phases = out + (start + l) * Factor;
+            for (int d = 0; d < dense; ++d)
+                phases[densePhases[(size_t) d]] = sums[d][l / 4][l % 4];
+            phases[centrePhase] = centreTap * centre[l];
+        }
     }
+    std::copy_n (line + count, m, line);
+}
+
+template <int Factor>
+[[gnu::always_inline]] inline void MidOversampler::decimateBlock (const double* residuals, double* out, int count) noexcept
+{
+    constexpr int vectors = decimateGroup / 4;
+    double* const lines = residualLines.data();
+    for (int i = 0; i < count; ++i)
+        for (int p = 0; p < Factor; ++p)
+            lines[p * lineLength + m + i] = residuals[i * Factor + p];
+    for (int start = 0; start < count; start += decimateGroup)
+    {
+        Vec4 sums[(size_t) vectors] = {};
+        for (int k = 0; k < activeTaps; ++k)
+        {
+            const double tap = activeH[(size_t) k];
+            const double* in = lines + tapOffsets[(size_t) k] + start;
+            for (int v = 0; v < vectors; ++v)
+                sums[v] += tap * load4 (in + 4 * v);
+        }
+        double outputs[(size_t) decimateGroup];
+        for (int v = 0; v < vectors; ++v)
+            store4 (outputs + 4 * v, sums[v]);
+        std::copy_n (outputs, std::min (decimateGroup, count - start), out + start);
+    }
+    for (int p = 0; p < Factor; ++p)
+        std::copy_n (lines + p * lineLength + count, m, lines + p * lineLength);
 }
 
 KORVEL_VECTOR_CLONES
 void MidOversampler::upsample (const double* x, double* out, int count) noexcept
 {
-    if (R == 4)
-        for (int i = 0; i < count; ++i)
-            upsamplePhases<4> (x[i], out + i * 4);
-    else if (R == 2)
-        for (int i = 0; i < count; ++i)
-            upsamplePhases<2> (x[i], out + i * 2);
-    else
-        for (int i = 0; i < count; ++i)
-            upsampleOne (x[i], out + i * R);
+    for (int start = 0; start < count; start += maxBlock)
+    {
+        const int n = std::min (maxBlock, count - start);
+        if (R == 4)
+            upsampleBlock<4> (x + start, out + start * 4, n);
+        else
+            upsampleBlock<2> (x + start, out + start * 2, n);
+    }
 }
 
 KORVEL_VECTOR_CLONES
 void MidOversampler::decimate (const double* residuals, double* out, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = decimateOne (residuals + i * R);
+    for (int start = 0; start < count; start += maxBlock)
+    {
+        const int n = std::min (maxBlock, count - start);
+        if (R == 4)
+            decimateBlock<4> (residuals + start * 4, out + start, n);
+        else
+            decimateBlock<2> (residuals + start * 2, out + start, n);
+    }
 }
 
 double MidOversampler::delay (double x) noexcept

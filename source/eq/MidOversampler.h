@@ -17,10 +17,7 @@ public:
     static constexpr int maxFactor = 4;
     static constexpr int maxTapsPerPhase = mid::maxTapsPerPhase;
     static constexpr int maxTaps = maxTapsPerPhase * maxFactor + 1;
-    static constexpr int padding = 16;   // filters are zero-padded to a multiple of this
-    static constexpr int maxPaddedTaps = (maxTaps + padding - 1) / padding * padding;
-    static constexpr int phasePadding = 8;
-    static constexpr int phaseStride = (maxTapsPerPhase + 1 + phasePadding - 1) / phasePadding * phasePadding;
+    static constexpr int maxBlock = 128;   // base-rate samples per pass; longer calls are split
 
     MidOversampler();
 
@@ -50,28 +47,38 @@ public:
     static int tapsPerPhase (double sampleRate, int factor);
 
 private:
-    const double* pushHistory (double x) noexcept;
-    void upsampleOne (double x, double* out) noexcept;
+    // Both filters compute several consecutive outputs at once (one vector lane each), so the
+    // inputs sit in straight lines: the newest m values of earlier blocks, then the block's own,
+    // then room for the lanes that run past the block's end.
+    static constexpr int upsampleGroup = 12;
+    static constexpr int decimateGroup = 32;
+    static constexpr int lineLength = maxTapsPerPhase + maxBlock + decimateGroup;
+
     template <int Factor>
-    void upsamplePhases (double x, double* out) noexcept;
-    double decimateOne (const double* residuals) noexcept;
+    void upsampleBlock (const double* x, double* out, int count) noexcept;
+    template <int Factor>
+    void decimateBlock (const double* residuals, double* out, int count) noexcept;
 
     int R = 4;
     int m = 35;
     int taps = 141;
-    int paddedTaps = 144;
-    std::array<double, maxPaddedTaps> h {};
-    // Upsampling taps by phase, scaled by R: phaseTaps[j * phaseStride + k] = R h[j + k R],
+    std::array<double, maxTaps> h {};
+    // Upsampling: the phase through the centre tap is R h[centre] times the input centreBack
+    // samples back; the others' taps, scaled by R, are phaseTaps[d][k] = R h[densePhases[d] + k R],
     // zero beyond the filter.
-    int paddedPhase = 40;
-    std::array<double, phaseStride * maxFactor> phaseTaps {};
+    int centrePhase = 0, centreBack = 0;
+    double centreTap = 0.0;
+    std::array<int, maxFactor - 1> densePhases {};
+    std::array<std::array<double, maxTapsPerPhase + 1>, maxFactor - 1> phaseTaps {};
+    // Decimation: the non-zero taps, and where each reads in residualLines relative to the
+    // block's first output.
+    int activeTaps = 0;
+    std::array<double, maxTaps> activeH {};
+    std::array<int, maxTaps> tapOffsets {};
 
-    // Mirrored rings: every value is written twice so that each window is contiguous; the
-    // margins hold the (finite) values read against zero taps.
-    std::array<double, 2 * (maxTapsPerPhase + 1) + phasePadding> history {};
-    int historyPos = 0;
-    std::array<double, 2 * maxTaps + padding> residualRing {};
-    int residualPos = 0;
+    std::array<double, lineLength> inputLine {};
+    // The residuals split by phase: phase p at p * lineLength, one value per base-rate sample.
+    std::array<double, lineLength * maxFactor> residualLines {};
     std::array<double, maxTapsPerPhase> delayLine {};
     int delayPos = 0;
 };

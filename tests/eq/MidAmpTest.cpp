@@ -91,6 +91,16 @@ TEST (MidNonlinearity, KneeCurveAndClipperMatchTheirDefinitions)
     EXPECT_EQ (MidNonlinearity::knee (0.0), 0.0);
 }
 
+// Quiet runs skip the clipper, which is exact only if it is the identity there: below a tenth of
+// the lower clip level it must return its input to the bit.
+TEST (MidNonlinearity, ClipperIsTheIdentityBelowATenthOfTheClipLevel)
+{
+    const double limit = 0.1 * std::min (mid::clipPos, mid::clipNeg);
+    for (double y = -limit; y < limit; y += limit / 997.0)
+        ASSERT_EQ (MidNonlinearity::softClip (y), y) << y;
+    EXPECT_NE (MidNonlinearity::softClip (3.0 * limit), 3.0 * limit);
+}
+
 // The flux integrator is normalised at 1 kHz: a low note swings it far more.
 TEST (MidNonlinearity, LowFrequenciesDriveTheFluxHarder)
 {
@@ -173,6 +183,54 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
         }
     }
     EXPECT_LT (worst, 1e-3);
+}
+
+// The block forms against the convolutions written out sample by sample, with block lengths that
+// split the filter groups and exceed one pass, so every carry of history between calls is used.
+TEST (MidOversampler, BlockFormsMatchTheDirectConvolutions)
+{
+    for (double fs : { 48000.0, 44100.0, 96000.0 })
+    {
+        MidOversampler os;
+        os.prepare (fs);
+        const int R = os.factor();
+        const int N = os.tapCount();
+        const double* h = os.filter();
+
+        std::vector<double> x, residuals;
+        for (int n = 0; n < 1200; ++n)
+            x.push_back (std::sin (n * 0.031) + 0.3 * std::sin (n * 1.7 + 0.2));
+        for (int i = 0; i < 1200 * R; ++i)
+            residuals.push_back (std::cos (i * 0.013) * std::sin (i * 0.9));
+
+        std::vector<double> up (x.size() * (size_t) R), down (x.size());
+        std::size_t done = 0;
+        for (int length : { 1, 7, 64, 200, 3, 16, 129, 780 })
+        {
+            os.upsample (x.data() + done, up.data() + done * (size_t) R, length);
+            os.decimate (residuals.data() + done * (size_t) R, down.data() + done, length);
+            done += (std::size_t) length;
+        }
+        ASSERT_EQ (done, x.size());
+
+        double worstUp = 0.0, worstDown = 0.0;
+        for (int n = 0; n < (int) x.size(); ++n)
+        {
+            for (int j = 0; j < R; ++j)
+            {
+                double total = 0.0;
+                for (int k = 0; j + k * R < N && k <= n; ++k)
+                    total += h[j + k * R] * x[(std::size_t) (n - k)];
+                worstUp = std::max (worstUp, std::abs (R * total - up[(std::size_t) (n * R + j)]));
+            }
+            double sum = 0.0;
+            for (int k = 0; k < N && k <= n * R; ++k)
+                sum += h[k] * residuals[(std::size_t) (n * R - k)];
+            worstDown = std::max (worstDown, std::abs (sum - down[(std::size_t) n]));
+        }
+        EXPECT_LT (worstUp, 1e-13) << fs;
+        EXPECT_LT (worstDown, 1e-13) << fs;
+    }
 }
 
 // Beyond +-16 the main path is limited; the excess returns only through the DC blocker.
