@@ -2,10 +2,10 @@
 #include "dsp/BesselI0.h"
 #include "dsp/FastMath.h"
 #include "dsp/MathConstants.h"
+#include "dsp/Vec4.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace korvel
 {
@@ -32,17 +32,6 @@ KaiserDesign chooseDesign (double fs)
 int roundUp (int n, int multiple)
 {
     return (n + multiple - 1) / multiple * multiple;
-}
-
-// Four doubles as one vector (two SSE registers in the baseline build, one AVX register in the
-// x86-64-v3 clone).
-typedef double Vec4 __attribute__ ((vector_size (32)));
-
-inline Vec4 load4 (const double* p) noexcept
-{
-    Vec4 v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
 }
 
 inline double sum4 (Vec4 v) noexcept
