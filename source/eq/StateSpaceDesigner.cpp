@@ -1,5 +1,6 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
+#include "eq/ShiftedSolveLanes.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/LU>
@@ -341,56 +342,6 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
     }
 }
 
-// Solves (shift I - h) x = rhs for an upper Hessenberg h: one elimination per column, pivoting
-// between the diagonal row and the one below it; a zero pivot fails.
-template <int N, int G>
-bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result)
-{
-    Square<N> re, im;
-    Row<N> br, bi;
-    for (int i = 0; i < N; ++i)
-    {
-        for (int j = 0; j < N; ++j)
-        {
-            re[i][j] = -h (i, j);
-            im[i][j] = 0.0;
-        }
-        re[i][i] += shift.real();
-        im[i][i] = shift.imag();
-        br[i] = rhs[i];
-        bi[i] = 0.0;
-    }
-
-    Row<N> invRe, invIm;
-    for (int k = 0; k < N; ++k)
-    {
-        double pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
-        if (k + 1 < N)
-        {
-            const double belowSize = re[k + 1][k] * re[k + 1][k] + im[k + 1][k] * im[k + 1][k];
-            if (belowSize > pivotSize)
-            {
-                for (int j = k; j < N; ++j)
-                {
-                    std::swap (re[k][j], re[k + 1][j]);
-                    std::swap (im[k][j], im[k + 1][j]);
-                }
-                std::swap (br[k], br[k + 1]);
-                std::swap (bi[k], bi[k + 1]);
-                pivotSize = belowSize;
-            }
-        }
-        if (! (pivotSize > 0.0))
-            return false;
-        invRe[k] = re[k][k] / pivotSize;
-        invIm[k] = -im[k][k] / pivotSize;
-        if (k + 1 < N)
-            eliminateBelowPivot<N> (re, im, br, bi, invRe, invIm, k, k + 1);
-    }
-    backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
-    return true;
-}
-
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, Complex& response)
 {
@@ -524,28 +475,44 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         return false;
     const double invRootCount = 1.0 / std::sqrt (static_cast<double> (gridCount));
     const int end = std::min (gridCount, responsesComputed + std::max (0, maxPoints));
-    for (int k = responsesComputed; k < end; ++k)
+    constexpr int lanes = ShiftedSolveLanes::lanes;
+    ShiftedSolveLanes analogue, digital;
+    for (int first = responsesComputed; first < end; first += lanes)
     {
-        const double w = twoPi * freqs[k];
-
-        CVec z;
-        if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
+        // A last, partial group repeats its last point in the spare lanes.
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int k = std::min (first + l, end - 1);
+            const double w = twoPi * freqs[k];
+            analogue.shiftRe[l] = 0.0;
+            analogue.shiftIm[l] = w;
+            const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
+            digital.shiftRe[l] = onCircle.real();
+            digital.shiftIm[l] = onCircle.imag();
+        }
+        if (! analogue.solve (N, contH.data(), contBh.data()) || ! digital.solve (N, digH.data(), digBh.data()))
             return false;
-        const Complex ha = realDot (contCh, z) + contD;
-        const double mag = magnitudeOf (ha);
-        if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
-            return false;
 
-        CVec turned;
-        const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
-        if (! solveShiftedHessenberg (digH, onCircle, digBh, turned))
-            return false;
-        realTimesComplex (digQ, turned, stateResponse[k]);
+        for (int l = 0; l < lanes && first + l < end; ++l)
+        {
+            const int k = first + l;
+            CVec z, turned;
+            for (int i = 0; i < N; ++i)
+            {
+                z[i] = Complex (analogue.xRe[i * lanes + l], analogue.xIm[i * lanes + l]);
+                turned[i] = Complex (digital.xRe[i * lanes + l], digital.xIm[i * lanes + l]);
+            }
+            const Complex ha = realDot (contCh, z) + contD;
+            const double mag = magnitudeOf (ha);
+            if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
+                return false;
+            realTimesComplex (digQ, turned, stateResponse[k]);
 
-        magnitude[k] = mag;
-        weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
-        target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
-        startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
+            magnitude[k] = mag;
+            weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
+            target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
+            startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
+        }
     }
     responsesComputed = end;
     return true;

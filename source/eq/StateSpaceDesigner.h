@@ -127,7 +127,6 @@ private:
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
     static void reduceToHessenberg (const Mat& a, Mat& hessenberg, Mat& q);
-    static bool solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result);
     void fittedResponses (const Unknowns& unknowns, IntArray<Complex, MaxGrid>& fitted) const;
     double refinementCost (const Unknowns& unknowns, const IntArray<Complex, MaxGrid>& fitted) const;
     void updatePhases();
