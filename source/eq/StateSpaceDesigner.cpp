@@ -192,10 +192,10 @@ void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
 }
 
 template <int N, int G>
-void StateSpaceDesigner<N, G>::seedPhases (const double* phases, int count)
+void StateSpaceDesigner<N, G>::seedTargets (const Complex* phasors, int count)
 {
     count = std::clamp (count, 0, G);
-    std::copy (phases, phases + count, previousPhases.begin());
+    std::copy (phasors, phasors + count, previousTargets.begin());
     previousGridCount = count > 0 ? count : -1;
 }
 
@@ -376,7 +376,7 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
     const bool warmNow = warm && previousGridCount == count;
     const bool remember = extraCount >= 0 && count <= G;
     if (peer != nullptr && remember
-        && peer->memo.matches (model, extra, extraCount, fs, warmNow, previousPhases.data(), count))
+        && peer->memo.matches (model, extra, extraCount, fs, warmNow, previousTargets.data(), count))
     {
         // The leader designed exactly this; take its outcome as if designed here.
         memo = peer->memo;
@@ -391,13 +391,13 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
         if (! memo.ok())
             return false;
         out = memo.design();
-        std::copy (memo.finalPhases(), memo.finalPhases() + count, previousPhases.begin());
+        std::copy (memo.finalTargets(), memo.finalTargets() + count, previousTargets.begin());
         previousGridCount = count;
         return true;
     }
 
     if (remember)
-        memo.recordInputs (model, extra, extraCount, fs, warmNow, previousPhases.data(), count);
+        memo.recordInputs (model, extra, extraCount, fs, warmNow, previousTargets.data(), count);
     else
         memo.forget();
     const bool ok = begin (model, extra, extraCount, warm)
@@ -407,7 +407,7 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
                  && runRefinement (iterationsRemaining)
                  && finish (out);
     if (remember)
-        memo.recordResult (ok, out, previousPhases.data());
+        memo.recordResult (ok, out, previousTargets.data());
     return ok;
 }
 
@@ -510,7 +510,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
 
             magnitude[k] = mag;
             weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
-            target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
+            target[k] = warmRun ? previousTargets[k] : ha / mag;
             startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
         }
     }
@@ -718,8 +718,7 @@ bool StateSpaceDesigner<N, G>::finish (Design& out)
         return false;
 
     out = result;
-    for (int k = 0; k < gridCount; ++k)
-        previousPhases[k] = std::arg (target[k]);
+    std::copy (target.begin(), target.begin() + gridCount, previousTargets.begin());
     previousGridCount = gridCount;
     return true;
 }

@@ -107,9 +107,10 @@ public:
     // Memory of the last successful design, used by warm designs.
     bool hasPreviousDesign() const noexcept { return previousGridCount > 0; }
     int previousGridSize() const noexcept { return previousGridCount; }
-    const double* targetPhases() const noexcept { return previousPhases.data(); }
-    // Installs target phases kept elsewhere (e.g. with a stored design) as the previous design's.
-    void seedPhases (const double* phases, int count);
+    // Its target phases, as unit phasors.
+    const Complex* targetPhasors() const noexcept { return previousTargets.data(); }
+    // Installs target phasors kept elsewhere (e.g. with a stored design) as the previous design's.
+    void seedTargets (const Complex* phasors, int count);
 
     // Responses of a model or a design at one frequency (hz), for display and checks.
     static bool analogueResponse (const Model& model, double hz, Complex& response);
@@ -158,7 +159,7 @@ private:
     IntArray<double, MaxGrid> magnitude {};    // |Ha,k|
     IntArray<double, MaxGrid> weight {};
     // Target phases as unit phasors: the fit reads them as phasors and updates them from the
-    // fitted response, so angles are only needed for the memory of the last design.
+    // fitted response, so no angle is ever needed.
     IntArray<Complex, MaxGrid> target {};
     IntArray<CVec, MaxGrid> stateResponse {};  // v_k
     IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
@@ -171,7 +172,8 @@ private:
 
     // The last successful design.
     int previousGridCount = -1;
-    IntArray<double, MaxGrid> previousPhases {};
+    // Kept as the phasors a warm design starts from, so that neither end turns them into angles.
+    IntArray<Complex, MaxGrid> previousTargets {};
 
     DesignMemo<N, MaxGrid> memo;
     const StateSpaceDesigner* peer = nullptr;
