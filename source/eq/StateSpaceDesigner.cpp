@@ -1,6 +1,7 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
 #include "eq/ShiftedSolveLanes.h"
+#include "eq/TaylorExponential.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/LU>
@@ -25,30 +26,6 @@ namespace
     using Row = double[(size_t) N];
     template <int N>
     using Square = double[(size_t) N][(size_t) N];
-
-    // out = a * b for small fixed-size column-major matrices: plain loops over contiguous columns,
-    // which the compiler unrolls and vectorises (the library's blocked product is slow at this size).
-    template <class Matrix>
-    void multiply (const Matrix& a, const Matrix& b, Matrix& out) noexcept
-    {
-        constexpr int n = Matrix::RowsAtCompileTime;
-        static_assert (n == Matrix::ColsAtCompileTime && ! Matrix::IsRowMajor);
-        const double* pa = a.data();
-        const double* pb = b.data();
-        double* po = out.data();
-        for (int j = 0; j < n; ++j)
-        {
-            Row<n> column = {};
-            for (int k = 0; k < n; ++k)
-            {
-                const double bkj = pb[j * n + k];
-                for (int i = 0; i < n; ++i)
-                    column[i] += pa[k * n + i] * bkj;
-            }
-            for (int i = 0; i < n; ++i)
-                po[j * n + i] = column[i];
-        }
-    }
 
     // re^2 + im^2 (the library's norm squares the overflow-safe magnitude, a much slower call).
     inline double squaredSize (std::complex<double> z) noexcept
@@ -432,20 +409,9 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     if (norm > 0.0)
         s = std::clamp (static_cast<int> (std::ceil (std::log2 (norm))) + 2, 0, maxSquarings);
     const Aug scaled = m * std::ldexp (1.0, -s);
-    Aug term = Aug::Identity();
-    Aug e = Aug::Identity();
-    Aug product;
-    for (int k = 1; k <= taylorTerms; ++k)
-    {
-        multiply (term, scaled, product);
-        term = product / static_cast<double> (k);
-        e += term;
-    }
-    for (int k = 0; k < s; ++k)
-    {
-        multiply (e, e, product);
-        e = product;
-    }
+    Aug e;
+    if (! TaylorExponential::compute (N + 1, scaled.data(), taylorTerms, s, e.data()))
+        return false;
     digA = e.template topLeftCorner<N, N>();
     digB = e.template topRightCorner<N, 1>();
 
