@@ -1,5 +1,6 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
+#include "eq/HouseholderSolve.h"
 #include "eq/ShiftedSolveLanes.h"
 #include "eq/TaylorExponential.h"
 
@@ -580,7 +581,10 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
             fitRhs[2 * k] = r.real();
             fitRhs[2 * k + 1] = r.imag();
         }
-        unknowns = qr.solve (fitRhs);
+        // The solve turns the whole right-hand side; the regularisation rows ask for zero again.
+        fitRhs.tail (fitRhs.size() - 2 * gridCount).setZero();
+        HouseholderSolve::solve (qr.matrixQR().data(), (int) fitRhs.size(), N + 1, qr.hCoeffs().data(),
+                                 fitRhs.data(), unknowns.data());
         if (! unknowns.allFinite())
             return false;
         fittedResponses (unknowns, fit);
