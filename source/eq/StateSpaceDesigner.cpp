@@ -1,6 +1,7 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
 #include "eq/HouseholderSolve.h"
+#include "eq/LogMagnitudeTerms.h"
 #include "eq/ShiftedSolveLanes.h"
 #include "eq/TaylorExponential.h"
 
@@ -597,10 +598,14 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
 template <int N, int G>
 double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const IntArray<Complex, G>& fitted) const
 {
+    IntArray<double, G> squares, logs;
+    for (int k = 0; k < gridCount; ++k)
+        squares[k] = squaredSize (fitted[k]);
+    LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
     {
-        const double e = 0.5 * weight[k] * std::log (squaredSize (fitted[k]));
+        const double e = 0.5 * weight[k] * logs[k];
         cost += e * e;
     }
     for (int i = 0; i < N; ++i)
@@ -627,18 +632,23 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
         const double cost = refinementCost (unknowns, fit);
         Normal normal = regSquares.asDiagonal();
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
+        IntArray<double, G> squares, logs, residuals;
+        for (int k = 0; k < gridCount; ++k)
+            squares[k] = squaredSize (fit[k]);
+        LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
         for (int k = 0; k < gridCount; ++k)
         {
-            const double f2 = squaredSize (fit[k]);
-            const double e = 0.5 * weight[k] * std::log (f2);
-            const double a = weight[k] / (magnitude[k] * f2);
-            Unknowns row;
+            residuals[k] = 0.5 * weight[k] * logs[k];
+            const double a = weight[k] / (magnitude[k] * squares[k]);
             for (int i = 0; i < N; ++i)
-                row[i] = a * (std::conj (fit[k]) * stateResponse[k][i]).real() / scale[i];
-            row[N] = a * fit[k].real();
-            normal.noalias() += row * row.transpose();
-            gradient += e * row;
+            {
+                const Complex v = stateResponse[k][i];
+                jacobian[i * G + k] = a * (fit[k].real() * v.real() + fit[k].imag() * v.imag()) / scale[i];
+            }
+            jacobian[N * G + k] = a * fit[k].real();
         }
+        LogMagnitudeTerms::accumulate (jacobian.data(), G, gridCount, N + 1, residuals.data(), normal.data(),
+                                       gradient.data());
 
         while (lambda < 1e6)
         {

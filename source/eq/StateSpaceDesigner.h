@@ -169,6 +169,7 @@ private:
     FitVector fitRhs;
     Eigen::HouseholderQR<FitMatrix> qr;
     Unknowns unknowns;                           // theta_1..theta_n, c_D
+    IntArray<double, (N + 1) * MaxGrid> jacobian {};  // of the refinement, column-major
 
     // The last successful design.
     int previousGridCount = -1;
