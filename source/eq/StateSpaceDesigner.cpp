@@ -1,6 +1,6 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
-#include "eq/HouseholderSolve.h"
+#include "eq/HouseholderQr.h"
 #include "eq/LogMagnitudeTerms.h"
 #include "eq/ShiftedSolveLanes.h"
 #include "eq/TaylorExponential.h"
@@ -131,6 +131,7 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     digBh.setZero();
     scale.setOnes();
     unknowns.setZero();
+    fitTau.setZero();
     fitMatrix.resize (maxRows, N + 1);
     fitMatrix.setZero();
     fitRhs.resize (maxRows);
@@ -535,9 +536,9 @@ bool StateSpaceDesigner<N, G>::prepareFit()
         fitMatrix (2 * gridCount + i, i) = stateRegularisation;
     fitMatrix (2 * gridCount + N, N) = directRegularisation;
 
-    qr.compute (fitMatrix);
+    HouseholderQr::factorise (fitMatrix.data(), rows, N + 1, fitTau.data());
     for (int i = 0; i <= N; ++i)
-        if (qr.matrixQR() (i, i) == 0.0 || ! std::isfinite (qr.matrixQR() (i, i)))
+        if (fitMatrix (i, i) == 0.0 || ! std::isfinite (fitMatrix (i, i)))
             return false;
 
     fitRhs.resize (rows);
@@ -584,8 +585,8 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
         }
         // The solve turns the whole right-hand side; the regularisation rows ask for zero again.
         fitRhs.tail (fitRhs.size() - 2 * gridCount).setZero();
-        HouseholderSolve::solve (qr.matrixQR().data(), (int) fitRhs.size(), N + 1, qr.hCoeffs().data(),
-                                 fitRhs.data(), unknowns.data());
+        HouseholderQr::solve (fitMatrix.data(), (int) fitRhs.size(), N + 1, fitTau.data(), fitRhs.data(),
+                              unknowns.data());
         if (! unknowns.allFinite())
             return false;
         fittedResponses (unknowns, fit);

@@ -30,7 +30,6 @@
 #include "eq/StateSpaceDesign.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <complex>
 
@@ -165,9 +164,9 @@ private:
     IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
     IntArray<Complex, MaxGrid> fit {};         // F_k
     Vec scale;                                   // theta_i = c_i * scale_i
-    FitMatrix fitMatrix;
+    FitMatrix fitMatrix;                         // replaced by its QR factorisation
+    Unknowns fitTau;                             // the factorisation's reflector coefficients
     FitVector fitRhs;
-    Eigen::HouseholderQR<FitMatrix> qr;
     Unknowns unknowns;                           // theta_1..theta_n, c_D
     IntArray<double, (N + 1) * MaxGrid> jacobian {};  // of the refinement, column-major
 
