@@ -44,7 +44,7 @@ void CutDesignTable::fill (CutDesigner& designer)
             if (! e.valid)
                 continue;
             e.gridSize = designer.previousGridSize();
-            std::copy (designer.targetPhases(), designer.targetPhases() + e.gridSize, e.phases.begin());
+            std::copy (designer.targetPhasors(), designer.targetPhasors() + e.gridSize, e.targets.begin());
         }
     }
 }

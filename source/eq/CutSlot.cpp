@@ -13,7 +13,7 @@ bool CutSlot::load (double low, double high, const CutDesignTable& table, Design
     if (entry == nullptr)
         return false;
     out = entry->design;
-    designer.seedPhases (entry->phases.data(), entry->gridSize);
+    designer.seedTargets (entry->targets.data(), entry->gridSize);
     return true;
 }
 

@@ -29,7 +29,7 @@ bool MidBackgroundDesign::adoptPeerOutcome() noexcept
     if (peer->finishedOk)
     {
         design = peer->design;
-        designerObject.seedPhases (peer->designerObject.targetPhases(), peer->designerObject.previousGridSize());
+        designerObject.seedTargets (peer->designerObject.targetPhasors(), peer->designerObject.previousGridSize());
     }
     markFinished (peer->finishedOk);
     return true;

@@ -156,7 +156,7 @@ void MidSection::controlTick()
             targetIsFinal = true;
             lastDesignOk = true;
             // Later warm designs start from the accurate one's phases (no copy of the whole designer).
-            fast.seedPhases (job.designer().targetPhases(), job.designer().previousGridSize());
+            fast.seedTargets (job.designer().targetPhasors(), job.designer().previousGridSize());
         }
         else
         {

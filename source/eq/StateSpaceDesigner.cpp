@@ -1,5 +1,9 @@
 #include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
+#include "eq/HouseholderQr.h"
+#include "eq/LogMagnitudeTerms.h"
+#include "eq/ShiftedSolveLanes.h"
+#include "eq/TaylorExponential.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/LU>
@@ -24,30 +28,6 @@ namespace
     using Row = double[(size_t) N];
     template <int N>
     using Square = double[(size_t) N][(size_t) N];
-
-    // out = a * b for small fixed-size column-major matrices: plain loops over contiguous columns,
-    // which the compiler unrolls and vectorises (the library's blocked product is slow at this size).
-    template <class Matrix>
-    void multiply (const Matrix& a, const Matrix& b, Matrix& out) noexcept
-    {
-        constexpr int n = Matrix::RowsAtCompileTime;
-        static_assert (n == Matrix::ColsAtCompileTime && ! Matrix::IsRowMajor);
-        const double* pa = a.data();
-        const double* pb = b.data();
-        double* po = out.data();
-        for (int j = 0; j < n; ++j)
-        {
-            Row<n> column = {};
-            for (int k = 0; k < n; ++k)
-            {
-                const double bkj = pb[j * n + k];
-                for (int i = 0; i < n; ++i)
-                    column[i] += pa[k * n + i] * bkj;
-            }
-            for (int i = 0; i < n; ++i)
-                po[j * n + i] = column[i];
-        }
-    }
 
     // re^2 + im^2 (the library's norm squares the overflow-safe magnitude, a much slower call).
     inline double squaredSize (std::complex<double> z) noexcept
@@ -151,6 +131,7 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     digBh.setZero();
     scale.setOnes();
     unknowns.setZero();
+    fitTau.setZero();
     fitMatrix.resize (maxRows, N + 1);
     fitMatrix.setZero();
     fitRhs.resize (maxRows);
@@ -191,10 +172,10 @@ void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
 }
 
 template <int N, int G>
-void StateSpaceDesigner<N, G>::seedPhases (const double* phases, int count)
+void StateSpaceDesigner<N, G>::seedTargets (const Complex* phasors, int count)
 {
     count = std::clamp (count, 0, G);
-    std::copy (phases, phases + count, previousPhases.begin());
+    std::copy (phasors, phasors + count, previousTargets.begin());
     previousGridCount = count > 0 ? count : -1;
 }
 
@@ -341,56 +322,6 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
     }
 }
 
-// Solves (shift I - h) x = rhs for an upper Hessenberg h: one elimination per column, pivoting
-// between the diagonal row and the one below it; a zero pivot fails.
-template <int N, int G>
-bool StateSpaceDesigner<N, G>::solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result)
-{
-    Square<N> re, im;
-    Row<N> br, bi;
-    for (int i = 0; i < N; ++i)
-    {
-        for (int j = 0; j < N; ++j)
-        {
-            re[i][j] = -h (i, j);
-            im[i][j] = 0.0;
-        }
-        re[i][i] += shift.real();
-        im[i][i] = shift.imag();
-        br[i] = rhs[i];
-        bi[i] = 0.0;
-    }
-
-    Row<N> invRe, invIm;
-    for (int k = 0; k < N; ++k)
-    {
-        double pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
-        if (k + 1 < N)
-        {
-            const double belowSize = re[k + 1][k] * re[k + 1][k] + im[k + 1][k] * im[k + 1][k];
-            if (belowSize > pivotSize)
-            {
-                for (int j = k; j < N; ++j)
-                {
-                    std::swap (re[k][j], re[k + 1][j]);
-                    std::swap (im[k][j], im[k + 1][j]);
-                }
-                std::swap (br[k], br[k + 1]);
-                std::swap (bi[k], bi[k + 1]);
-                pivotSize = belowSize;
-            }
-        }
-        if (! (pivotSize > 0.0))
-            return false;
-        invRe[k] = re[k][k] / pivotSize;
-        invIm[k] = -im[k][k] / pivotSize;
-        if (k + 1 < N)
-            eliminateBelowPivot<N> (re, im, br, bi, invRe, invIm, k, k + 1);
-    }
-    backSubstitute<N> (re, im, br, bi, invRe, invIm, result);
-    return true;
-}
-
 template <int N, int G>
 bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, Complex& response)
 {
@@ -425,7 +356,7 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
     const bool warmNow = warm && previousGridCount == count;
     const bool remember = extraCount >= 0 && count <= G;
     if (peer != nullptr && remember
-        && peer->memo.matches (model, extra, extraCount, fs, warmNow, previousPhases.data(), count))
+        && peer->memo.matches (model, extra, extraCount, fs, warmNow, previousTargets.data(), count))
     {
         // The leader designed exactly this; take its outcome as if designed here.
         memo = peer->memo;
@@ -440,13 +371,13 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
         if (! memo.ok())
             return false;
         out = memo.design();
-        std::copy (memo.finalPhases(), memo.finalPhases() + count, previousPhases.begin());
+        std::copy (memo.finalTargets(), memo.finalTargets() + count, previousTargets.begin());
         previousGridCount = count;
         return true;
     }
 
     if (remember)
-        memo.recordInputs (model, extra, extraCount, fs, warmNow, previousPhases.data(), count);
+        memo.recordInputs (model, extra, extraCount, fs, warmNow, previousTargets.data(), count);
     else
         memo.forget();
     const bool ok = begin (model, extra, extraCount, warm)
@@ -456,7 +387,7 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
                  && runRefinement (iterationsRemaining)
                  && finish (out);
     if (remember)
-        memo.recordResult (ok, out, previousPhases.data());
+        memo.recordResult (ok, out, previousTargets.data());
     return ok;
 }
 
@@ -481,20 +412,9 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     if (norm > 0.0)
         s = std::clamp (static_cast<int> (std::ceil (std::log2 (norm))) + 2, 0, maxSquarings);
     const Aug scaled = m * std::ldexp (1.0, -s);
-    Aug term = Aug::Identity();
-    Aug e = Aug::Identity();
-    Aug product;
-    for (int k = 1; k <= taylorTerms; ++k)
-    {
-        multiply (term, scaled, product);
-        term = product / static_cast<double> (k);
-        e += term;
-    }
-    for (int k = 0; k < s; ++k)
-    {
-        multiply (e, e, product);
-        e = product;
-    }
+    Aug e;
+    if (! TaylorExponential::compute (N + 1, scaled.data(), taylorTerms, s, e.data()))
+        return false;
     digA = e.template topLeftCorner<N, N>();
     digB = e.template topRightCorner<N, 1>();
 
@@ -524,28 +444,44 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
         return false;
     const double invRootCount = 1.0 / std::sqrt (static_cast<double> (gridCount));
     const int end = std::min (gridCount, responsesComputed + std::max (0, maxPoints));
-    for (int k = responsesComputed; k < end; ++k)
+    constexpr int lanes = ShiftedSolveLanes::lanes;
+    ShiftedSolveLanes analogue, digital;
+    for (int first = responsesComputed; first < end; first += lanes)
     {
-        const double w = twoPi * freqs[k];
-
-        CVec z;
-        if (! solveShiftedHessenberg (contH, Complex (0.0, w), contBh, z))
+        // A last, partial group repeats its last point in the spare lanes.
+        for (int l = 0; l < lanes; ++l)
+        {
+            const int k = std::min (first + l, end - 1);
+            const double w = twoPi * freqs[k];
+            analogue.shiftRe[l] = 0.0;
+            analogue.shiftIm[l] = w;
+            const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
+            digital.shiftRe[l] = onCircle.real();
+            digital.shiftIm[l] = onCircle.imag();
+        }
+        if (! analogue.solve (N, contH.data(), contBh.data()) || ! digital.solve (N, digH.data(), digBh.data()))
             return false;
-        const Complex ha = realDot (contCh, z) + contD;
-        const double mag = magnitudeOf (ha);
-        if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
-            return false;
 
-        CVec turned;
-        const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
-        if (! solveShiftedHessenberg (digH, onCircle, digBh, turned))
-            return false;
-        realTimesComplex (digQ, turned, stateResponse[k]);
+        for (int l = 0; l < lanes && first + l < end; ++l)
+        {
+            const int k = first + l;
+            CVec z, turned;
+            for (int i = 0; i < N; ++i)
+            {
+                z[i] = Complex (analogue.xRe[i * lanes + l], analogue.xIm[i * lanes + l]);
+                turned[i] = Complex (digital.xRe[i * lanes + l], digital.xIm[i * lanes + l]);
+            }
+            const Complex ha = realDot (contCh, z) + contD;
+            const double mag = magnitudeOf (ha);
+            if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
+                return false;
+            realTimesComplex (digQ, turned, stateResponse[k]);
 
-        magnitude[k] = mag;
-        weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
-        target[k] = warmRun ? std::polar (1.0, previousPhases[k]) : ha / mag;
-        startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
+            magnitude[k] = mag;
+            weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
+            target[k] = warmRun ? previousTargets[k] : ha / mag;
+            startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
+        }
     }
     responsesComputed = end;
     return true;
@@ -600,9 +536,9 @@ bool StateSpaceDesigner<N, G>::prepareFit()
         fitMatrix (2 * gridCount + i, i) = stateRegularisation;
     fitMatrix (2 * gridCount + N, N) = directRegularisation;
 
-    qr.compute (fitMatrix);
+    HouseholderQr::factorise (fitMatrix.data(), rows, N + 1, fitTau.data());
     for (int i = 0; i <= N; ++i)
-        if (qr.matrixQR() (i, i) == 0.0 || ! std::isfinite (qr.matrixQR() (i, i)))
+        if (fitMatrix (i, i) == 0.0 || ! std::isfinite (fitMatrix (i, i)))
             return false;
 
     fitRhs.resize (rows);
@@ -647,7 +583,10 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
             fitRhs[2 * k] = r.real();
             fitRhs[2 * k + 1] = r.imag();
         }
-        unknowns = qr.solve (fitRhs);
+        // The solve turns the whole right-hand side; the regularisation rows ask for zero again.
+        fitRhs.tail (fitRhs.size() - 2 * gridCount).setZero();
+        HouseholderQr::solve (fitMatrix.data(), (int) fitRhs.size(), N + 1, fitTau.data(), fitRhs.data(),
+                              unknowns.data());
         if (! unknowns.allFinite())
             return false;
         fittedResponses (unknowns, fit);
@@ -660,10 +599,14 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
 template <int N, int G>
 double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const IntArray<Complex, G>& fitted) const
 {
+    IntArray<double, G> squares, logs;
+    for (int k = 0; k < gridCount; ++k)
+        squares[k] = squaredSize (fitted[k]);
+    LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
     {
-        const double e = 0.5 * weight[k] * std::log (squaredSize (fitted[k]));
+        const double e = 0.5 * weight[k] * logs[k];
         cost += e * e;
     }
     for (int i = 0; i < N; ++i)
@@ -690,18 +633,23 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
         const double cost = refinementCost (unknowns, fit);
         Normal normal = regSquares.asDiagonal();
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
+        IntArray<double, G> squares, logs, residuals;
+        for (int k = 0; k < gridCount; ++k)
+            squares[k] = squaredSize (fit[k]);
+        LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
         for (int k = 0; k < gridCount; ++k)
         {
-            const double f2 = squaredSize (fit[k]);
-            const double e = 0.5 * weight[k] * std::log (f2);
-            const double a = weight[k] / (magnitude[k] * f2);
-            Unknowns row;
+            residuals[k] = 0.5 * weight[k] * logs[k];
+            const double a = weight[k] / (magnitude[k] * squares[k]);
             for (int i = 0; i < N; ++i)
-                row[i] = a * (std::conj (fit[k]) * stateResponse[k][i]).real() / scale[i];
-            row[N] = a * fit[k].real();
-            normal.noalias() += row * row.transpose();
-            gradient += e * row;
+            {
+                const Complex v = stateResponse[k][i];
+                jacobian[i * G + k] = a * (fit[k].real() * v.real() + fit[k].imag() * v.imag()) / scale[i];
+            }
+            jacobian[N * G + k] = a * fit[k].real();
         }
+        LogMagnitudeTerms::accumulate (jacobian.data(), G, gridCount, N + 1, residuals.data(), normal.data(),
+                                       gradient.data());
 
         while (lambda < 1e6)
         {
@@ -751,8 +699,7 @@ bool StateSpaceDesigner<N, G>::finish (Design& out)
         return false;
 
     out = result;
-    for (int k = 0; k < gridCount; ++k)
-        previousPhases[k] = std::arg (target[k]);
+    std::copy (target.begin(), target.begin() + gridCount, previousTargets.begin());
     previousGridCount = gridCount;
     return true;
 }

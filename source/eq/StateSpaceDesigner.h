@@ -30,7 +30,6 @@
 #include "eq/StateSpaceDesign.h"
 
 #include <Eigen/Core>
-#include <Eigen/QR>
 
 #include <complex>
 
@@ -107,9 +106,10 @@ public:
     // Memory of the last successful design, used by warm designs.
     bool hasPreviousDesign() const noexcept { return previousGridCount > 0; }
     int previousGridSize() const noexcept { return previousGridCount; }
-    const double* targetPhases() const noexcept { return previousPhases.data(); }
-    // Installs target phases kept elsewhere (e.g. with a stored design) as the previous design's.
-    void seedPhases (const double* phases, int count);
+    // Its target phases, as unit phasors.
+    const Complex* targetPhasors() const noexcept { return previousTargets.data(); }
+    // Installs target phasors kept elsewhere (e.g. with a stored design) as the previous design's.
+    void seedTargets (const Complex* phasors, int count);
 
     // Responses of a model or a design at one frequency (hz), for display and checks.
     static bool analogueResponse (const Model& model, double hz, Complex& response);
@@ -127,7 +127,6 @@ private:
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
     static void reduceToHessenberg (const Mat& a, Mat& hessenberg, Mat& q);
-    static bool solveShiftedHessenberg (const Mat& h, Complex shift, const Vec& rhs, CVec& result);
     void fittedResponses (const Unknowns& unknowns, IntArray<Complex, MaxGrid>& fitted) const;
     double refinementCost (const Unknowns& unknowns, const IntArray<Complex, MaxGrid>& fitted) const;
     void updatePhases();
@@ -159,20 +158,22 @@ private:
     IntArray<double, MaxGrid> magnitude {};    // |Ha,k|
     IntArray<double, MaxGrid> weight {};
     // Target phases as unit phasors: the fit reads them as phasors and updates them from the
-    // fitted response, so angles are only needed for the memory of the last design.
+    // fitted response, so no angle is ever needed.
     IntArray<Complex, MaxGrid> target {};
     IntArray<CVec, MaxGrid> stateResponse {};  // v_k
     IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
     IntArray<Complex, MaxGrid> fit {};         // F_k
     Vec scale;                                   // theta_i = c_i * scale_i
-    FitMatrix fitMatrix;
+    FitMatrix fitMatrix;                         // replaced by its QR factorisation
+    Unknowns fitTau;                             // the factorisation's reflector coefficients
     FitVector fitRhs;
-    Eigen::HouseholderQR<FitMatrix> qr;
     Unknowns unknowns;                           // theta_1..theta_n, c_D
+    IntArray<double, (N + 1) * MaxGrid> jacobian {};  // of the refinement, column-major
 
     // The last successful design.
     int previousGridCount = -1;
-    IntArray<double, MaxGrid> previousPhases {};
+    // Kept as the phasors a warm design starts from, so that neither end turns them into angles.
+    IntArray<Complex, MaxGrid> previousTargets {};
 
     DesignMemo<N, MaxGrid> memo;
     const StateSpaceDesigner* peer = nullptr;

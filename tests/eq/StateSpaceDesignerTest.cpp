@@ -281,7 +281,7 @@ TEST (StateSpaceDesigner, SeededPhasesEnableTheWarmVariant)
     ASSERT_TRUE (source.design (model, five, 5, false, stored));
 
     CutDesigner seeded (DesignProfiles::cutFilters);
-    seeded.seedPhases (source.targetPhases(), source.previousGridSize());
+    seeded.seedTargets (source.targetPhasors(), source.previousGridSize());
     ASSERT_TRUE (seeded.design (model, five, 5, true, a));
     EXPECT_TRUE (seeded.isWarm());
 
@@ -352,7 +352,7 @@ TEST (StateSpaceDesigner, FollowerTakesOnlyIdenticalDesigns)
         EXPECT_EQ (follower.isWarm(), alone.isWarm());
         ASSERT_EQ (follower.previousGridSize(), alone.previousGridSize());
         for (int k = 0; k < alone.previousGridSize(); ++k)
-            EXPECT_EQ (follower.targetPhases()[k], alone.targetPhases()[k]);
+            EXPECT_EQ (follower.targetPhasors()[k], alone.targetPhasors()[k]);
     }
     // The histories parted at "other model": the last warm design started from different phases.
     EXPECT_NE (fromFollower.coeffs, fromLeader.coeffs);
