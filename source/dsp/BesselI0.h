@@ -7,7 +7,7 @@ namespace korvel
 // ample for the Kaiser window parameters used here (x below 25).
 inline double besselI0 (double x) noexcept
 {
-    double sum = 0.0, term = 1.0;  // term = (x/2)^k / k!
+    double sum = 0.0, term = 1.0; // term = (x/2)^k / k!
     for (int k = 0; k < 40; ++k)
     {
         if (k > 0)

@@ -47,16 +47,16 @@ inline double clamp (double x, double lowest, double highest) noexcept
 inline double exp (double x) noexcept
 {
     constexpr double log2e = 1.4426950408889634;
-    constexpr double ln2Hi = 0.6931471803691238;    // 31 significant bits: k * ln2Hi is exact
+    constexpr double ln2Hi = 0.6931471803691238; // 31 significant bits: k * ln2Hi is exact
     constexpr double ln2Lo = 1.9082149292705877e-10;
-    constexpr double shifter = 6755399441055744.0;  // 1.5 * 2^52: rounds to an integer in the low bits
+    constexpr double shifter = 6755399441055744.0; // 1.5 * 2^52: rounds to an integer in the low bits
     // The bound depends on x only so that the compiler does not split off the clamped case as a
     // constant-folded branch, which would keep the loop from vectorising.
     const double lowest = -708.0 + 0.0 * x;
     x = x < lowest ? lowest : x;
     const double kd = x * log2e + shifter;
     const double k = kd - shifter;
-    const double r = (x - k * ln2Hi) - k * ln2Lo;   // |r| <= ln2 / 2
+    const double r = (x - k * ln2Hi) - k * ln2Lo; // |r| <= ln2 / 2
     // Taylor series to degree 13 (truncation below 5e-18 for |r| <= ln2 / 2), as even and odd
     // halves in r^2 so that two short dependency chains run side by side.
     const double r2 = r * r;

@@ -9,7 +9,7 @@ namespace korvel
 // A stage's output leaves as float: below the smallest normal float it becomes a signed zero.
 inline float toFlushedFloat (double x) noexcept
 {
-    constexpr double smallestNormalFloat = 1.1754943508222875e-38;  // 2^-126
+    constexpr double smallestNormalFloat = 1.1754943508222875e-38; // 2^-126
     return static_cast<float> (x != 0.0 && std::abs (x) < smallestNormalFloat ? std::copysign (0.0, x) : x);
 }
 

@@ -13,7 +13,7 @@ namespace korvel
 {
 namespace
 {
-constexpr double fallbackRate = 48000.0;   // what the processor reports before it is prepared
+constexpr double fallbackRate = 48000.0; // what the processor reports before it is prepared
 constexpr double riseSeconds = 0.03;
 constexpr double fallPerSecond = 4.0;
 constexpr float reportedMoveDb = 0.05f;
@@ -25,7 +25,8 @@ double displayFrequency (int h) noexcept
 }
 } // namespace
 
-AnalyzerView::AnalyzerView() : incoming ((size_t) AnalyzerRing::capacity, 0.0f)
+AnalyzerView::AnalyzerView()
+    : incoming ((size_t) AnalyzerRing::capacity, 0.0f)
 {
 }
 

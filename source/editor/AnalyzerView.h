@@ -62,10 +62,10 @@ private:
 
     int size = 0;
     double rate = 0.0;
-    std::vector<float> incoming;     // one ring's worth, read in one go
-    std::vector<float> history;      // the last N samples, oldest at historyPos
+    std::vector<float> incoming; // one ring's worth, read in one go
+    std::vector<float> history;  // the last N samples, oldest at historyPos
     int historyPos = 0;
-    int received = 0;                // samples since the last transform
+    int received = 0; // samples since the last transform
     double sinceTransform = 0.0;
     std::vector<float> window;
     std::vector<std::complex<float>> bins;

@@ -81,8 +81,7 @@ void setMode (KorvelProcessor& p, int mode)
     const int current = currentMode (p);
     if (mode < 0 || mode > 2 || mode == current)
         return;
-    asOneStep (p, [&]
-    {
+    asOneStep (p, [&] {
         if (current == 0)
             copyChannel (p, 0, 1);
         setChoice (p, ep::mode, mode);

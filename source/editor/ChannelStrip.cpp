@@ -40,7 +40,8 @@ juce::Rectangle<int> boxAt (float left, int y, int w, int h)
 }
 } // namespace
 
-ChannelStrip::ChannelStrip (int stripIndex) : index (stripIndex)
+ChannelStrip::ChannelStrip (int stripIndex)
+    : index (stripIndex)
 {
     for (size_t i = 0; i < layout::eqKnobs.size(); ++i)
         setUpKnob (knobs[i], layout::eqKnobs[i].param, layout::eqKnobs[i].caption, false);
@@ -125,8 +126,7 @@ void ChannelStrip::addTo (juce::Component& parent)
 void ChannelStrip::place()
 {
     const auto t = (size_t) index;
-    auto placeKnob = [] (ParamKnob& knob, juce::Point<float> centre, int size, int captionWidth)
-    {
+    auto placeKnob = [] (ParamKnob& knob, juce::Point<float> centre, int size, int captionWidth) {
         const auto bounds = layout::knobSliderBounds (centre, size);
         knob.slider.setBounds (bounds);
         knob.caption.setBounds (layout::knobCaptionBounds (centre, bounds.getY(), isStepped (knob.paramIndex), captionWidth));

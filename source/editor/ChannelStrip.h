@@ -37,7 +37,7 @@ public:
     const int index;
     std::array<ParamKnob, numKnobs> knobs;
     std::array<ParamSwitch, numSwitches> switches;
-    std::array<juce::TextButton, numSolos> solos;   // cut filters, LOW, MID, FET, HIGH
+    std::array<juce::TextButton, numSolos> solos; // cut filters, LOW, MID, FET, HIGH
     juce::TextButton copyTo { "COPY TO" };
     juce::TextButton key { "KEY" };
 

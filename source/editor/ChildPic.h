@@ -11,7 +11,9 @@ namespace korvel
 class ChildPic : public juce::CachedComponentImage
 {
 public:
-    explicit ChildPic (juce::Component& owner) : component (owner) {}
+    explicit ChildPic (juce::Component& owner)
+        : component (owner)
+    {}
 
     void paint (juce::Graphics& g) override;
     bool invalidateAll() override;

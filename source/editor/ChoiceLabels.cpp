@@ -35,13 +35,12 @@ std::vector<Placed> place (juce::Slider& slider, const juce::StringArray& choice
     for (int i = 0; i < d; ++i)
     {
         const float a = rotary.startAngleRadians
-                        + (float) i * (rotary.endAngleRadians - rotary.startAngleRadians) / (float) juce::jmax (d - 1, 1);
+            + (float) i * (rotary.endAngleRadians - rotary.startAngleRadians) / (float) juce::jmax (d - 1, 1);
         const auto text = shortText (choices[i]);
         const float tw = font.getStringWidthFloat (text);
         const float th = font.getHeight();
         const float distance = std::abs (std::sin (a)) * tw * 0.5f + (r + 10.0f) + std::abs (std::cos (a)) * th * 0.5f;
-        placed.push_back ({ text, { centre.x + distance * std::sin (a) - (tw + 2.0f) * 0.5f,
-                                    centre.y - distance * std::cos (a) - th * 0.5f, tw + 2.0f, th } });
+        placed.push_back ({ text, { centre.x + distance * std::sin (a) - (tw + 2.0f) * 0.5f, centre.y - distance * std::cos (a) - th * 0.5f, tw + 2.0f, th } });
     }
     return placed;
 }

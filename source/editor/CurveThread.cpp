@@ -5,7 +5,8 @@
 namespace korvel
 {
 
-CurveThread::CurveThread() : juce::Thread ("KorvelEQ curve")
+CurveThread::CurveThread()
+    : juce::Thread ("KorvelEQ curve")
 {
     startThread (juce::Thread::Priority::low);
 }

@@ -31,13 +31,13 @@ public:
 private:
     static constexpr int idleWaitMs = 100;
 
-    juce::CriticalSection lock;  // guards pending and curves; held only while copying
+    juce::CriticalSection lock; // guards pending and curves; held only while copying
     CurveRequest pending;
     CurvePair curves;
     std::atomic<bool> requestPending { false };
     std::atomic<int32_t> curveVersion { 0 };
 
-    ResponseCurveComputer computer;  // worker only
+    ResponseCurveComputer computer; // worker only
 
     JUCE_DECLARE_NON_COPYABLE (CurveThread)
 };

@@ -104,8 +104,7 @@ void paintOffScaleMarkers (juce::Graphics& g, const std::vector<float>& values, 
     g.setFont (panelfonts::font (12.0f, true));
     g.setColour (colour);
 
-    auto marker = [&] (std::vector<float>::const_iterator at, bool top)
-    {
+    auto marker = [&] (std::vector<float>::const_iterator at, bool top) {
         const float xm = pointX ((size_t) (at - values.begin()));
         const float apex = top ? 42.0f : 334.0f, base = top ? 51.0f : 325.0f;
         juce::Path triangle;
@@ -215,8 +214,7 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
 
     const bool keyMode = f.keyEditChannel >= 0;
     const auto order = passOrder (f);
-    auto curveOf = [&f] (int set) -> const std::vector<float>*
-    {
+    auto curveOf = [&f] (int set) -> const std::vector<float>* {
         if (f.responses == nullptr)
             return nullptr;
         const auto* c = &(*f.responses)[(size_t) set];

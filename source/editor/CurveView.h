@@ -16,18 +16,18 @@ class AnalyzerView;
 // What the curve view shows in one paint; everything is read from the editor at paint time.
 struct CurveViewFrame
 {
-    const std::array<std::vector<float>, 2>* responses = nullptr;  // 322 dB values per set, or empty
+    const std::array<std::vector<float>, 2>* responses = nullptr; // 322 dB values per set, or empty
     const std::vector<float>* keyCurve = nullptr;
-    int mode = 0;                 // 0 Stereo, 1 Dual, 2 Mid/Side
+    int mode = 0; // 0 Stereo, 1 Dual, 2 Mid/Side
     int selectedChannel = 0;
-    int keyEditChannel = -1;      // -1 outside KEY mode
+    int keyEditChannel = -1; // -1 outside KEY mode
     double dbRange = 24.0;
     bool dotsView = false;
     bool bypass = false;
-    int solo = 0;                 // choice index of "solo"
-    SoloBandRange soloBand;       // for the selected set
-    const AnalyzerView* analyzer = nullptr;  // null while "ANALYZER" is off
-    std::function<void (juce::Graphics&)> paintDots;  // EQ dots, or key dots in KEY mode
+    int solo = 0;                                    // choice index of "solo"
+    SoloBandRange soloBand;                          // for the selected set
+    const AnalyzerView* analyzer = nullptr;          // null while "ANALYZER" is off
+    std::function<void (juce::Graphics&)> paintDots; // EQ dots, or key dots in KEY mode
 };
 
 // The display at the top of the panel: analyzer, response curves, labels, off-scale markers,

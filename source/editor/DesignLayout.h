@@ -15,7 +15,7 @@ inline constexpr int designWidth = 1880;
 inline constexpr int designHeight = 1044;
 inline constexpr double aspectRatio = (double) designWidth / (double) designHeight;
 
-inline constexpr double defaultScale = 0.7;   // shown as "100 %"
+inline constexpr double defaultScale = 0.7; // shown as "100 %"
 inline constexpr double minScale = 0.35;
 inline constexpr double maxScale = 1.5;
 
@@ -65,15 +65,19 @@ inline constexpr Box matchTextArea { 1330, 1000, 480, 30 };
 inline constexpr Box logoBox { 70, 276, 170, 57 };
 
 // The three EQ sections of each strip.
+// clang-format off
 enum Section { low, mid, high };
+// clang-format on
 struct SectionSpan
 {
     int x0, w;
     constexpr float centre() const noexcept { return (float) x0 + (float) w * 0.5f; }
 };
+// clang-format off
 inline constexpr std::array<std::array<SectionSpan, 3>, 2> sections { {
     { { { 14, 254 }, { 271, 233 }, { 507, 245 } } },
     { { { 1130, 240 }, { 1370, 236 }, { 1606, 261 } } } } };
+// clang-format on
 
 inline constexpr int bigKnobSize = 92;
 inline constexpr int smallKnobSize = 74;
@@ -92,6 +96,7 @@ struct EqKnobSpot
     int nudgeLeft;
 };
 
+// clang-format off
 inline constexpr std::array<EqKnobSpot, 16> eqKnobs { {
     { "BOOST", cp::lfBoost, low, 0.27f, 592, bigKnobSize, 0 },
     { "FREQ", cp::lfFreq, low, 0.72f, 592, smallKnobSize, 0 },
@@ -109,6 +114,7 @@ inline constexpr std::array<EqKnobSpot, 16> eqKnobs { {
     { "ATTEN SEL", cp::hfAttenFreq, high, 0.72f, 735, smallKnobSize, 0 },
     { "BANDWIDTH", cp::hfBw, high, 0.27f, 877, bigKnobSize, 0 },
     { "HIGH CUT", cp::highCut, high, 0.72f, 877, smallKnobSize, 4 } } };
+// clang-format on
 
 inline juce::Point<float> eqKnobCentre (int strip, const EqKnobSpot& spot) noexcept
 {
@@ -143,11 +149,13 @@ struct HeaderRow
     int soloValue;
 };
 
+// clang-format off
 inline constexpr std::array<HeaderRow, 4> headerRows { {
     { 387, { 501.0f, 1564.0f }, cp::inFilter, cp::filterEq, 1 },
     { 462, { sections[0][low].centre(), sections[1][low].centre() }, cp::inShelf, cp::shelfEq, 5 },
     { 462, { sections[0][mid].centre(), sections[1][mid].centre() }, cp::inMid, cp::midEq, 3 },
     { 462, { sections[0][high].centre(), sections[1][high].centre() }, cp::inHigh, cp::shelfEq, 6 } } };
+// clang-format on
 
 inline constexpr int headerInWidth = 40;
 inline constexpr int headerEqWidth = 40;
@@ -169,6 +177,7 @@ struct FetKnobSpot
     int cy;
 };
 
+// clang-format off
 inline constexpr std::array<FetKnobSpot, 7> fetKnobs { {
     { "INPUT", cp::fetInput, false, 513 },
     { "OUTPUT", cp::fetOutput, true, 513 },
@@ -177,6 +186,7 @@ inline constexpr std::array<FetKnobSpot, 7> fetKnobs { {
     { "RATIO", cp::fetRatio, false, 746 },
     { "DRY / WET", cp::fetMix, true, 746 },
     { "SC FILTER", cp::fetScfHz, false, 866 } } };
+// clang-format on
 
 inline juce::Point<float> fetKnobCentre (int strip, const FetKnobSpot& spot) noexcept
 {
@@ -196,11 +206,13 @@ struct FetSwitchSpot
     int y;
 };
 
+// clang-format off
 inline constexpr std::array<FetSwitchSpot, 4> fetSideSwitches { {
     { "FET LINK", cp::fetLink, 828 },
     { "PUNCH", cp::fetPunch, 852 },
     { "SC FILTER", cp::fetScf, 876 },
     { "HF", cp::fetHf, 900 } } };
+// clang-format on
 
 inline constexpr int fetHeaderY = 434;
 

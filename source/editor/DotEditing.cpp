@@ -13,8 +13,8 @@ namespace korvel
 
 namespace
 {
-using dots::none;
 using dots::definition;
+using dots::none;
 
 // Inside a gesture already begun: only an actual change reaches the host.
 void setPlainIfChanged (juce::RangedAudioParameter* p, double value)
@@ -75,7 +75,7 @@ int nearestChoice (int param, double hz)
 
 double amountStep (double value, bool steps)
 {
-    constexpr double stepsPerUnit = 2.0;   // STEPS: half-unit detents, as on the knobs
+    constexpr double stepsPerUnit = 2.0; // STEPS: half-unit detents, as on the knobs
     return steps ? std::round (value * stepsPerUnit) / stepsPerUnit : value;
 }
 
@@ -88,7 +88,9 @@ juce::Colour outlineOf (juce::Colour fill)
 const juce::Colour pillBackground = palette::dotInk.withAlpha ((juce::uint8) 235);
 } // namespace
 
-DotEditing::DotEditing (juce::AudioProcessorValueTreeState& s) : state (s) {}
+DotEditing::DotEditing (juce::AudioProcessorValueTreeState& s)
+    : state (s)
+{}
 
 DotEditing::~DotEditing()
 {
@@ -254,8 +256,7 @@ void DotEditing::dragEq (juce::Point<float> delta, bool shift, bool steps)
     constexpr double unitsForFullScale = 220.0;
     const auto& knob = definition (band.boost != none ? band.boost : band.atten);
     const double a = -delta.y * (knob.max - knob.min) / unitsForFullScale * (shift ? 0.25 : 1.0);
-    const auto set = [&] (int param, double value)
-    { setPlainIfChanged (parameter (ch, param), amountStep (clampToRange (param, value), steps)); };
+    const auto set = [&] (int param, double value) { setPlainIfChanged (parameter (ch, param), amountStep (clampToRange (param, value), steps)); };
 
     const double boost = pressed.amount, atten = pressed.atten;
     if (band.hasOnlyAtten() || (band.hasBoth() && pressed.alt))
@@ -346,8 +347,7 @@ void DotEditing::wheelEq (int ch, int row, int step)
 {
     constexpr double amountPerStep = 0.5;
     const auto& band = dots::eqDots[(size_t) row];
-    const auto nudge = [&] (int param, double by)
-    { changeInOneGesture (parameter (ch, param), clampToRange (param, plain (ch, param) + by)); };
+    const auto nudge = [&] (int param, double by) { changeInOneGesture (parameter (ch, param), clampToRange (param, plain (ch, param) + by)); };
 
     if (band.bandwidth != none)
         nudge (band.bandwidth, amountPerStep * step);

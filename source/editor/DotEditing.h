@@ -14,14 +14,14 @@ namespace korvel
 // What the curve view currently shows, as the dots need it for one event or one paint.
 struct DotView
 {
-    int channel = 0;          // the selected set; in KEY mode the set whose key equaliser is edited
+    int channel = 0; // the selected set; in KEY mode the set whose key equaliser is edited
     bool keyMode = false;
     bool dotsView = false;
     bool steps = false;
     double dbRange = 24.0;
     bool bypass = false;
     int soloSection = -1;
-    const std::vector<float>* response = nullptr;   // the selected set's response curve
+    const std::vector<float>* response = nullptr; // the selected set's response curve
     const std::vector<float>* keyCurve = nullptr;
 };
 
@@ -82,8 +82,8 @@ private:
         juce::Point<float> at;
         bool alt = false;
         float dotX = 0.0f;
-        float frequency = 0.0f;   // a choice index for equaliser dots, Hz for key dots
-        float amount = 0.0f;      // boost or key gain
+        float frequency = 0.0f; // a choice index for equaliser dots, Hz for key dots
+        float amount = 0.0f;    // boost or key gain
         float atten = 0.0f;
     };
 

@@ -39,7 +39,7 @@ std::array<juce::Point<float>, 8> eqDotPositions (const std::array<double, 8>& h
 struct KeyBand
 {
     double hz = 1000.0;
-    std::optional<double> gainDb;   // only the shelves and the bell have one
+    std::optional<double> gainDb; // only the shelves and the bell have one
     bool on = false;
 };
 

@@ -16,13 +16,13 @@ struct EqDot
 {
     const char* shortName;
     const char* longName;
-    int frequency;   // a stepped choice
+    int frequency; // a stepped choice
     int boost;
     int atten;
-    int group;       // 0 cut filters, 1 shelves, 2 mids: the stage index a solo compares with
-    int inSwitch;    // the section's IN switch
+    int group;    // 0 cut filters, 1 shelves, 2 mids: the stage index a solo compares with
+    int inSwitch; // the section's IN switch
     int eqSwitch;
-    int bandwidth;   // only the high boost has one
+    int bandwidth; // only the high boost has one
 
     constexpr bool isFilter() const noexcept { return group == 0; }
     constexpr bool hasOnlyAtten() const noexcept { return boost == none && atten != none; }
@@ -46,9 +46,9 @@ struct KeyDot
     const char* shortName;
     const char* longName;
     int onSwitch;
-    int frequency;   // Hz
-    int gain;        // dB
-    int shape;       // the bell's Q or a filter's slope choice
+    int frequency; // Hz
+    int gain;      // dB
+    int shape;     // the bell's Q or a filter's slope choice
     bool isFilter;
 
     constexpr bool hasSlope() const noexcept

@@ -34,11 +34,13 @@ double nowSeconds()
 const std::array<const char*, KorvelEditor::numGlobalSwitches> globalSwitchTexts { "BYPASS", "MATCH", "DELTA", "FET FIRST" };
 const std::array<int, KorvelEditor::numGlobalSwitches> globalSwitchParams { ep::bypass, ep::match, ep::delta, ep::fetPre };
 const std::array<layout::Box, KorvelEditor::numGlobalSwitches> globalSwitchBoxes { layout::bypassBox, layout::matchBox,
-                                                                                    layout::deltaBox, layout::fetFirstBox };
+                                                                                   layout::deltaBox, layout::fetFirstBox };
 } // namespace
 
 KorvelEditor::KorvelEditor (KorvelProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), presets (p, presetSelector, presetFolder())
+    : juce::AudioProcessorEditor (p)
+    , processor (p)
+    , presets (p, presetSelector, presetFolder())
 {
     auto& state = processor.getState().state;
 
@@ -272,8 +274,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     inputs.dotsView = dotsView;
     inputs.mode = lastMode >= 0 ? lastMode : currentMode();
     const auto& background = staticPanel.get (inputs, strips);
-    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(),
-                                                                      (float) getHeight() / (float) background.getHeight()));
+    g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(), (float) getHeight() / (float) background.getHeight()));
     paintCurveView (g);
     paintBarDisplays (g);
 }

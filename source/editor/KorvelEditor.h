@@ -109,7 +109,7 @@ public:
     // What the dots see of the view right now.
     DotView dotView() const;
 
-    static constexpr int numGlobalSwitches = 4;   // BYPASS, MATCH, DELTA, FET FIRST
+    static constexpr int numGlobalSwitches = 4; // BYPASS, MATCH, DELTA, FET FIRST
 
     // The worker that computes the response curves off the message thread.
     using Curve = CurveThread;
@@ -193,7 +193,7 @@ private:
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;
     juce::VBlankAttachment verticalBlank;
-    Curve curve;    // last, so the worker stops before anything it could be handed goes away
+    Curve curve; // last, so the worker stops before anything it could be handed goes away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelEditor)
 };

@@ -17,8 +17,7 @@ void KorvelEditor::wireBarButtons()
     saveButton.onClick = [this] { presets.saveAs(); };
     slotA.onClick = [this] { processor.selectSlot (0); };
     slotB.onClick = [this] { processor.selectSlot (1); };
-    copySlot.onClick = [this]
-    {
+    copySlot.onClick = [this] {
         processor.flushGesture();
         processor.recordSnapshot();
         processor.copyToOtherSlot();
@@ -33,14 +32,12 @@ void KorvelEditor::wireBarButtons()
     rightButton.onClick = [this] { selectChannel (1); };
     listenMid.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
     listenSide.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
-    stepsButton.onClick = [this]
-    {
+    stepsButton.onClick = [this] {
         auto state = processor.getState().state;
         uisettings::write (state, uisettings::steps, stepsButton.getToggleState());
         applySteps();
     };
-    analyzerButton.onClick = [this]
-    {
+    analyzerButton.onClick = [this] {
         auto state = processor.getState().state;
         uisettings::write (state, uisettings::analyzer, analyzerButton.getToggleState());
         processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
@@ -56,8 +53,7 @@ void KorvelEditor::wireStripButtons()
     {
         const int t = strip.index;
         for (size_t i = 0; i < strip.solos.size(); ++i)
-            strip.solos[i].onClick = [this, value = ChannelStrip::soloValues[i]]
-            { channelsets::toggleChoice (processor, ep::solo, value); };
+            strip.solos[i].onClick = [this, value = ChannelStrip::soloValues[i]] { channelsets::toggleChoice (processor, ep::solo, value); };
         strip.copyTo.onClick = [this, t] { channelsets::copyChannelAsEdit (processor, t, 1 - t); };
         strip.key.onClick = [this, t] { pressKey (t); };
     }
@@ -129,8 +125,7 @@ void KorvelEditor::showScaleMenu()
 {
     juce::Component::SafePointer<KorvelEditor> safeThis (this);
     scalemenu::build (scale).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleButton),
-                                            [safeThis] (int itemId)
-                                            {
+                                            [safeThis] (int itemId) {
                                                 if (safeThis != nullptr)
                                                     safeThis->chooseScale (itemId);
                                             });

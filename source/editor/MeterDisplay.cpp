@@ -12,7 +12,7 @@ namespace korvel
 namespace
 {
 constexpr float silenceDb = -100.0f;
-constexpr float floorDb = -54.0f;       // the bottom of the scale
+constexpr float floorDb = -54.0f; // the bottom of the scale
 constexpr float highBarDb = -18.0f;
 constexpr float repaintFloorDb = -60.0f;
 constexpr float gainReductionFullDb = 18.0f;
@@ -124,7 +124,7 @@ void MeterDisplay::paint (juce::Graphics& g) const
     for (size_t i = 0; i < gainReduction.size(); ++i)
     {
         const float h = gainReductionSpan * std::min (gainReduction[i], gainReductionFullDb) / gainReductionFullDb;
-        if (h > 0.2f)   // a hair below the centre line reads as none
+        if (h > 0.2f) // a hair below the centre line reads as none
         {
             g.setColour (juce::Colour (highBarColour));
             g.fillRect (trackX[gainReductionTracks[i]], gainReductionCentre, trackWidth, h);

@@ -18,12 +18,12 @@ public:
 
     struct Readings
     {
-        std::array<float, numLevels> peaks {};          // linear, since the last frame
-        std::array<float, 2> gainReductionDb {};        // either sign
+        std::array<float, numLevels> peaks {};   // linear, since the last frame
+        std::array<float, 2> gainReductionDb {}; // either sign
     };
 
     static constexpr juce::uint32 lowBarColour = 0xffc8823a;
-    static constexpr juce::uint32 highBarColour = 0xffe8c35a;   // above -18 dB, and gain reduction
+    static constexpr juce::uint32 highBarColour = 0xffe8c35a; // above -18 dB, and gain reduction
     static constexpr juce::uint32 clipColour = 0xffff5040;
     static constexpr juce::uint32 holdColour = 0xfffff0c0;
 

@@ -11,7 +11,8 @@ namespace korvel
 const juce::Identifier PanelLaf::ticksProperty { "ticks" };
 const juce::Identifier PanelLaf::bigProperty { "big" };
 
-PanelLaf::PanelLaf() : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getLightColourScheme())
+PanelLaf::PanelLaf()
+    : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getLightColourScheme())
 {
     setColour (juce::ComboBox::outlineColourId, palette::lafComboOutline);
     setDefaultSansSerifTypeface (panelfonts::regular());
@@ -37,8 +38,10 @@ void PanelLaf::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
     {
         juce::Path disc;
         disc.addEllipse (juce::Rectangle<float> (2.0f * r - 2.0f, 2.0f * r - 2.0f).withCentre (centre));
+        // clang-format off
         const juce::DropShadow shadow { juce::Colour (0x99000000), juce::roundToInt (juce::jmax (0.35f * r, 4.0f)),
                                         { 0, juce::roundToInt (juce::jmax (0.14f * r, 2.0f)) } };
+        // clang-format on
         shadow.drawForPath (g, disc);
     }
 
@@ -68,10 +71,7 @@ void PanelLaf::drawKnobImage (juce::Graphics& g, const KnobArt& art, float radiu
         return;
 
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (k * art.imageWidth / (float) pixelWidth)
-                                       .translated (-art.pivot.x * k, -art.pivot.y * k)
-                                       .rotated (angle)
-                                       .translated (centre));
+    g.drawImageTransformed (image, juce::AffineTransform::scale (k * art.imageWidth / (float) pixelWidth).translated (-art.pivot.x * k, -art.pivot.y * k).rotated (angle).translated (centre));
 }
 
 juce::Font PanelLaf::getLabelFont (juce::Label& label)

@@ -26,15 +26,15 @@ public:
     KnobImageCache& getKnobImages() noexcept { return knobImages; }
 
     // Slider properties the knob drawing reads.
-    static const juce::Identifier ticksProperty;   // number of choices of a stepped knob, else 11
-    static const juce::Identifier bigProperty;     // a gain knob
+    static const juce::Identifier ticksProperty; // number of choices of a stepped knob, else 11
+    static const juce::Identifier bigProperty;   // a gain knob
 
 private:
     struct KnobArt
     {
         KnobImageCache::Kind kind;
-        float imageWidth;      // the art's own width, pixels
-        float bodyWidth;       // what 2r maps to
+        float imageWidth; // the art's own width, pixels
+        float bodyWidth;  // what 2r maps to
         juce::Point<float> pivot;
     };
 

@@ -13,7 +13,7 @@ struct ParamKnob
 {
     juce::Slider slider;
     juce::Label caption;
-    int paramIndex = -1;          // index into the per-channel parameters, -1 = global
+    int paramIndex = -1; // index into the per-channel parameters, -1 = global
     bool global = false;
     juce::String globalId;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;

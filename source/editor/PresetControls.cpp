@@ -7,7 +7,9 @@ namespace korvel
 {
 
 PresetControls::PresetControls (KorvelProcessor& p, juce::ComboBox& box, juce::File presetFolder)
-    : processor (p), selector (box), folder (std::move (presetFolder))
+    : processor (p)
+    , selector (box)
+    , folder (std::move (presetFolder))
 {
 }
 

@@ -173,7 +173,7 @@ void StaticPanel::drawMeterPanel (juce::Graphics& g)
     for (int n : { 18, 12, 6, 3, 0, -3, -6, -12, -18 })
     {
         const float y = meters::gainReductionCentre
-                        - meters::gainReductionSpan * juce::jlimit (-1.0f, 1.0f, (float) n / 18.0f) - 6.0f;
+            - meters::gainReductionSpan * juce::jlimit (-1.0f, 1.0f, (float) n / 18.0f) - 6.0f;
         g.drawText (juce::String (n), juce::Rectangle<float> (1677.0f, y, 26.0f, 12.0f), juce::Justification::centred, false);
     }
 

@@ -25,7 +25,7 @@ public:
         bool operator== (const Inputs& o) const noexcept
         {
             return pixelWidth == o.pixelWidth && pixelHeight == o.pixelHeight && dbRange == o.dbRange
-                   && dotsView == o.dotsView && mode == o.mode;
+                && dotsView == o.dotsView && mode == o.mode;
         }
     };
 
@@ -48,7 +48,7 @@ private:
     static void drawMeterPanel (juce::Graphics&);
 
     juce::Image cache;
-    juce::Image faceplate;   // the panel art at the current pixel size
+    juce::Image faceplate; // the panel art at the current pixel size
     juce::Image logo;
     Inputs made;
     bool valid = false;

@@ -16,7 +16,7 @@ juce::String StatusText::compose (const Inputs& in)
     juce::String match;
     if (in.matchOn)
         match = in.matchValid ? "MATCH " + juce::String (in.matchDb >= 0.0f ? "+" : "") + juce::String (in.matchDb, 1)
-                                    + " dB on bypass"
+                + " dB on bypass"
                               : juce::String ("MATCH learning...");
     return "LATENCY " + juce::String (in.latencySamples) + " smp\n" + match;
 }

@@ -68,8 +68,8 @@ struct GlidingValue
 {
     double current = 0.0;
     double target = 0.0;
-    double position = 0.0;   // current, in the glide domain
-    double increment = 0.0;  // per tick, in the glide domain
+    double position = 0.0;  // current, in the glide domain
+    double increment = 0.0; // per tick, in the glide domain
     int remaining = 0;
 
     // Returns whether the target changed; a glide already under way toward it keeps running.

@@ -20,7 +20,7 @@ public:
         StateSpaceDesign<8> design;
         bool valid = false;
         int gridSize = 0;
-        std::array<CutDesigner::Complex, CutDesigner::maxGrid> targets {};  // seeds later warm designs
+        std::array<CutDesigner::Complex, CutDesigner::maxGrid> targets {}; // seeds later warm designs
     };
 
     CutDesignTable();

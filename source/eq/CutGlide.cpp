@@ -8,7 +8,11 @@ namespace korvel
 {
 
 CutGlide::CutGlide (Half h, cut::GlideDomain d, double position)
-    : half (h), domain (d), current (position), goal (position), value (toDomain (position))
+    : half (h)
+    , domain (d)
+    , current (position)
+    , goal (position)
+    , value (toDomain (position))
 {
 }
 

@@ -1,7 +1,7 @@
 #include "eq/CutLadder.h"
 
-#include "eq/CutTables.h"
 #include "dsp/SteppedTables.h"
+#include "eq/CutTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,27 +11,26 @@ namespace korvel
 
 namespace
 {
-    struct Span
-    {
-        size_t below;
-        double fraction;
-    };
+struct Span
+{
+    size_t below;
+    double fraction;
+};
 
-    Span spanOf (double position, int rows)
-    {
-        const double x = std::clamp (position, 0.0, static_cast<double> (rows - 1));
-        const auto i = std::min (static_cast<size_t> (x), static_cast<size_t> (rows - 2));
-        return { i, x - static_cast<double> (i) };
-    }
+Span spanOf (double position, int rows)
+{
+    const double x = std::clamp (position, 0.0, static_cast<double> (rows - 1));
+    const auto i = std::min (static_cast<size_t> (x), static_cast<size_t> (rows - 2));
+    return { i, x - static_cast<double> (i) };
+}
 
-    double geometric (double a, double b, double t)
-    {
-        return t == 0.0 ? a : a * std::pow (b / a, t);
-    }
+double geometric (double a, double b, double t)
+{
+    return t == 0.0 ? a : a * std::pow (b / a, t);
+}
 
-
-
-    // Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
+// Rows of the physical equations, states s0..s7; the loss terms are filled in per position.
+// clang-format off
     constexpr IntArray<double, 64> coupling {
          -1,  0,  0, -1,  0,  0,  0,  0,
           0, -1,  0,  1,  1, -1,  0, -1,
@@ -42,9 +41,10 @@ namespace
           0,  0,  0,  0,  1, -1,  0,  0,
           0, -1,  0,  1,  0, -1,  0, -1,
     };
-    constexpr IntArray<double, 8> input { 1, 0, 0, 1, 0, 0, 0, 0 };
-    constexpr IntArray<double, 8> output { 0, -2, 0, 2, 0, 0, 0, -2 };
-}
+// clang-format on
+constexpr IntArray<double, 8> input { 1, 0, 0, 1, 0, 0, 0, 0 };
+constexpr IntArray<double, 8> output { 0, -2, 0, 2, 0, 0, 0, -2 };
+} // namespace
 
 void CutLadder::buildModel (double low, double high, Model& model)
 {

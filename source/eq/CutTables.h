@@ -54,8 +54,8 @@ inline constexpr std::array<HighRow, positionCount> highRows { {
 // Nominal corners: low cut at positions 1..10, high cut at positions 0..9.
 inline constexpr std::array<double, 10> lowCutCornersHz { 50.0, 80.0, 100.0, 150.0, 250.0, 500.0, 750.0, 1000.0, 1500.0, 2000.0 };
 inline constexpr std::array<double, 10> highCutCornersHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 10000.0, 12000.0, 15000.0 };
-inline constexpr int lowCornerFirst = 1;   // position of lowCutCornersHz[0]
-inline constexpr int highCornerFirst = 0;  // position of highCutCornersHz[0]
+inline constexpr int lowCornerFirst = 1;  // position of lowCutCornersHz[0]
+inline constexpr int highCornerFirst = 0; // position of highCutCornersHz[0]
 
 // Grid points around an active corner, as multiples of it.
 inline constexpr std::array<double, 5> cornerFactors { 0.5, 0.8, 1.0, 1.25, 2.0 };

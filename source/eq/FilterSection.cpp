@@ -1,9 +1,9 @@
 #include "eq/FilterSection.h"
 
-#include "eq/ControlRate.h"
-#include "eq/CutTables.h"
 #include "dsp/Flush.h"
 #include "dsp/InputGuard.h"
+#include "eq/ControlRate.h"
+#include "eq/CutTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,15 +13,15 @@ namespace korvel
 
 namespace
 {
-    double moveTowards (double value, double target, double step)
-    {
-        return value < target ? std::min (value + step, target) : std::max (value - step, target);
-    }
+double moveTowards (double value, double target, double step)
+{
+    return value < target ? std::min (value + step, target) : std::max (value - step, target);
 }
+} // namespace
 
 FilterSection::FilterSection()
-    : lowGlide (CutGlide::Half::low, cut::lowGlideDomain, cut::lowParkIndex),
-      highGlide (CutGlide::Half::high, cut::highGlideDomain, cut::highParkIndex)
+    : lowGlide (CutGlide::Half::low, cut::lowGlideDomain, cut::lowParkIndex)
+    , highGlide (CutGlide::Half::high, cut::highGlideDomain, cut::highParkIndex)
 {
     // The design table is left empty until prepare: until then designs are made directly.
     reset();
@@ -132,7 +132,7 @@ void FilterSection::controlTick()
         if (slotWanted (k) && slotGliding (k))
             ++gliding;
     const bool single = gliding < 2;
-    const int share = single ? 1 : gliding;  // ticks between two designs of one slot
+    const int share = single ? 1 : gliding; // ticks between two designs of one slot
 
     int nominee = -1;
     for (int k = 0; k < slotCount; ++k)
@@ -198,7 +198,8 @@ void FilterSection::process (float* channel, int count)
         fresh = false;
     }
 
-    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+    controlClock.process (
+        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
         for (int i = start; i < start + n; ++i)
         {
             lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
@@ -212,8 +213,7 @@ void FilterSection::process (float* channel, int count)
 
             const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
             channel[i] = toFlushedFloat (out);
-        }
-    });
+        } });
 }
 
 } // namespace korvel

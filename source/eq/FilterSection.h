@@ -20,7 +20,7 @@ namespace korvel
 class FilterSection
 {
 public:
-    static constexpr int slotCount = 3;  // low cut only, high cut only, both
+    static constexpr int slotCount = 3; // low cut only, high cut only, both
 
     FilterSection();
 

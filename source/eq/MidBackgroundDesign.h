@@ -38,7 +38,9 @@ public:
     const MidDesigner& designer() const noexcept { return designerObject; }
 
 private:
+    // clang-format off
     enum class Stage { idle, model, responses, fitSetup, solves, refinement, output, done, failed };
+    // clang-format on
 
     static constexpr int responsesPerStep = 8;
     static constexpr int solvesPerStep = 4;

@@ -14,21 +14,21 @@ namespace korvel
 
 namespace
 {
-    constexpr int fitPoints = 200;
-    constexpr int fitIterations = 100;
-    constexpr double fitStep = 1e-7;
-    constexpr double decibelsPerNeper = 8.686;
+constexpr int fitPoints = 200;
+constexpr int fitIterations = 100;
+constexpr double fitStep = 1e-7;
+constexpr double decibelsPerNeper = 8.686;
 
-    using Params = Eigen::Vector3d;   // b0, b1, a1
+using Params = Eigen::Vector3d; // b0, b1, a1
 
-    double magnitudeOf (const Params& p, double omega)
-    {
-        const double c = std::cos (omega);
-        const double num = p[0] * p[0] + p[1] * p[1] + 2.0 * p[0] * p[1] * c;
-        const double den = 1.0 + p[2] * p[2] + 2.0 * p[2] * c;
-        return std::sqrt (num / den);
-    }
+double magnitudeOf (const Params& p, double omega)
+{
+    const double c = std::cos (omega);
+    const double num = p[0] * p[0] + p[1] * p[1] + 2.0 * p[0] * p[1] * c;
+    const double den = 1.0 + p[2] * p[2] + 2.0 * p[2] * c;
+    return std::sqrt (num / den);
 }
+} // namespace
 
 double MidFirstOrder::magnitude (double hz, double fs) const noexcept
 {

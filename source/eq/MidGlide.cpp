@@ -1,8 +1,8 @@
 #include "eq/MidGlide.h"
 
-#include "eq/MidTables.h"
 #include "dsp/SteppedTables.h"
 #include "dsp/TableInterpolation.h"
+#include "eq/MidTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,42 +12,40 @@ namespace korvel
 
 namespace
 {
-    using Table = std::array<double, 11>;
+using Table = std::array<double, 11>;
 
-    struct GlideTapers
+struct GlideTapers
+{
+    Table low {}, high {};
+    GlideTapers()
     {
-        Table low {}, high {};
-        GlideTapers()
+        for (int k = 0; k <= 10; ++k)
         {
-            for (int k = 0; k <= 10; ++k)
-            {
-                low[(size_t) k] = std::expm1 (mid::lowGlideTaper * k) / std::expm1 (10.0 * mid::lowGlideTaper);
-                high[(size_t) k] = std::expm1 (mid::highGlideTaper * k) / std::expm1 (10.0 * mid::highGlideTaper);
-            }
+            low[(size_t) k] = std::expm1 (mid::lowGlideTaper * k) / std::expm1 (10.0 * mid::lowGlideTaper);
+            high[(size_t) k] = std::expm1 (mid::highGlideTaper * k) / std::expm1 (10.0 * mid::highGlideTaper);
         }
-    };
-
-    const GlideTapers& glideTapers()
-    {
-        static const GlideTapers tapers;
-        return tapers;
     }
+};
 
-
-    double positionOf (const Table& t, double taper) noexcept
-    {
-        if (! (taper > t.front()))
-            return 0.0;
-        if (taper >= t.back())
-            return 10.0;
-        size_t i = 0;
-        while (i < 9 && taper >= t[i + 1])
-            ++i;
-        return (double) i + (taper - t[i]) / (t[i + 1] - t[i]);
-    }
-
-
+const GlideTapers& glideTapers()
+{
+    static const GlideTapers tapers;
+    return tapers;
 }
+
+double positionOf (const Table& t, double taper) noexcept
+{
+    if (! (taper > t.front()))
+        return 0.0;
+    if (taper >= t.back())
+        return 10.0;
+    size_t i = 0;
+    while (i < 9 && taper >= t[i + 1])
+        ++i;
+    return (double) i + (taper - t[i]) / (t[i + 1] - t[i]);
+}
+
+} // namespace
 
 MidGlide::MidGlide()
 {
@@ -103,7 +101,7 @@ bool MidGlide::advance() noexcept
     bool moved = false;
     for (int v = 0; v < valueCount; ++v)
         moved = values[(size_t) v].advance ([v] (double x) { return toDomain (v, x); }, [v] (double p) { return fromDomain (v, p); })
-             || moved;
+            || moved;
     return moved;
 }
 

@@ -15,7 +15,9 @@ namespace korvel
 class MidGlide
 {
 public:
+    // clang-format off
     enum Value { lowFreq, lowPos, dipFreq, dipPos, highFreq, highPos, valueCount };
+    // clang-format on
     using Values = std::array<double, valueCount>;
 
     MidGlide();
@@ -30,7 +32,7 @@ public:
     bool advance() noexcept;
 
     bool gliding() const noexcept;
-    bool settled() const noexcept;   // no glide and every value at its target
+    bool settled() const noexcept; // no glide and every value at its target
 
     MidNetworkValues currentValues() const noexcept;
     MidNetworkValues targetValues() const noexcept;
@@ -39,7 +41,6 @@ public:
     static double fromDomain (int v, double position) noexcept;
 
 private:
-
     static MidNetworkValues networkValues (const Values& v) noexcept;
 
     std::array<GlidingValue, valueCount> values {};

@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "eq/MidNetwork.h"
+#include "dsp/MathConstants.h"
 #include "dsp/TableInterpolation.h"
 
 #include <Eigen/Core>
@@ -14,8 +14,10 @@ namespace korvel
 namespace
 {
 
+// clang-format off
     enum State { highL, highC, lowL, lowC, dipL, dipC };
-}
+// clang-format on
+} // namespace
 
 double MidNetwork::taper (const std::array<double, 11>& table, double position)
 {
@@ -40,8 +42,8 @@ bool MidNetwork::buildModel (const MidNetworkValues& v, ContinuousModel<stateCou
     const double o = -1.0 / h;
     Eigen::Matrix3d M;
     M << inputNode, inputCoupling, 0.0,
-         inputCoupling, m, o,
-         0.0, o, l;
+        inputCoupling, m, o,
+        0.0, o, l;
     const double det = M.determinant();
     if (! std::isfinite (det) || std::abs (det) <= 1e-300)
         return false;

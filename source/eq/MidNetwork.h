@@ -4,8 +4,8 @@
 // resonators (high peak, low peak, dip) hanging off a three-node resistive network whose
 // resistances follow the three potentiometers.
 
-#include "eq/StateSpaceDesign.h"
 #include "eq/MidTables.h"
+#include "eq/StateSpaceDesign.h"
 
 #include <array>
 #include <cmath>
@@ -17,11 +17,11 @@ namespace korvel
 // potentiometer positions 0..10.
 struct MidNetworkValues
 {
-    double lowIndex = 0.0;      // 0..4
+    double lowIndex = 0.0; // 0..4
     double lowPosition = 0.0;
-    double dipIndex = 3.0;      // 0..10
+    double dipIndex = 3.0; // 0..10
     double dipPosition = 0.0;
-    double highIndex = 0.0;     // 0..4
+    double highIndex = 0.0; // 0..4
     double highPosition = 0.0;
 };
 

@@ -29,7 +29,7 @@ public:
     double lastFluxTerm() const noexcept { return lastFlux; }
 
     // The memoryless stages on their own, for checks.
-    static double kneeCurve (double z) noexcept;    // S(z) = z Phi(z) + phi(z)
+    static double kneeCurve (double z) noexcept; // S(z) = z Phi(z) + phi(z)
     static double knee (double y) noexcept;
     static double softClip (double y) noexcept;
 

@@ -2,9 +2,9 @@
 #include "dsp/BesselI0.h"
 #include "dsp/MathConstants.h"
 
-#include "eq/MidTables.h"
 #include "dsp/FastMath.h"
 #include "dsp/Vec4.h"
+#include "eq/MidTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +42,7 @@ void MidOversampler::prepare (double fs)
         // rounding residue: stored as the exact zero, so the filters can skip it.
         const bool onZero = t != 0.0 && std::fmod (t, (double) R) == 0.0;
         const double sinc = t == 0.0 ? 2.0 * cutoff
-                          : onZero   ? 0.0
+            : onZero                 ? 0.0
                                      : std::sin (2.0 * pi * cutoff * t) / (pi * t);
         const double edge = t / centre;
         const double window = besselI0 (mid::kaiserBeta * std::sqrt (std::max (0.0, 1.0 - edge * edge))) / windowNorm;

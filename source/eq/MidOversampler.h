@@ -17,7 +17,7 @@ public:
     static constexpr int maxFactor = 4;
     static constexpr int maxTapsPerPhase = mid::maxTapsPerPhase;
     static constexpr int maxTaps = maxTapsPerPhase * maxFactor + 1;
-    static constexpr int maxBlock = 128;   // base-rate samples per pass; longer calls are split
+    static constexpr int maxBlock = 128; // base-rate samples per pass; longer calls are split
 
     MidOversampler();
 

@@ -1,7 +1,7 @@
 #include "eq/MidSection.h"
 
-#include "eq/MidTables.h"
 #include "dsp/InputGuard.h"
+#include "eq/MidTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +43,8 @@ bool MidSection::designNetwork (const MidNetworkValues& values, bool warm, State
     ContinuousModel<6> model;
     std::array<double, MidNetwork::extraPoints> extra {};
     lastDesignOk = MidNetwork::buildModel (values, model)
-                && (MidNetwork::extraFrequencies (values, extra), true)
-                && fast.design (model, extra.data(), MidNetwork::extraPoints, warm, out);
+        && (MidNetwork::extraFrequencies (values, extra), true)
+        && fast.design (model, extra.data(), MidNetwork::extraPoints, warm, out);
     return lastDesignOk;
 }
 
@@ -186,7 +186,8 @@ void MidSection::process (float* channel, int count)
     }
     runBackgroundSteps();
 
-    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+    controlClock.process (
+        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
         for (int i = 0; i < n; ++i)
         {
             if (interpolating)
@@ -199,8 +200,7 @@ void MidSection::process (float* channel, int count)
             }
             networkOut[(size_t) i] = y;
         }
-        amp.process (networkOut.data(), channel + start, n);
-    });
+        amp.process (networkOut.data(), channel + start, n); });
 }
 
 } // namespace korvel

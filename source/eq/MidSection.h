@@ -92,7 +92,7 @@ private:
     bool settingsChanged = false;
     bool interpolating = false;
     bool lastDesignOk = false;
-    bool targetIsFinal = false;   // the installed target is the cold design of settled values
+    bool targetIsFinal = false; // the installed target is the cold design of settled values
     bool fresh = false;
 };
 

@@ -9,23 +9,31 @@ namespace korvel::mid
 
 // Stepped settings: nominal frequencies, which are also the glide domains of the two peaks.
 inline constexpr std::array<double, 5> lowPeakHz { 200.0, 300.0, 500.0, 700.0, 1000.0 };
+// clang-format off
 inline constexpr std::array<double, 11> dipHz { 200.0, 300.0, 500.0, 700.0, 1000.0, 1500.0,
                                                  2000.0, 3000.0, 4000.0, 5000.0, 7000.0 };
+// clang-format on
 inline constexpr std::array<double, 5> highPeakHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0 };
 
 // Potentiometer tapers at positions 0..10.
+// clang-format off
 inline constexpr std::array<double, 11> taperLow { 0.03150853065184115, 0.13729442317918952, 0.2406193389634903,
                                                     0.343629687127864, 0.4461631187397087, 0.5506648802489915,
                                                     0.6491849873755062, 0.749369492534986, 0.8483249966165296,
                                                     0.945785164891589, 1.0 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 11> taperHigh { 0.06550849712594098, 0.16496540344658756, 0.26425738712004143,
                                                      0.36349408194181027, 0.46268872993085397, 0.5618365497050566,
                                                      0.6608868957190039, 0.7599059752997102, 0.8588453299255977,
                                                      0.9576936954086611, 1.0 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 11> taperDip { 1e-05, 0.05363903801557761, 0.19137904674628076,
                                                     0.39031842901716335, 0.6024587734199465, 0.7783133918853559,
                                                     0.8980432458231927, 0.9617886862313297, 0.9902621868649935,
                                                     0.99999, 1.0 };
+// clang-format on
 
 // Series resonators: centre frequency (Hz), characteristic impedance, series loss.
 struct Resonator
@@ -77,11 +85,13 @@ inline constexpr double lowPotLoss = 0.028236921661262043;
 inline constexpr std::array<double, 5> extraGridRatios { 0.5, 0.8, 1.0, 1.25, 2.0 };
 
 // Glide tapers of the dip position (the peaks' are expm1 curves, see MidGlide).
+// clang-format off
 inline constexpr std::array<double, 11> dipGlideTaper { 0.0, 0.053113422831766226, 0.18952913333621305,
                                                          0.38655581737582906, 0.5966565431928513,
                                                          0.7708204113711162, 0.8893991253122234,
                                                          0.9525316866125227, 0.9807314294126278,
                                                          0.990365714706314, 1.0 };
+// clang-format on
 inline constexpr double lowGlideTaper = 0.44;
 inline constexpr double highGlideTaper = 0.25;
 inline constexpr double glideSeconds = 0.05;
@@ -90,10 +100,10 @@ inline constexpr double glideSeconds = 0.05;
 inline constexpr double fallbackGain = 0.047624578977583466;
 
 // Make-up amplifier.
-inline constexpr double tiltZero = 1287.0478902053005;   // rad/s
-inline constexpr double tiltPole = 1296.091641529932;    // rad/s
+inline constexpr double tiltZero = 1287.0478902053005; // rad/s
+inline constexpr double tiltPole = 1296.091641529932;  // rad/s
 inline constexpr double ultrasonicHz = 42998.38082522259;
-inline constexpr double dcBlockerW = 6.267984513435448;  // rad/s
+inline constexpr double dcBlockerW = 6.267984513435448; // rad/s
 inline constexpr double makeupGain = 20.851046067747006;
 inline constexpr double headroom = 16.0;
 

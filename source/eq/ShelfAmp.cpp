@@ -14,7 +14,7 @@ namespace korvel
 
 namespace
 {
-    constexpr double fluxNormHz = 1000.0;
+constexpr double fluxNormHz = 1000.0;
 
 }
 
@@ -153,7 +153,7 @@ double ShelfAmp::process (double x, double dry) noexcept
         const double u = std::clamp (flux, -400.0, 400.0);
         const double u2 = u * u;
         const double term = flux3 * u2 * u / (1.0 + u2 * (1.0 / (flux3Knee * flux3Knee)))
-                          + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
+            + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
         out += (term - fluxTermPrev) * fluxOut;
         fluxTermPrev = flushDenormal (term);
     }

@@ -12,8 +12,8 @@ public:
     // The values the stage glides; the gain is linear and already includes the network's make-up.
     struct Settings
     {
-        double lnZero = 0.0;  // tilt zero, ln(rad/s)
-        double lnPole = 0.0;  // tilt pole, ln(rad/s)
+        double lnZero = 0.0; // tilt zero, ln(rad/s)
+        double lnPole = 0.0; // tilt pole, ln(rad/s)
         double gain = 1.0;
         double level = 1.0;
         double mix = 1.0;

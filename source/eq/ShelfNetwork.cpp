@@ -1,9 +1,9 @@
-#include "dsp/MathConstants.h"
 #include "eq/ShelfNetwork.h"
+#include "dsp/MathConstants.h"
 
-#include "eq/ShelfTables.h"
 #include "dsp/SteppedTables.h"
 #include "dsp/TableInterpolation.h"
+#include "eq/ShelfTables.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -17,41 +17,41 @@ namespace korvel
 namespace
 {
 
-    struct Elements
-    {
-        double ct, cu, lh, ch, ca;
-        double gAtt, gUpper, gLower, gHighAtten, gHighBoost;
-        double o, p;
-    };
+struct Elements
+{
+    double ct, cu, lh, ch, ca;
+    double gAtt, gUpper, gLower, gHighAtten, gHighBoost;
+    double o, p;
+};
 
-    Elements elementsFor (const ShelfNetworkValues& v)
-    {
-        using namespace shelf;
-        Elements e {};
-        e.ct = valueAtStep (ct, v.lowIndex);
-        e.cu = valueAtStep (cu, v.lowIndex);
-        e.lh = valueAtStep (lh, v.highIndex);
-        e.ch = valueAtStep (ch, v.highIndex);
-        e.ca = valueAtStep (ca, v.attenIndex);
+Elements elementsFor (const ShelfNetworkValues& v)
+{
+    using namespace shelf;
+    Elements e {};
+    e.ct = valueAtStep (ct, v.lowIndex);
+    e.cu = valueAtStep (cu, v.lowIndex);
+    e.lh = valueAtStep (lh, v.highIndex);
+    e.ch = valueAtStep (ch, v.highIndex);
+    e.ca = valueAtStep (ca, v.attenIndex);
 
-        e.o = std::max (0.001, ShelfNetwork::taper (taperO, v.hfBoost));
-        e.p = std::max (0.001, ShelfNetwork::taper (taperP, v.hfAtten));
-        const double bw = ShelfNetwork::taper (taperBW, v.hfBandwidth);
-        const double r2 = ShelfNetwork::taper (taperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
+    e.o = std::max (0.001, ShelfNetwork::taper (taperO, v.hfBoost));
+    e.p = std::max (0.001, ShelfNetwork::taper (taperP, v.hfAtten));
+    const double bw = ShelfNetwork::taper (taperBW, v.hfBandwidth);
+    const double r2 = ShelfNetwork::taper (taperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
 
-        const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (attTable, v.lfAtten, v.lfBoost));
-        const double wip = std::max (1e-6, ShelfNetwork::interactionValue (boostTable, v.lfBoost, v.lfAtten));
-        const double rHighAtten = r2 * (1.0 - e.p) / e.p + highAttenSeriesR;
-        const double rHighBoost = sourceR * (1.0 - e.o) / e.o + highBoostSeriesR + bw / (e.o * e.o);
+    const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (attTable, v.lfAtten, v.lfBoost));
+    const double wip = std::max (1e-6, ShelfNetwork::interactionValue (boostTable, v.lfBoost, v.lfAtten));
+    const double rHighAtten = r2 * (1.0 - e.p) / e.p + highAttenSeriesR;
+    const double rHighBoost = sourceR * (1.0 - e.o) / e.o + highBoostSeriesR + bw / (e.o * e.o);
 
-        e.gAtt = 1.0 / rAtt;
-        e.gUpper = 1.0 / ((1.0 - wip) * boostPotR);
-        e.gLower = 1.0 / (wip * boostPotR);
-        e.gHighAtten = 1.0 / rHighAtten;
-        e.gHighBoost = 1.0 / rHighBoost;
-        return e;
-    }
+    e.gAtt = 1.0 / rAtt;
+    e.gUpper = 1.0 / ((1.0 - wip) * boostPotR);
+    e.gLower = 1.0 / (wip * boostPotR);
+    e.gHighAtten = 1.0 / rHighAtten;
+    e.gHighBoost = 1.0 / rHighBoost;
+    return e;
 }
+} // namespace
 
 double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
 {
@@ -85,8 +85,12 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
 
     // Unknowns: node voltages N0..N6, then the currents through the capacitor sources Ct, Cu, Ch, Ca
     // (from + to -). Columns of the right-hand side: the five states, then Vin.
+    // clang-format off
     enum { ctCurrent = 7, cuCurrent, chCurrent, caCurrent, unknownCount };
+    // clang-format on
+    // clang-format off
     enum { vin = 5, inputCount };
+    // clang-format on
     Eigen::Matrix<double, unknownCount, unknownCount> y = Eigen::Matrix<double, unknownCount, unknownCount>::Zero();
     Eigen::Matrix<double, unknownCount, inputCount> rhs = Eigen::Matrix<double, unknownCount, inputCount>::Zero();
 
@@ -109,7 +113,7 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
         y (plus, current) += 1.0;
         if (minus != ground)
             y (minus, current) -= 1.0;
-        const int row = current;  // the constraint equation shares the current's index
+        const int row = current; // the constraint equation shares the current's index
         y (row, plus) = 1.0;
         if (minus != ground)
             y (row, minus) = -1.0;

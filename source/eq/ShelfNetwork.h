@@ -17,9 +17,9 @@ struct ShelfNetworkValues
     double hfBoost = 0.0;
     double hfBandwidth = 0.0;
     double hfAtten = 0.0;
-    double lowIndex = 1.0;     // 0..3
-    double highIndex = 3.0;    // 0..6
-    double attenIndex = 1.0;   // 0..2
+    double lowIndex = 1.0;   // 0..3
+    double highIndex = 3.0;  // 0..6
+    double attenIndex = 1.0; // 0..2
 };
 
 struct ShelfNetwork

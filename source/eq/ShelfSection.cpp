@@ -1,9 +1,9 @@
 #include "eq/ShelfSection.h"
 
 #include "dsp/Flush.h"
-#include "eq/ShelfTables.h"
-#include "dsp/SteppedTables.h"
 #include "dsp/InputGuard.h"
+#include "dsp/SteppedTables.h"
+#include "eq/ShelfTables.h"
 
 #include <Eigen/Core>
 #include <Eigen/LU>
@@ -18,19 +18,18 @@ namespace korvel
 namespace
 {
 
-
-    double dcGain (const StateSpaceDesign<5>& d)
-    {
-        using Mat = Eigen::Matrix<double, 5, 5, Eigen::RowMajor>;
-        using Vec = Eigen::Matrix<double, 5, 1>;
-        const Mat a = Mat::Identity() - Eigen::Map<const Mat> (d.A());
-        const Eigen::FullPivLU<Mat> lu (a);
-        if (! lu.isInvertible())
-            return 0.0;
-        const Vec x = lu.solve (Eigen::Map<const Vec> (d.B()));
-        return Eigen::Map<const Vec> (d.C()).dot (x) + d.D();
-    }
+double dcGain (const StateSpaceDesign<5>& d)
+{
+    using Mat = Eigen::Matrix<double, 5, 5, Eigen::RowMajor>;
+    using Vec = Eigen::Matrix<double, 5, 1>;
+    const Mat a = Mat::Identity() - Eigen::Map<const Mat> (d.A());
+    const Eigen::FullPivLU<Mat> lu (a);
+    if (! lu.isInvertible())
+        return 0.0;
+    const Vec x = lu.solve (Eigen::Map<const Vec> (d.B()));
+    return Eigen::Map<const Vec> (d.C()).dot (x) + d.D();
 }
+} // namespace
 
 ShelfSection::ShelfSection()
 {
@@ -137,7 +136,7 @@ bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
     ContinuousModel<5> model;
     std::array<double, ShelfNetwork::extraPoints> extra {};
     lastDesignOk = ShelfNetwork::buildModel (n, model, extra)
-                && design.design (model, extra.data(), ShelfNetwork::extraPoints, warm, out);
+        && design.design (model, extra.data(), ShelfNetwork::extraPoints, warm, out);
     lastDesignWarm = lastDesignOk && design.isWarm();
     return lastDesignOk;
 }
@@ -170,7 +169,7 @@ void ShelfSection::prepare (double sampleRate)
     }
 
     for (auto& s : values)
-        s.target = std::numeric_limits<double>::quiet_NaN();  // forces every target to be taken
+        s.target = std::numeric_limits<double>::quiet_NaN(); // forces every target to be taken
     computeTargets (false);
     snapValues();
     settingsChanged = false;
@@ -265,7 +264,8 @@ void ShelfSection::process (float* channel, int count)
         fresh = false;
     }
 
-    controlClock.process (count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+    controlClock.process (
+        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
         for (int i = start; i < start + n; ++i)
         {
             if (interpolating)
@@ -282,8 +282,7 @@ void ShelfSection::process (float* channel, int count)
                 out = 0.0;
             }
             channel[i] = toFlushedFloat (out);
-        }
-    });
+        } });
 }
 
 } // namespace korvel

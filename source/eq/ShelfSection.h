@@ -55,13 +55,14 @@ public:
 
 private:
     // The thirteen smoothed values.
+    // clang-format off
     enum Value
     {
         lfBoostValue, lfAttenValue, hfBoostValue, hfBandwidthValue, hfAttenValue,
         lnZeroValue, lnPoleValue, lnGainValue, levelValue, mixValue,
         lowFreqValue, highFreqValue, attenFreqValue, valueCount
     };
-
+    // clang-format on
 
     void computeTargets (bool glide);
     void snapValues();

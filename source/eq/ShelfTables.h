@@ -15,10 +15,14 @@ inline constexpr std::array<double, 3> attenFreqHz { 5000.0, 10000.0, 20000.0 };
 // Stepped element tables.
 inline constexpr std::array<double, 4> ct { 5.63353681977e-6, 3.26010027932e-6, 1.34984314849e-6, 7.64027371392e-7 };
 inline constexpr std::array<double, 4> cu { 0.00568430076654, 0.00243923879982, 0.00128693220284, 0.000782349897472 };
+// clang-format off
 inline constexpr std::array<double, 7> lh { 0.00519124963005, 0.00348472669332, 0.00349369618568, 0.00184350487053,
                                              0.00118964494811, 0.00121317466787, 0.00208336030312 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 7> ch { 5.70240850832e-7, 4.40411876234e-7, 2.94983658204e-7, 2.21419502312e-7,
                                              2.21571178453e-7, 1.4829171439e-7, 5.11916084319e-8 };
+// clang-format on
 inline constexpr std::array<double, 3> ca { 6.50010238216e-6, 3.23959236804e-6, 1.66225042104e-6 };
 
 // Fixed elements.
@@ -31,18 +35,26 @@ inline constexpr double highAttenSeriesR = 3.78258451798;
 inline constexpr double highBoostSeriesR = 0.388256456707;
 
 // Potentiometer tapers at positions 0..10.
+// clang-format off
 inline constexpr std::array<double, 11> taperO { 0, 0.0979785243141, 0.198635755045, 0.298902635185, 0.399069010929,
                                                   0.499252326504, 0.599394175907, 0.699545377672, 0.799698186027,
                                                   0.899848657841, 1 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 11> taperBW { 0, 13.6136370546, 22.5370105226, 31.4593375883, 40.3824598783,
                                                    49.3062814377, 58.2276815428, 67.152028132, 76.0767035846,
                                                    85.0026618264, 93.9307999906 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 11> taperP { 0, 0.120826835674, 0.240431506561, 0.360295898705, 0.480243429286,
                                                   0.600246738089, 0.68025149024, 0.760200607596, 0.840145004633,
                                                   0.92008000073, 1 };
+// clang-format on
+// clang-format off
 inline constexpr std::array<double, 11> taperR2 { 103.241476897, 103.241476897, 89.2213559198, 84.4277288674,
                                                    82.0146568783, 80.5741333054, 79.9097384357, 79.3648849628,
                                                    78.9254012258, 78.5632951809, 78.5632951809 };
+// clang-format on
 
 using InteractionTable = std::array<std::array<double, 11>, 10>;
 
@@ -85,9 +97,9 @@ inline constexpr double flux3Knee = 330.0;
 inline constexpr double fluxLeakHz = 1.0;
 inline constexpr double glideSeconds = 0.05;
 
-inline constexpr double lnPole = 9.75836105867;          // tilt pole, rad/s (log)
-inline constexpr double lnZeroFlat = 9.75836105867;      // tilt zero with the EQ in
-inline constexpr double lnZeroBypassed = 9.66232860453;  // tilt zero with the EQ out
+inline constexpr double lnPole = 9.75836105867;         // tilt pole, rad/s (log)
+inline constexpr double lnZeroFlat = 9.75836105867;     // tilt zero with the EQ in
+inline constexpr double lnZeroBypassed = 9.66232860453; // tilt zero with the EQ out
 inline constexpr double lnGainIn = 0.131784536362;
 inline constexpr double lnGainOut = 0.136805424156;
 inline constexpr double lnUltrasonicW0 = 12.9851782697;
@@ -97,10 +109,12 @@ inline constexpr double colourSmootherHz = 8000.0;
 inline constexpr double colourClamp = 16.0;
 
 // Output level in dB at positions 0.05, 0.10, ..., 1.0.
+// clang-format off
 inline constexpr std::array<double, 20> levelDb { -12.0000001889, -11.3895637887, -9.87844408941, -8.39308598687,
                                                    -6.93167699528, -5.49599965681, -4.08515514432, -2.69830434594,
                                                    -1.33714025959, 0, 1.31148376064, 2.59813550345, 3.86071736083,
                                                    5.09768810418, 6.31055934686, 7.49784944473, 8.6603081797,
                                                    9.79862048573, 10.9113981574, 12.0000000192 };
+// clang-format on
 
 } // namespace korvel::shelf

@@ -20,8 +20,8 @@ struct ContinuousModel
 {
     static constexpr int stateCount = N;
 
-    IntArray<double, N> element {};   // X_i, each must be positive and finite
-    IntArray<double, N * N> P {};     // row-major
+    IntArray<double, N> element {}; // X_i, each must be positive and finite
+    IntArray<double, N * N> P {};   // row-major
     IntArray<double, N> p {};
     IntArray<double, N> q {};
     double d = 0.0;

@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "eq/StateSpaceDesigner.h"
+#include "dsp/MathConstants.h"
 #include "eq/HouseholderQr.h"
 #include "eq/LogMagnitudeTerms.h"
 #include "eq/ShiftedSolveLanes.h"
@@ -17,101 +17,102 @@ namespace korvel
 
 namespace
 {
-    constexpr double stateRegularisation = 0.003;
-    constexpr double directRegularisation = 3e-6;
-    constexpr double scaleFloor = 1e-300;
-    constexpr int taylorTerms = 12;
-    constexpr int maxSquarings = 60;
+constexpr double stateRegularisation = 0.003;
+constexpr double directRegularisation = 3e-6;
+constexpr double scaleFloor = 1e-300;
+constexpr int taylorTerms = 12;
+constexpr int maxSquarings = 60;
 
-    // Scratch arrays of the solvers, sized by the matrices' int dimension.
-    template <int N>
-    using Row = double[(size_t) N];
-    template <int N>
-    using Square = double[(size_t) N][(size_t) N];
+// Scratch arrays of the solvers, sized by the matrices' int dimension.
+template <int N>
+using Row = double[(size_t) N];
+template <int N>
+using Square = double[(size_t) N][(size_t) N];
 
-    // re^2 + im^2 (the library's norm squares the overflow-safe magnitude, a much slower call).
-    inline double squaredSize (std::complex<double> z) noexcept
+// re^2 + im^2 (the library's norm squares the overflow-safe magnitude, a much slower call).
+inline double squaredSize (std::complex<double> z) noexcept
+{
+    return z.real() * z.real() + z.imag() * z.imag();
+}
+
+// |z| as the root of its squared size (within an ulp of the library's overflow-safe form, at a
+// fraction of its cost), falling back to that form where the square overflows or underflows.
+inline double magnitudeOf (std::complex<double> z) noexcept
+{
+    const double squared = squaredSize (z);
+    return std::isfinite (squared) && squared >= std::numeric_limits<double>::min()
+        ? std::sqrt (squared)
+        : std::abs (z);
+}
+
+// sum c_i v_i for a real c and a complex v, without the complex products a cast would make.
+template <class RealVec, class ComplexVec>
+inline std::complex<double> realDot (const RealVec& c, const ComplexVec& v) noexcept
+{
+    double sr = 0.0, si = 0.0;
+    for (int i = 0; i < (int) RealVec::RowsAtCompileTime; ++i)
     {
-        return z.real() * z.real() + z.imag() * z.imag();
+        sr += c[i] * v[i].real();
+        si += c[i] * v[i].imag();
     }
+    return { sr, si };
+}
 
-    // |z| as the root of its squared size (within an ulp of the library's overflow-safe form, at a
-    // fraction of its cost), falling back to that form where the square overflows or underflows.
-    inline double magnitudeOf (std::complex<double> z) noexcept
+// out = q v for a real square q (column-major) and a complex v.
+template <class Matrix, class ComplexVec>
+inline void realTimesComplex (const Matrix& q, const ComplexVec& v, ComplexVec& out) noexcept
+{
+    constexpr int n = Matrix::RowsAtCompileTime;
+    Row<n> sr = {}, si = {};
+    const double* pq = q.data();
+    for (int j = 0; j < n; ++j)
     {
-        const double squared = squaredSize (z);
-        return std::isfinite (squared) && squared >= std::numeric_limits<double>::min()
-                 ? std::sqrt (squared) : std::abs (z);
-    }
-
-    // sum c_i v_i for a real c and a complex v, without the complex products a cast would make.
-    template <class RealVec, class ComplexVec>
-    inline std::complex<double> realDot (const RealVec& c, const ComplexVec& v) noexcept
-    {
-        double sr = 0.0, si = 0.0;
-        for (int i = 0; i < (int) RealVec::RowsAtCompileTime; ++i)
-        {
-            sr += c[i] * v[i].real();
-            si += c[i] * v[i].imag();
-        }
-        return { sr, si };
-    }
-
-    // out = q v for a real square q (column-major) and a complex v.
-    template <class Matrix, class ComplexVec>
-    inline void realTimesComplex (const Matrix& q, const ComplexVec& v, ComplexVec& out) noexcept
-    {
-        constexpr int n = Matrix::RowsAtCompileTime;
-        Row<n> sr = {}, si = {};
-        const double* pq = q.data();
-        for (int j = 0; j < n; ++j)
-        {
-            const double vr = v[j].real(), vi = v[j].imag();
-            for (int i = 0; i < n; ++i)
-            {
-                sr[i] += pq[j * n + i] * vr;
-                si[i] += pq[j * n + i] * vi;
-            }
-        }
+        const double vr = v[j].real(), vi = v[j].imag();
         for (int i = 0; i < n; ++i)
-            out[i] = typename ComplexVec::Scalar (sr[i], si[i]);
-    }
-
-    // Removes column k from row i of a complex system held as real and imaginary parts, given the
-    // reciprocal of pivot k.
-    template <int N>
-    void eliminateBelowPivot (Square<N>& re, Square<N>& im, Row<N>& br, Row<N>& bi, const Row<N>& invRe,
-                              const Row<N>& invIm, int k, int i) noexcept
-    {
-        const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
-        const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
-        for (int j = k + 1; j < N; ++j)
         {
-            re[i][j] -= fr * re[k][j] - fi * im[k][j];
-            im[i][j] -= fr * im[k][j] + fi * re[k][j];
+            sr[i] += pq[j * n + i] * vr;
+            si[i] += pq[j * n + i] * vi;
         }
-        br[i] -= fr * br[k] - fi * bi[k];
-        bi[i] -= fr * bi[k] + fi * br[k];
     }
+    for (int i = 0; i < n; ++i)
+        out[i] = typename ComplexVec::Scalar (sr[i], si[i]);
+}
 
-    // Back substitution of an upper-triangular complex system held as real and imaginary parts,
-    // with the reciprocals of its pivots.
-    template <int N, class CVec>
-    void backSubstitute (const Square<N>& re, const Square<N>& im, const Row<N>& br, const Row<N>& bi,
-                         const Row<N>& invRe, const Row<N>& invIm, CVec& result) noexcept
+// Removes column k from row i of a complex system held as real and imaginary parts, given the
+// reciprocal of pivot k.
+template <int N>
+void eliminateBelowPivot (Square<N>& re, Square<N>& im, Row<N>& br, Row<N>& bi, const Row<N>& invRe,
+                          const Row<N>& invIm, int k, int i) noexcept
+{
+    const double fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
+    const double fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
+    for (int j = k + 1; j < N; ++j)
     {
-        for (int i = N - 1; i >= 0; --i)
+        re[i][j] -= fr * re[k][j] - fi * im[k][j];
+        im[i][j] -= fr * im[k][j] + fi * re[k][j];
+    }
+    br[i] -= fr * br[k] - fi * bi[k];
+    bi[i] -= fr * bi[k] + fi * br[k];
+}
+
+// Back substitution of an upper-triangular complex system held as real and imaginary parts,
+// with the reciprocals of its pivots.
+template <int N, class CVec>
+void backSubstitute (const Square<N>& re, const Square<N>& im, const Row<N>& br, const Row<N>& bi,
+                     const Row<N>& invRe, const Row<N>& invIm, CVec& result) noexcept
+{
+    for (int i = N - 1; i >= 0; --i)
+    {
+        double sr = br[i], si = bi[i];
+        for (int j = i + 1; j < N; ++j)
         {
-            double sr = br[i], si = bi[i];
-            for (int j = i + 1; j < N; ++j)
-            {
-                sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
-                si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
-            }
-            result[i] = typename CVec::Scalar (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
+            sr -= re[i][j] * result[j].real() - im[i][j] * result[j].imag();
+            si -= re[i][j] * result[j].imag() + im[i][j] * result[j].real();
         }
+        result[i] = typename CVec::Scalar (sr * invRe[i] - si * invIm[i], sr * invIm[i] + si * invRe[i]);
     }
 }
+} // namespace
 
 template <int N, int G>
 StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
@@ -231,7 +232,7 @@ bool StateSpaceDesigner<N, G>::solveShifted (const Mat& a, Complex shift, const 
         bi[i] = 0.0;
     }
 
-    Row<N> invRe, invIm;   // reciprocals of the pivots
+    Row<N> invRe, invIm; // reciprocals of the pivots
     for (int k = 0; k < N; ++k)
     {
         int pivot = k;
@@ -333,7 +334,7 @@ bool StateSpaceDesigner<N, G>::analogueResponse (const Model& model, double hz, 
     CVec z;
     if (! solveShifted (a, Complex (0.0, twoPi * hz), b, z))
         return false;
-    response = c.template cast<Complex>().dot (z) + d;  // dot() conjugates its first argument; c is real
+    response = c.template cast<Complex>().dot (z) + d; // dot() conjugates its first argument; c is real
     return true;
 }
 
@@ -381,11 +382,11 @@ bool StateSpaceDesigner<N, G>::design (const Model& model, const double* extra, 
     else
         memo.forget();
     const bool ok = begin (model, extra, extraCount, warm)
-                 && computeResponses (G)
-                 && prepareFit()
-                 && runSolves (solvesRemaining)
-                 && runRefinement (iterationsRemaining)
-                 && finish (out);
+        && computeResponses (G)
+        && prepareFit()
+        && runSolves (solvesRemaining)
+        && runRefinement (iterationsRemaining)
+        && finish (out);
     if (remember)
         memo.recordResult (ok, out, previousTargets.data());
     return ok;

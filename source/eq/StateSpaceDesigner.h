@@ -38,22 +38,22 @@ namespace korvel
 
 struct DesignProfile
 {
-    double fmaxCap;          // grid top = min(0.49 fs, fmaxCap) ...
-    bool highRateGrid;       // ... extended to min(0.45 fs, 40000) with 8 more points at fs >= 80000
-    bool uniformWeights;     // w_k = 1/sqrt(N) instead of min(|Ha|/0.1, 1)/sqrt(N)
-    double magnitudeFloor;   // an analogue magnitude at or below this on the grid fails the design
-    double phaseFloor;       // a target phase is only updated where |F_k| exceeds this
-    bool commonScale;        // one scale 1/|C'| for every state instead of per-state max |v_k,i|
+    double fmaxCap;        // grid top = min(0.49 fs, fmaxCap) ...
+    bool highRateGrid;     // ... extended to min(0.45 fs, 40000) with 8 more points at fs >= 80000
+    bool uniformWeights;   // w_k = 1/sqrt(N) instead of min(|Ha|/0.1, 1)/sqrt(N)
+    double magnitudeFloor; // an analogue magnitude at or below this on the grid fails the design
+    double phaseFloor;     // a target phase is only updated where |F_k| exceeds this
+    bool commonScale;      // one scale 1/|C'| for every state instead of per-state max |v_k,i|
     int coldSolves, warmSolves;
-    int coldIterations, warmIterations;  // log-magnitude refinement (0: none)
+    int coldIterations, warmIterations; // log-magnitude refinement (0: none)
 };
 
 namespace DesignProfiles
 {
-    inline constexpr DesignProfile cutFilters { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
-    inline constexpr DesignProfile mids { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
-    inline constexpr DesignProfile shelves { 21500.0, false, true, 1e-12, 1e-12, true, 20, 3, 0, 0 };
-}
+inline constexpr DesignProfile cutFilters { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
+inline constexpr DesignProfile mids { 20500.0, true, false, 1e-15, 1e-300, false, 10, 3, 10, 2 };
+inline constexpr DesignProfile shelves { 21500.0, false, true, 1e-12, 1e-12, true, 20, 3, 0, 0 };
+} // namespace DesignProfiles
 
 template <int N, int MaxGrid>
 class StateSpaceDesigner
@@ -136,7 +136,7 @@ private:
     double fmax = 0.0;
     int baseCount = 0;
     IntArray<double, maxBaseGrid> baseFreqs {};
-    IntArray<Complex, maxBaseGrid> baseCircle {};   // e^(j 2 pi f / fs) of the base points
+    IntArray<Complex, maxBaseGrid> baseCircle {}; // e^(j 2 pi f / fs) of the base points
 
     // The design under way.
     bool warmRun = false;
@@ -146,29 +146,29 @@ private:
     int iterationsRemaining = 0;
     double lambda = 1e-3;
     IntArray<double, MaxGrid> freqs {};
-    Mat contA;                                   // energy-normalised continuous model
+    Mat contA; // energy-normalised continuous model
     Vec contB, contC;
     double contD = 0.0;
-    Mat digA;                                    // zero-order hold
+    Mat digA; // zero-order hold
     Vec digB;
     // Both models in Hessenberg form (A = Q H Q^T), so that each grid frequency costs a solve of
     // order n^2 instead of n^3: the input and output rows turned with them.
     Mat contH, contQ, digH, digQ;
     Vec contBh, contCh, digBh;
-    IntArray<double, MaxGrid> magnitude {};    // |Ha,k|
+    IntArray<double, MaxGrid> magnitude {}; // |Ha,k|
     IntArray<double, MaxGrid> weight {};
     // Target phases as unit phasors: the fit reads them as phasors and updates them from the
     // fitted response, so no angle is ever needed.
     IntArray<Complex, MaxGrid> target {};
-    IntArray<CVec, MaxGrid> stateResponse {};  // v_k
+    IntArray<CVec, MaxGrid> stateResponse {};    // v_k
     IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
-    IntArray<Complex, MaxGrid> fit {};         // F_k
+    IntArray<Complex, MaxGrid> fit {};           // F_k
     Vec scale;                                   // theta_i = c_i * scale_i
     FitMatrix fitMatrix;                         // replaced by its QR factorisation
     Unknowns fitTau;                             // the factorisation's reflector coefficients
     FitVector fitRhs;
-    Unknowns unknowns;                           // theta_1..theta_n, c_D
-    IntArray<double, (N + 1) * MaxGrid> jacobian {};  // of the refinement, column-major
+    Unknowns unknowns;                               // theta_1..theta_n, c_D
+    IntArray<double, (N + 1) * MaxGrid> jacobian {}; // of the refinement, column-major
 
     // The last successful design.
     int previousGridCount = -1;

@@ -33,7 +33,7 @@ inline double sanitise (float x) noexcept
 // few ulp, and it vectorises over a chunk.
 inline double hfReductionDb (double g, double gIdle) noexcept
 {
-    constexpr double dbPerNeper = 8.685889638065035;   // 20 / ln 10
+    constexpr double dbPerNeper = 8.685889638065035; // 20 / ln 10
     return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / gIdle, 1e-12)));
 }
 
@@ -331,7 +331,7 @@ void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
 KORVEL_VECTOR_CLONES
 void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
 {
-    const FetCoefficients c = co;   // a local copy, which the stores below cannot alias
+    const FetCoefficients c = co; // a local copy, which the stores below cannot alias
     auto& k = scratch;
     for (int i = 0; i < internalCount; ++i)
     {
@@ -391,7 +391,7 @@ KORVEL_VECTOR_CLONES
 void FetChannelModel::outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept
 {
     const int os = fir.factor();
-    const bool hfUsed = hfTarget > 0.0 || scratch.hfAmount[0] > 0.0;   // the amount only moves toward the target
+    const bool hfUsed = hfTarget > 0.0 || scratch.hfAmount[0] > 0.0; // the amount only moves toward the target
     if (hfUsed)
     {
         const double gIdle = co.gIdle;
@@ -422,7 +422,7 @@ void FetChannelModel::outputChunk (float* const* io, int channels, int count, do
         {
             grRing.push (scratch.grDb[n]);
             const double boostDb = fetHfMakeUpBoostDb (grRing.newest()[fir.halfLength()]);
-            constexpr double nepersPerDb = 0.11512925464970229;   // ln 10 / 20
+            constexpr double nepersPerDb = 0.11512925464970229; // ln 10 / 20
             const double gain = (fastmath::exp (boostDb * nepersPerDb) - 1.0) * amount;
             for (int c = 0; c < channels; ++c)
                 y[c] += gain * ch[(size_t) c].hfHp.process (hfHighPass, y[c]);

@@ -70,7 +70,7 @@ private:
         std::vector<double> in, key, out;
         BiquadState inHp, outHp, keyHp;
         FetOnePoleState hfHp;
-        FetKeyPath keyPath;  // one per channel, so single channels can be copied
+        FetKeyPath keyPath; // one per channel, so single channels can be copied
 
         void clear() noexcept;
         double stateSum() const noexcept;
@@ -85,19 +85,19 @@ private:
     // What the passes of one chunk hand to each other.
     struct ChunkScratch
     {
-        double x[maxChannels][maxInternal];    // upsampled main signal
-        double key[maxChannels][maxInternal];  // upsampled key signal
+        double x[maxChannels][maxInternal];   // upsampled main signal
+        double key[maxChannels][maxInternal]; // upsampled key signal
         double keyBlend[chunkLength];
-        double level[maxInternal];           // detector level
-        double preScale[maxInternal];        // pre-distortion factor at the CV of the sample
-        double gain[maxInternal];            // cell gain after the CV step
+        double level[maxInternal];    // detector level
+        double preScale[maxInternal]; // pre-distortion factor at the CV of the sample
+        double gain[maxInternal];     // cell gain after the CV step
         double harmonicScale[maxInternal];
         double clipAmount[maxInternal];
-        double w[maxInternal], hs[maxInternal], we[maxInternal], lo[maxInternal], hi[maxInternal];  // FetGainCell::Sample
-        double satLevel[maxInternal], satPower[maxInternal];  // pre-saturation u and u^m
+        double w[maxInternal], hs[maxInternal], we[maxInternal], lo[maxInternal], hi[maxInternal]; // FetGainCell::Sample
+        double satLevel[maxInternal], satPower[maxInternal];                                       // pre-saturation u and u^m
         double outputGain[chunkLength];
         double hfAmount[chunkLength];
-        double grDb[chunkLength];            // gain reduction for the HF make-up
+        double grDb[chunkLength]; // gain reduction for the HF make-up
         double decimated[maxChannels][chunkLength];
     };
 

@@ -12,7 +12,7 @@ class FetGainLaw;
 // Everything the per-sample model derives from the knobs and the ratio.
 struct FetCoefficients
 {
-    bool all = false;        // ALL ratio: its own constant set and program states
+    bool all = false; // ALL ratio: its own constant set and program states
     int ratio = 0;
 
     // Attack path and diode

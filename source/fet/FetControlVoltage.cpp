@@ -1,6 +1,6 @@
 #include "fet/FetControlVoltage.h"
-#include "fet/FetGainCell.h"
 #include "dsp/FastMath.h"
+#include "fet/FetGainCell.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +32,7 @@ inline double approach (double x, double target, double rise, double fall) noexc
 
 // Inlined so that it is compiled with the recursion's instruction set.
 [[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
-             double level) noexcept
+                                           double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
     const double g0 = law.gain (at);

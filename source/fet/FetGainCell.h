@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fet/FetCoefficients.h"
 #include "dsp/FastMath.h"
+#include "fet/FetCoefficients.h"
 
 #include <algorithm>
 #include <cmath>

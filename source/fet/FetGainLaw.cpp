@@ -53,7 +53,7 @@ double FetGainLaw::lnRho (const FetGainLawDesign& design, double v) noexcept
     const double h01 = -2.0 * t3 + 3.0 * t2;
     const double h11 = t3 - t2;
     return h00 * y[(size_t) j] + h10 * design.dv * m[(size_t) j] + h01 * y[(size_t) j + 1]
-         + h11 * design.dv * m[(size_t) j + 1];
+        + h11 * design.dv * m[(size_t) j + 1];
 }
 
 void FetGainLaw::build (const FetGainLawDesign& design)

@@ -10,11 +10,11 @@ namespace korvel
 // What one mode's gain-cell tables are built from.
 struct FetGainLawDesign
 {
-    double v0 = 0.0;                 // CV of the first ln ρ point
-    double dv = 0.02;                // CV spacing of the ln ρ points
+    double v0 = 0.0;  // CV of the first ln ρ point
+    double dv = 0.02; // CV spacing of the ln ρ points
     std::array<double, 13> lnRho {};
-    double referenceCv = 0.0;        // CV of unity gain
-    double idleCv = 0.0;             // resting CV of the mode
+    double referenceCv = 0.0; // CV of unity gain
+    double idleCv = 0.0;      // resting CV of the mode
     std::array<double, 6> hScaleDb {}, hScaleV {};
     std::array<double, 6> preFadeDb {}, preFadeV {};
 };
@@ -60,7 +60,6 @@ public:
 
     // Smooth ln ρ(v) through the (made monotone) grid points, linear outside it.
     static double lnRho (const FetGainLawDesign& design, double v) noexcept;
-
 
 private:
     static double lerp (const std::vector<float>& t, Point p) noexcept

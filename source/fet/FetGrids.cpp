@@ -13,6 +13,7 @@ namespace
 using Grid = std::array<std::array<float, fetReleasePoints>, fetAttackPoints>;
 
 // Level normaliser H per ratio; rows attack 0, 0.05, 0.1 ... 1, columns release 0, 0.1 ... 1.
+// clang-format off
 const std::array<Grid, fetRatioCount> headroomGrid {{
     // Ratio 4:1
     {{
@@ -90,8 +91,10 @@ const std::array<Grid, fetRatioCount> headroomGrid {{
         { 2.0453f, 2.0665f, 2.055f, 2.0175f, 1.9602f, 1.8904f, 1.815f, 1.7394f, 1.6689f, 1.6073f, 1.5585f },
     }},
 }};
+// clang-format on
 
 // ALL-mode detector gain before the division by H.
+// clang-format off
 const Grid allDetectorGrid {{
     { 1.00018f, 1.00111f, 1.00316f, 1.0031f, 1.00257f, 1.00099f, 0.9989f, 0.99701f, 0.99826f, 1.006f, 1.00619f },
     { 0.99621f, 0.99714f, 0.99875f, 0.99836f, 0.99713f, 0.99475f, 0.99149f, 0.98747f, 0.98385f, 0.98421f, 0.98436f },
@@ -106,6 +109,7 @@ const Grid allDetectorGrid {{
     { 1.00769f, 1.00758f, 1.00811f, 1.0083f, 1.00859f, 1.00852f, 1.00768f, 1.00429f, 0.99842f, 0.99462f, 0.99461f },
     { 1.01859f, 1.01844f, 1.01961f, 1.02116f, 1.02256f, 1.02418f, 1.02704f, 1.03099f, 1.0263f, 1.03306f, 1.03341f },
 }};
+// clang-format on
 
 double clamp01 (double v) noexcept { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
 
@@ -115,7 +119,7 @@ double bilinear (const Grid& g, const FetGridCell& c) noexcept
     const auto& r1 = g[(std::size_t) c.i + 1];
     const auto j = (std::size_t) c.j;
     return (1.0 - c.fa) * ((1.0 - c.fr) * r0[j] + c.fr * r0[j + 1])
-         + c.fa * ((1.0 - c.fr) * r1[j] + c.fr * r1[j + 1]);
+        + c.fa * ((1.0 - c.fr) * r1[j] + c.fr * r1[j + 1]);
 }
 
 } // namespace

@@ -15,10 +15,10 @@ extern const std::array<double, fetAttackPoints> fetAttackGrid;
 // Cell position of an (attack, release) pair; both knobs are clamped to 0..1.
 struct FetGridCell
 {
-    int i = 0;        // attack row, 0..10
-    double fa = 0.0;  // fraction towards row i + 1
-    int j = 0;        // release column, 0..9
-    double fr = 0.0;  // fraction towards column j + 1
+    int i = 0;       // attack row, 0..10
+    double fa = 0.0; // fraction towards row i + 1
+    int j = 0;       // release column, 0..9
+    double fr = 0.0; // fraction towards column j + 1
 };
 
 int fetAttackSegment (double attack, double& fraction) noexcept;

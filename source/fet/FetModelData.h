@@ -12,8 +12,8 @@ namespace korvel
 struct FetModelData
 {
     FetModelParams params;
-    std::array<FetGainLaw, 2> laws {};  // normal, ALL
-    std::array<double, 5> rails {};     // control-voltage rail per ratio
+    std::array<FetGainLaw, 2> laws {}; // normal, ALL
+    std::array<double, 5> rails {};    // control-voltage rail per ratio
 
     static const FetModelData& shared();
 

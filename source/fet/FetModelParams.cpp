@@ -232,11 +232,21 @@ double* FetModelParams::find (std::string_view name) noexcept
             return &(this->*s.field);
 
     const Family families[] = {
-        family ("lnRho", lnRho),       family ("lnRhoAll", lnRhoAll), family ("gapC", gapC),
-        family ("railDb", railDb),     family ("preFadeDb", preFadeDb), family ("preFadeV", preFadeV),
-        family ("preSatU", preSatU),   family ("preSatM", preSatM),   family ("clipT", clipT),
-        family ("clipN", clipN),       family ("kA", kA),             family ("kTz", kTz),
-        family ("kZ", kZ),             family ("a", a),               family ("b", b),
+        family ("lnRho", lnRho),
+        family ("lnRhoAll", lnRhoAll),
+        family ("gapC", gapC),
+        family ("railDb", railDb),
+        family ("preFadeDb", preFadeDb),
+        family ("preFadeV", preFadeV),
+        family ("preSatU", preSatU),
+        family ("preSatM", preSatM),
+        family ("clipT", clipT),
+        family ("clipN", clipN),
+        family ("kA", kA),
+        family ("kTz", kTz),
+        family ("kZ", kZ),
+        family ("a", a),
+        family ("b", b),
     };
 
     for (const auto& f : families)

@@ -110,7 +110,8 @@ struct FetModelParams
     std::array<double, 2> preSatU { 24, unset };
     std::array<double, 2> preSatM { 5, 5 };
 
-    struct DefaultsOnly {};
+    struct DefaultsOnly
+    {};
 
     // Defaults followed by the fitted override list.
     FetModelParams() noexcept;

@@ -161,8 +161,8 @@ void FetOversampler::design (double fs)
     for (int p = 0; p < os; ++p)
     {
         const int offset = (os - 1 - p);
-        const int first = offset == 0 ? 0 : os - offset;     // smallest tap index in this phase
-        const int baseShift = offset == 0 ? 0 : 1;            // phase reads from one base sample back
+        const int first = offset == 0 ? 0 : os - offset; // smallest tap index in this phase
+        const int baseShift = offset == 0 ? 0 : 1;       // phase reads from one base sample back
         double* dst = reversedPhases.data() + (size_t) (p * phaseStride);
         for (int kk = 0; kk + baseShift < phaseLen; ++kk)
         {

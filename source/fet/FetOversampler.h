@@ -70,10 +70,10 @@ private:
     int os = 4;
     int halfLen = 43;
     int phaseLen = 87;
-    int phaseStride = 88;          // phaseLen rounded up to whole vectors
-    int paddedLength = 348;        // the FIR length rounded up to whole vectors
-    std::vector<double> fir;       // 2·os·S + 1 taps, unity DC gain
-    std::vector<double> reversedFir; // the taps in reverse, after leading zeros up to paddedLength
+    int phaseStride = 88;               // phaseLen rounded up to whole vectors
+    int paddedLength = 348;             // the FIR length rounded up to whole vectors
+    std::vector<double> fir;            // 2·os·S + 1 taps, unity DC gain
+    std::vector<double> reversedFir;    // the taps in reverse, after leading zeros up to paddedLength
     std::vector<double> reversedPhases; // os phases × phaseStride, scaled by os, oldest tap first
 };
 

@@ -12,8 +12,8 @@ struct FetCoreSettings
     double output = 0.625916;
     double attack = 0.5;
     double release = 0.665955;
-    int32_t ratio = 0;       // 0..4: 4:1, 8:1, 12:1, 20:1, ALL
-    bool outputMode = true;  // always true in this product
+    int32_t ratio = 0;      // 0..4: 4:1, 8:1, 12:1, 20:1, ALL
+    bool outputMode = true; // always true in this product
 
     int32_t clampedRatio() const noexcept { return ratio < 0 ? 0 : (ratio > 4 ? 4 : ratio); }
 
@@ -29,13 +29,13 @@ struct FetCoreSettings
 struct FetKeySettings
 {
     bool link = true;
-    double mix = 1.0;        // 0..1
-    double scfHz = 0.0;      // sidechain high-pass, 0 = off
+    double mix = 1.0;   // 0..1
+    double scfHz = 0.0; // sidechain high-pass, 0 = off
     bool punch = false;
     bool externalKey = false;
     double keyGainDb = 0.0;
-    bool hf = false;         // HF make-up
-    int32_t hpSlope = 6;     // dB/oct: 6, 12, 24
+    bool hf = false;     // HF make-up
+    int32_t hpSlope = 6; // dB/oct: 6, 12, 24
     bool lsOn = false;
     bool blOn = false;
     bool hsOn = false;
@@ -48,7 +48,7 @@ struct FetKeySettings
     double blDb = 0.0;
     double hsDb = 0.0;
     double blQ = 1.0;
-    int32_t lpSlope = 12;    // dB/oct: 6, 12, 24
+    int32_t lpSlope = 12; // dB/oct: 6, 12, 24
 
     bool operator== (const FetKeySettings& o) const noexcept
     {

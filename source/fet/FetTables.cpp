@@ -5,6 +5,7 @@
 namespace korvel
 {
 
+// clang-format off
 const FetOutputStage fetOutputStageNormal {
     -0.035247630810368684, -0.21341643200117882, 0.027897943447625428,
     0.02010900207056, -0.002321529700897012, 0.004286253816028742,
@@ -14,7 +15,9 @@ const FetOutputStage fetOutputStageNormal {
     -0.04142712548631698,
     1.0,
 };
+// clang-format on
 
+// clang-format off
 const FetOutputStage fetOutputStageAll {
     -0.09069468932805873, -0.37367950316662085, 0.23790006248302897,
     -0.12185320684044047, 0.014429319052592213, -0.0037680211542084657,
@@ -24,6 +27,7 @@ const FetOutputStage fetOutputStageAll {
     -0.06967412105897017,
     0.6634608848370118,
 };
+// clang-format on
 
 namespace
 {

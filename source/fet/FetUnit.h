@@ -49,7 +49,7 @@ private:
     bool running = false;
     bool lastBlockMono = false;
 
-    double link = 1.0;        // 1 = linked
+    double link = 1.0; // 1 = linked
     double linkTarget = 1.0;
     int linkHold = 0;
     double linkStep = 1.0 / 2400.0;

@@ -48,15 +48,17 @@ public:
 private:
     void smoothingStep() noexcept;
 
+    // clang-format off
     enum Band { lowShelf = 0, bell = 1, highShelf = 2, lowPass = 3, bandCount = 4 };
+    // clang-format on
 
     struct BandState
     {
         double amount = 0.0;
         double target = 0.0;
-        double log2Hz = 0.0;     // smoothed
-        double gainDb = 0.0;     // smoothed
-        double lnQ = 0.0;        // smoothed (bell)
+        double log2Hz = 0.0; // smoothed
+        double gainDb = 0.0; // smoothed
+        double lnQ = 0.0;    // smoothed (bell)
         double log2HzTarget = 0.0;
         double gainDbTarget = 0.0;
         double lnQTarget = 0.0;

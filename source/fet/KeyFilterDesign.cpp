@@ -10,7 +10,6 @@ namespace korvel
 namespace
 {
 
-
 double designHz (double f, double fs) noexcept
 {
     f = f > 5.0 ? f : 5.0;

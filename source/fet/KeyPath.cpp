@@ -9,7 +9,6 @@ namespace korvel
 namespace
 {
 
-
 // (zero, pole) pairs of the tilt sections, Hz, and the trim that centres it.
 constexpr double punchZeroHz[3] { 35.2, 268.8, 1207.7 };
 constexpr double punchPoleHz[3] { 98.9, 464.0, 3413.3 };

@@ -13,7 +13,9 @@ namespace korvel
 class SlopeFilter
 {
 public:
+    // clang-format off
     enum class Mode { lowPass, highPass };
+    // clang-format on
     static constexpr int maxChannels = 2;
 
     explicit SlopeFilter (Mode mode = Mode::highPass) noexcept;

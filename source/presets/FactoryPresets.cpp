@@ -6,6 +6,7 @@ namespace
 {
 std::vector<FactoryPreset> buildFactoryPresets()
 {
+    // clang-format off
     return {
         { "", "Default", {} },
         { "Drums", "Kick Weight 60",
@@ -146,6 +147,7 @@ std::vector<FactoryPreset> buildFactoryPresets()
             { "x_fet_ratio", 4.0f }, { "x_fet_attack", 0.95f }, { "x_fet_release", 0.7f },
             { "x_fet_key_lp", 1.0f }, { "x_fet_key_lp_hz", 150.0f }, { "x_fet_key_lp_slope", 2.0f } } },
     };
+    // clang-format on
 }
 } // namespace
 

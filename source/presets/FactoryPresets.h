@@ -17,7 +17,7 @@ struct PresetValue
 // A sparse preset: it names only what differs from the defaults.
 struct FactoryPreset
 {
-    std::string category;  // empty for the first entry
+    std::string category; // empty for the first entry
     std::string name;
     std::vector<PresetValue> values;
 };

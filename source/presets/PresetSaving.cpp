@@ -20,7 +20,7 @@ bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen)
 void launchSavePresetDialog (std::unique_ptr<juce::FileChooser>& chooser, const juce::File& folder,
                              std::function<void (const juce::File&)> onChosen)
 {
-    folder.createDirectory();  // a failure shows up as a failed save
+    folder.createDirectory(); // a failure shows up as a failed save
     chooser = std::make_unique<juce::FileChooser> ("Save preset", folder.getChildFile ("My Preset.xml"), "*.xml");
     const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles;
     chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& dialog) {

@@ -16,7 +16,10 @@ namespace
 template <class T>
 void escape (T* p)
 {
-    asm volatile ("" : : "g"(p) : "memory");
+    asm volatile(""
+                 :
+                 : "g"(p)
+                 : "memory");
 }
 } // namespace
 

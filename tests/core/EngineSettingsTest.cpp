@@ -34,7 +34,7 @@ TEST_F (SyncFixture, ShelfKnobsAreGatedByTheirSwitches)
     v[cp::lfAtten] = 10.0f;
     v[cp::hfBoost] = 2.5f;
     v[cp::hfBw] = 7.0f;
-    v[cp::hfAtten] = 20.0f;  // beyond range: clamped
+    v[cp::hfAtten] = 20.0f; // beyond range: clamped
     v[cp::inShelf] = 0.0f;
     sync();
     const auto& p = out.channels[0];
@@ -43,7 +43,7 @@ TEST_F (SyncFixture, ShelfKnobsAreGatedByTheirSwitches)
     EXPECT_DOUBLE_EQ (p.hfBoost, 0.25);
     EXPECT_DOUBLE_EQ (p.hfBandwidth, 0.7);
     EXPECT_DOUBLE_EQ (p.hfAtten, 1.0);
-    EXPECT_TRUE (p.shelvesOn);  // "in_high" still on
+    EXPECT_TRUE (p.shelvesOn); // "in_high" still on
 
     v[cp::inHigh] = 0.0f;
     sync();
@@ -93,7 +93,11 @@ TEST_F (SyncFixture, KeySettingsMapping)
 
 TEST_F (SyncFixture, SoloChoiceMapsToStagesAndFiltersSoloForcesDelta)
 {
-    struct Case { float solo; int section; };
+    struct Case
+    {
+        float solo;
+        int section;
+    };
     for (auto c : { Case { 0, -1 }, Case { 1, 0 }, Case { 2, 1 }, Case { 3, -1 }, Case { 4, 3 }, Case { 5, -1 }, Case { 6, -1 }, Case { 9, -1 } })
     {
         raw.engine[ep::solo] = c.solo;

@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "TestStages.h"
+#include "dsp/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,10 @@ constexpr double fs = 48000.0;
 struct Stereo
 {
     std::vector<float> l, r;
-    explicit Stereo (int n, float lv = 0.0f, float rv = 0.0f) : l ((size_t) n, lv), r ((size_t) n, rv) {}
+    explicit Stereo (int n, float lv = 0.0f, float rv = 0.0f)
+        : l ((size_t) n, lv)
+        , r ((size_t) n, rv)
+    {}
 };
 
 template <class Engine>
@@ -63,7 +66,7 @@ TEST (EngineRouting, StereoUsesFirstSetForBothChannelsDualUsesEach)
     {
         MarkEngine e;
         e.settings.mode = mode;
-        e.settings.channels[1].midsOn = false;  // R/S set: mid section off
+        e.settings.channels[1].midsOn = false; // R/S set: mid section off
         e.settings.channels[1].filterOn = false;
         e.prepare (fs, 2);
         const auto out = run (e, Stereo (32));
@@ -77,7 +80,7 @@ TEST (EngineRouting, MidSideEncodesProcessesAndDecodes)
     GainEngine e;
     allStagesOff (e.settings);
     e.settings.mode = 2;
-    e.settings.channels[1].filterOn = true;  // double the side only
+    e.settings.channels[1].filterOn = true; // double the side only
     e.prepare (fs, 2);
     const int lat = e.getLatency();
     ASSERT_EQ (lat, 7);
@@ -111,7 +114,7 @@ TEST (EngineStages, SectionSwitchCrossfadesOver50ms)
 
     e.settings.channels[0].filterOn = false;
     out = run (e, Stereo (3000, 1.0f, 1.0f));
-    const size_t lat = 7;  // the delay stage after the filter slot
+    const size_t lat = 7; // the delay stage after the filter slot
     EXPECT_FLOAT_EQ (out.l[lat - 1], 2.0f);
     EXPECT_NEAR (out.l[lat], 2.0f - 1.0f / 2400.0f, 1e-5);
     EXPECT_NEAR (out.l[lat + 1199], 1.5f, 1e-4);
@@ -129,7 +132,7 @@ TEST (EngineStages, FetSwitchedOnFromRestPassesDryDuringWarmUp)
     run (e, Stereo (100));
     e.settings.channels[0].fetOn = true;
     const auto out = run (e, Stereo (4000));
-    const int warm = 1440;  // 30 ms
+    const int warm = 1440; // 30 ms
     EXPECT_EQ (out.l[warm - 1], 123.0f);
     EXPECT_GT (out.l[warm], 123.0f);
     EXPECT_LT (out.l[warm + 1000], 1234.0f);
@@ -158,7 +161,7 @@ TEST (EngineRouting, ModeChangeFadesOutHoldsSilenceAndFadesIn)
         else if (firstAfter < 0)
             firstAfter = i;
     }
-    EXPECT_NEAR (silent, 1440 + 512 - 480, 2);  // held until the sub-block edge, then 30 ms
+    EXPECT_NEAR (silent, 1440 + 512 - 480, 2); // held until the sub-block edge, then 30 ms
     ASSERT_GT (firstAfter, 0);
     EXPECT_NEAR (out.l[(size_t) firstAfter + 239], 0.5f, 0.01f);
     EXPECT_NEAR (out.l[(size_t) firstAfter + 479], 1.0f, 1e-5);
@@ -169,7 +172,7 @@ TEST (EngineOutput, DeltaIsProcessedMinusAlignedInput)
 {
     GainEngine e;
     allStagesOff (e.settings);
-    e.settings.channels[0].filterOn = true;  // x2
+    e.settings.channels[0].filterOn = true; // x2
     e.settings.delta = true;
     e.prepare (fs, 2);
     const auto in = sine (2000);
@@ -203,7 +206,7 @@ TEST (EngineOutput, OutputGainGlidesWithoutTransitionFade)
     const auto out = run (e, Stereo (3072, 1.0f, 1.0f));
     const float target = (float) std::pow (10.0, 6.0 / 20.0);
     for (int i = 1; i < 3072; ++i)
-        ASSERT_GE (out.l[(size_t) i], out.l[(size_t) i - 1]) << i;  // monotonic: no dip
+        ASSERT_GE (out.l[(size_t) i], out.l[(size_t) i - 1]) << i; // monotonic: no dip
     EXPECT_LT (out.l[2398], target);
     EXPECT_FLOAT_EQ (out.l[2399], target);
     EXPECT_NEAR (out.l[1199], (1.0f + target) * 0.5f, 1e-3);
@@ -218,7 +221,7 @@ TEST (EngineOutput, OutputGainWaitsForPendingDeltaSwitch)
     e.settings.delta = true;
     e.settings.outputDb = 6.0;
     const auto out = run (e, Stereo (256, 1.0f, 1.0f));
-    EXPECT_LE (out.l[200], 1.0f);  // fading out at unity gain, not gliding up
+    EXPECT_LE (out.l[200], 1.0f); // fading out at unity gain, not gliding up
 }
 
 TEST (EngineOutput, BypassOutputsInputDelayedByLatency)

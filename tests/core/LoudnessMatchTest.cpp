@@ -1,7 +1,7 @@
-#include "dsp/MathConstants.h"
+#include "core/engine/LoudnessMatch.h"
 #include "TestStages.h"
 #include "core/engine/KWeighting.h"
-#include "core/engine/LoudnessMatch.h"
+#include "dsp/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -75,20 +75,20 @@ TEST (LoudnessMatch, SilenceNeverValidates)
     e.prepare (48000.0, 2);
     int phase = 0;
     runSine (e, 48000 * 3, 0.0f, phase);
-    runSine (e, 48000, 1e-4f, phase);  // below the gate
+    runSine (e, 48000, 1e-4f, phase); // below the gate
     EXPECT_FALSE (e.getLoudnessMatch().hasLearnedValue());
 }
 
 TEST (LoudnessMatch, LearnsTheLevelDifferenceAndBypassPlaysIt)
 {
-    GainEngine e;  // the filter slot doubles the signal: +6.02 dB
+    GainEngine e; // the filter slot doubles the signal: +6.02 dB
     for (auto& c : e.settings.channels)
         c.shelvesOn = false;
     e.settings.match = true;
     e.prepare (48000.0, 2);
     int phase = 0;
     runSine (e, 4800 * 9, 0.25f, phase);
-    EXPECT_FALSE (e.getLoudnessMatch().hasLearnedValue());  // 5 held-off blocks, 4 learned
+    EXPECT_FALSE (e.getLoudnessMatch().hasLearnedValue()); // 5 held-off blocks, 4 learned
     runSine (e, 4800 * 2, 0.25f, phase);
     ASSERT_TRUE (e.getLoudnessMatch().hasLearnedValue());
     EXPECT_NEAR (e.getLoudnessMatch().matchDb(), 20.0 * std::log10 (2.0), 0.05);

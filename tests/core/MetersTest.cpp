@@ -50,7 +50,7 @@ TEST (AnalyzerRing, FillsToCapacityMinusOneAndDropsTheRest)
     std::vector<float> out (100);
     ASSERT_EQ (ring->read (out.data(), 100), 100);
     EXPECT_EQ (out[0], 0.0f);
-    EXPECT_EQ (out[99], 99.0f);  // oldest samples kept, newest dropped
+    EXPECT_EQ (out[99], 99.0f); // oldest samples kept, newest dropped
     EXPECT_EQ (ring->write (512, [] (int32_t) { return 1.0f; }), 100);
 }
 
@@ -78,13 +78,13 @@ TEST (ProcessorMeters, AnalyzerAveragesCaptureOrOutput)
     const float* cap[2] { capL.data(), capR.data() };
     float got[8];
 
-    meters->feedAnalyzer (out, cap, true, true, 2, 8);   // Stereo: both channels' key input
+    meters->feedAnalyzer (out, cap, true, true, 2, 8); // Stereo: both channels' key input
     meters->analyzerRing.read (got, 8);
     EXPECT_EQ (got[0], 15.0f);
-    meters->feedAnalyzer (out, cap, true, false, 2, 8);  // Dual or M/S: the chosen set alone
+    meters->feedAnalyzer (out, cap, true, false, 2, 8); // Dual or M/S: the chosen set alone
     meters->analyzerRing.read (got, 8);
     EXPECT_EQ (got[0], 20.0f);
-    meters->feedAnalyzer (out, cap, false, true, 2, 8);  // output
+    meters->feedAnalyzer (out, cap, false, true, 2, 8); // output
     meters->analyzerRing.read (got, 8);
     EXPECT_EQ (got[0], 2.0f);
 }

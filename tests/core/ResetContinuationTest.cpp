@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "core/engine/ResetContinuation.h"
+#include "dsp/MathConstants.h"
 
 #include "AllocationCounter.h"
 
@@ -31,7 +31,9 @@ struct DelayEngine
     std::vector<float> seen;
     int calls = 0, lastChannels = 0, lastSamples = 0;
 
-    explicit DelayEngine (int l) : latency (l), seen (8192, 0.0f)
+    explicit DelayEngine (int l)
+        : latency (l)
+        , seen (8192, 0.0f)
     {
         for (auto& r : ring)
             r.assign ((size_t) std::max (l, 1), 0.0f);
@@ -62,9 +64,17 @@ struct DelayEngine
 struct Block
 {
     std::vector<float> l, r;
-    explicit Block (int n) : l ((size_t) n), r ((size_t) n) {}
+    explicit Block (int n)
+        : l ((size_t) n)
+        , r ((size_t) n)
+    {}
     float* ptr[2] { nullptr, nullptr };
-    float* const* channels() { ptr[0] = l.data(); ptr[1] = r.data(); return ptr; }
+    float* const* channels()
+    {
+        ptr[0] = l.data();
+        ptr[1] = r.data();
+        return ptr;
+    }
 };
 
 Block sineBlock (int n, int offset = 0)
@@ -176,7 +186,11 @@ TEST (ResetContinuation, CrossfadeRisesFromTailToEngineOutputAcrossBlocks)
 TEST (ResetContinuation, PreRollLengthFollowsBlockLength)
 {
     constexpr int latency = 37;
-    struct Case { int n; int lead; };
+    struct Case
+    {
+        int n;
+        int lead;
+    };
     for (const Case c : { Case { 16, 128 }, Case { 64, 128 }, Case { 65, 130 }, Case { 256, 512 }, Case { 600, 1024 }, Case { 4096, 1024 } })
     {
         ResetContinuation rc;
@@ -217,7 +231,15 @@ TEST (ResetContinuation, NoPreRollWhenItCannotPredict)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
-    struct Case { const char* name; int latency; int n; int channels; float poison; bool silent; };
+    struct Case
+    {
+        const char* name;
+        int latency;
+        int n;
+        int channels;
+        float poison;
+        bool silent;
+    };
     for (const Case c : { Case { "no latency", 0, 256, 2, 0.0f, false },
                           Case { "short block", 100, 15, 2, 0.0f, false },
                           Case { "no channels", 100, 256, 0, 0.0f, false },
@@ -321,7 +343,7 @@ TEST (ResetContinuation, CopyCarriesARunningCrossfade)
 
     ResetContinuation copy;
     copy = rc;
-    rc.configure (latency);  // clears the original's buffers
+    rc.configure (latency); // clears the original's buffers
 
     Block out (n), expected (n);
     std::fill (out.l.begin(), out.l.end(), 0.5f);

@@ -65,7 +65,7 @@ TEST (ResponseCurve, PointsSpanTwentyHertzToTwentyKilohertz)
 {
     EXPECT_DOUBLE_EQ (curvePointFrequency (0), 20.0);
     EXPECT_NEAR (curvePointFrequency (curvePointCount - 1), 20000.0, 1e-9);
-    EXPECT_NEAR (curvePointFrequency (107), 20.0 * 10.0, 1e-9);  // one decade per 107 points
+    EXPECT_NEAR (curvePointFrequency (107), 20.0 * 10.0, 1e-9); // one decade per 107 points
 }
 
 // With no stage included the impulse passes untouched, whatever the settings say.
@@ -76,6 +76,7 @@ TEST (ResponseCurve, NoIncludedStageGivesZeroDecibelsAtBothSets)
         const char* name;
         std::function<void (CurveRequest&)> change;
     };
+    // clang-format off
     const Case cases[] = {
         { "bypass", [] (CurveRequest& r) { r.bypassed = true; } },
         { "bypass beats a solo", [] (CurveRequest& r) { r.bypassed = true; r.soloActive = true; r.soloFlags[1] = true; } },
@@ -85,6 +86,7 @@ TEST (ResponseCurve, NoIncludedStageGivesZeroDecibelsAtBothSets)
                   p.filterOn = p.shelvesOn = p.midsOn = false;
           } },
     };
+    // clang-format on
 
     for (const auto& c : cases)
     {
@@ -203,8 +205,7 @@ TEST (ResponseCurve, TransformLengthFollowsTheRate)
     {
         double fs;
         int n;
-    } cases[] = { { 44100.0, 16384 }, { 48000.0, 16384 }, { 50000.0, 16384 }, { 88200.0, 32768 },
-                  { 96000.0, 32768 }, { 100000.0, 32768 }, { 176400.0, 65536 }, { 192000.0, 65536 } };
+    } cases[] = { { 44100.0, 16384 }, { 48000.0, 16384 }, { 50000.0, 16384 }, { 88200.0, 32768 }, { 96000.0, 32768 }, { 100000.0, 32768 }, { 176400.0, 65536 }, { 192000.0, 65536 } };
 
     ResponseCurveComputer computer;
     for (const auto& c : cases)

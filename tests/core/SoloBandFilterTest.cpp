@@ -1,5 +1,5 @@
-#include "TestSignals.h"
 #include "core/engine/SoloBandFilter.h"
+#include "TestSignals.h"
 
 #include "AllocationCounter.h"
 
@@ -59,7 +59,16 @@ struct Runner
 
 TEST (SoloBand, BandOfEachSoloChoice)
 {
-    struct Case { const char* name; float solo; float mode; int channel; void (*setUp) (Sets&); bool ok; double hp, lp; };
+    struct Case
+    {
+        const char* name;
+        float solo;
+        float mode;
+        int channel;
+        void (*setUp) (Sets&);
+        bool ok;
+        double hp, lp;
+    };
     const Case cases[] {
         { "low 60 Hz", 5, stereoMode, 0, [] (Sets& s) { s[0].lfFreqIndex = 2; }, true, 0, 120 },
         { "high 8k, atten 5k", 6, stereoMode, 0, [] (Sets& s) { s[0].hfFreqIndex = 3; s[0].hfAttenFreqIndex = 0; }, true, 2500, 0 },
@@ -96,8 +105,14 @@ TEST (SoloBand, BandOfEachSoloChoice)
 TEST (SoloBandFilter, BandShapesAre24DbPerOctaveButterworth)
 {
     constexpr double fs = 48000.0;
-    constexpr int settle = 14400, window = 9600;  // whole periods of every probe below
-    struct Case { const char* name; float solo; void (*setUp) (Sets&); double hz, expectedDb, toleranceDb; };
+    constexpr int settle = 14400, window = 9600; // whole periods of every probe below
+    struct Case
+    {
+        const char* name;
+        float solo;
+        void (*setUp) (Sets&);
+        double hz, expectedDb, toleranceDb;
+    };
     const Case cases[] {
         { "low pass corner", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 120, -6.02, 0.05 },
         { "low pass octave", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 240, -24.6, 0.3 },
@@ -128,7 +143,7 @@ TEST (SoloBandFilter, EngagesWithA20MsSmoothstepFade)
         const int fade = (int) std::lround (0.02 * fs);
         Runner r (fs);
         r.solo = 5;
-        r.sets[0].lfFreqIndex = 2;  // low pass at 120 Hz removes the probe
+        r.sets[0].lfFreqIndex = 2; // low pass at 120 Hz removes the probe
         const auto in = sine (fade + 400, 12000.0, fs);
         const auto out = r.run (in);
 
@@ -149,12 +164,17 @@ TEST (SoloBandFilter, FadesOutOver20MsThenPassesTheInputUntouched)
 {
     constexpr double fs = 48000.0;
     constexpr int fade = 960, engaged = 4800;
-    struct Case { const char* name; float soloAfter; bool bypassAfter; };
+    struct Case
+    {
+        const char* name;
+        float soloAfter;
+        bool bypassAfter;
+    };
     for (const Case c : { Case { "solo mids to off", 0.0f, false }, Case { "host bypass", 3.0f, true } })
     {
         Runner r (fs);
         r.solo = 3;
-        r.sets[0].dipAmount = 0.5;  // band 350 Hz to 1.4 kHz removes the probe
+        r.sets[0].dipAmount = 0.5; // band 350 Hz to 1.4 kHz removes the probe
         const auto in = sine (engaged + fade + 480, 12000.0, fs);
         auto left = in, right = in;
         r.run (left, right, 0, engaged);
@@ -191,13 +211,17 @@ protected:
     {
         r.solo = 6;
         r.sets[0].hfAttenFreqIndex = 2;
-        setHighShelf (0);  // 1.5 kHz
+        setHighShelf (0); // 1.5 kHz
         advanceTo (settled);
         ASSERT_NEAR (level(), gainAt1500, 0.005);
     }
 
     void setHighShelf (int index) { r.sets[0].hfFreqIndex = index; }
-    void advanceTo (int sample) { r.run (left, right, t, sample); t = sample; }
+    void advanceTo (int sample)
+    {
+        r.run (left, right, t, sample);
+        t = sample;
+    }
     double level() const { return amplitudeAt (left, t - 2 * period, 2 * period, probe, fs); }
 
     double largestStep() const
@@ -212,7 +236,7 @@ protected:
 TEST_F (SoloBandRetune, NewBandCrossfadesOver20Ms)
 {
     const int t0 = t;
-    setHighShelf (2);  // 2.5 kHz
+    setHighShelf (2); // 2.5 kHz
     advanceTo (t0 + crossfade / 2);
     EXPECT_GT (level(), gainAt2500 + 0.1);
     EXPECT_LT (level(), gainAt1500 - 0.1);
@@ -230,15 +254,15 @@ TEST_F (SoloBandRetune, NewBandCrossfadesOver20Ms)
 TEST_F (SoloBandRetune, SecondChangeWaitsForTheRunningCrossfade)
 {
     const int t0 = t;
-    setHighShelf (2);  // 2.5 kHz
+    setHighShelf (2); // 2.5 kHz
     advanceTo (t0 + 4 * period);
-    setHighShelf (3);  // 4 kHz, while the first crossfade runs
+    setHighShelf (3); // 4 kHz, while the first crossfade runs
     advanceTo (t0 + crossfade - 2 * period);
     EXPECT_EQ (r.filter.activeHpHz (0), 2500.0);
 
     advanceTo (t0 + crossfade + 2 * period);
     EXPECT_EQ (r.filter.activeHpHz (0), 4000.0);
-    EXPECT_NEAR (level(), gainAt2500, 0.01);  // the second crossfade has only just begun
+    EXPECT_NEAR (level(), gainAt2500, 0.01); // the second crossfade has only just begun
 
     advanceTo (t0 + 2 * crossfade + 5 * period);
     EXPECT_NEAR (level(), gainAt4000, 0.003);
@@ -264,11 +288,11 @@ TEST (SoloBandFilter, EdgesAreLimitedToTheUsableRange)
     Runner r (fs);
     r.solo = 3;
     r.sets[0].hmPeak = 0.5;
-    r.sets[0].hmFreqIndex = 4;  // band 2.5 kHz to 10 kHz, above 0.45·fs
+    r.sets[0].hmFreqIndex = 4; // band 2.5 kHz to 10 kHz, above 0.45·fs
     const auto out = r.run (sine (3200, 7200.0, fs));
     EXPECT_DOUBLE_EQ (r.filter.activeHpHz (0), 2500.0);
     EXPECT_DOUBLE_EQ (r.filter.activeLpHz (0), 7200.0);
-    EXPECT_NEAR (amplitudeAt (out, 1600, 1600, 7200.0, fs), 0.5, 0.01);  // the low-pass corner
+    EXPECT_NEAR (amplitudeAt (out, 1600, 1600, 7200.0, fs), 0.5, 0.01); // the low-pass corner
 }
 
 TEST (SoloBandFilter, EachChannelFollowsItsOwnSetInDualMode)
@@ -309,7 +333,7 @@ TEST (SoloBandFilter, NonFiniteSamplesAreSilencedAndDoNotPoisonTheFilter)
     const auto out = r.run (in);
     for (float v : out)
         ASSERT_TRUE (std::isfinite (v));
-    EXPECT_NEAR (amplitudeAt (out, 2400, 2400, 100.0, fs), 0.93, 0.03);  // 200 Hz low pass at 100 Hz: -0.5 dB
+    EXPECT_NEAR (amplitudeAt (out, 2400, 2400, 100.0, fs), 0.93, 0.03); // 200 Hz low pass at 100 Hz: -0.5 dB
 }
 
 TEST (SoloBandFilter, ResetStartsTheEngageFadeAgain)

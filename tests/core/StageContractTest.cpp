@@ -128,10 +128,10 @@ TYPED_TEST (StageContract, CopyMidGlideContinuesIdentically)
     auto first = program (2048);
     run (this->stage, ChannelParams {}, first);
     auto glideStart = program (700, 2048);
-    run (this->stage, movingSettings (5), glideStart);  // leaves the glides under way
+    run (this->stage, movingSettings (5), glideStart); // leaves the glides under way
 
     TypeParam copy;
-    copy.prepare (96000.0);  // a different state throughout, overwritten by the copy
+    copy.prepare (96000.0); // a different state throughout, overwritten by the copy
     copy = this->stage;
     auto a = program (4800, 2748);
     auto b = a;

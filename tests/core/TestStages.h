@@ -13,11 +13,16 @@ struct MarkStage
     int resets = 0;
     void prepare (double) {}
     void reset() { ++resets; }
-    void process (float* x, int n) { for (int i = 0; i < n; ++i) x[i] = x[i] * 10.0f + (float) Digit; }
+    void process (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] = x[i] * 10.0f + (float) Digit;
+    }
 };
 
 template <int Digit>
-void applyStageSettings (MarkStage<Digit>&, const ChannelParams&) {}
+void applyStageSettings (MarkStage<Digit>&, const ChannelParams&)
+{}
 
 // A pure delay with a latency report, for dry-path alignment.
 struct DelayStage
@@ -60,7 +65,11 @@ struct DoubleStage
 {
     void prepare (double) {}
     void reset() {}
-    void process (float* x, int n) { for (int i = 0; i < n; ++i) x[i] *= 2.0f; }
+    void process (float* x, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            x[i] *= 2.0f;
+    }
 };
 inline void applyStageSettings (DoubleStage&, const ChannelParams&) {}
 

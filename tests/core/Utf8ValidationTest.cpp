@@ -20,6 +20,7 @@ bool check (const std::string& bytes) { return isValidUtf8 (bytes.data(), bytes.
 
 TEST (Utf8Validation, AcceptsWellFormedTextAndRejectsEveryIllFormedSequence)
 {
+    // clang-format off
     const Case cases[] {
         { "empty", "", true },
         { "ASCII with NUL and DEL", std::string ("a\0\x7f", 3), true },
@@ -47,6 +48,7 @@ TEST (Utf8Validation, AcceptsWellFormedTextAndRejectsEveryIllFormedSequence)
         { "five-byte lead", "\xf8\x88\x80\x80\x80", false },
         { "FE and FF", "\xfe\xff", false },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ (check (c.bytes), c.valid) << c.name;
 }

@@ -30,7 +30,7 @@ int nearestPoint (double hz)
 struct AnalyzerFixture : EditorFixture
 {
     AnalyzerView analyzer;
-    long long sampleIndex = 0;   // running time of the generated signal
+    long long sampleIndex = 0; // running time of the generated signal
     juce::Random random { 1234 };
 
     AnalyzerRing& ring() { return processor->getMeters().analyzerRing; }
@@ -95,9 +95,15 @@ using Analyzer = AnalyzerFixture;
 
 TEST_F (Analyzer, TransformSizeFollowsTheSampleRateAndARateChangeStartsAfresh)
 {
-    struct Case { double rate; int size; };
+    struct Case
+    {
+        double rate;
+        int size;
+    };
+    // clang-format off
     const Case cases[] { { 44100.0, 8192 }, { 50000.0, 8192 }, { 96000.0, 16384 }, { 100000.0, 16384 },
                          { 176400.0, 32768 }, { 192000.0, 32768 } };
+    // clang-format on
     for (const auto& c : cases)
     {
         processor->prepareToPlay (c.rate, 512);
@@ -114,9 +120,16 @@ TEST_F (Analyzer, TransformSizeFollowsTheSampleRateAndARateChangeStartsAfresh)
 
 TEST_F (Analyzer, SineOnABinReadsItsLevelAtItsDisplayPoint)
 {
-    struct Case { double rate; float amplitude; float db; };
+    struct Case
+    {
+        double rate;
+        float amplitude;
+        float db;
+    };
+    // clang-format off
     const Case cases[] { { 44100.0, 1.0f, 0.0f }, { 96000.0, 1.0f, 0.0f }, { 192000.0, 0.1f, -20.0f },
                          { 48000.0, 0.5f, -6.0206f } };
+    // clang-format on
     for (const auto& c : cases)
     {
         processor->prepareToPlay (c.rate, 512);
@@ -158,10 +171,14 @@ TEST_F (Analyzer, LowestPointsAreInterpolatedBetweenBins)
 TEST_F (Analyzer, EveryWaitingSampleIsReadAndOnlyTheNewestAreAnalysed)
 {
     const int n = AnalyzerView::fftSizeFor (rate());
-    const int waiting = AnalyzerRing::capacity - 1;   // a full ring
+    const int waiting = AnalyzerRing::capacity - 1; // a full ring
     const double hz = binCentred (1000.0);
 
-    struct Case { bool loudLast; float expectedPeak; };
+    struct Case
+    {
+        bool loudLast;
+        float expectedPeak;
+    };
     for (const auto& c : { Case { false, -96.0f }, Case { true, 0.0f } })
     {
         const auto loud = sine (hz, 1.0f);
@@ -213,7 +230,7 @@ TEST_F (Analyzer, WithoutNewSamplesTheDisplayHoldsThenFallsToTheFloor)
     EXPECT_NEAR (analyzer.displayed()[point], 0.0f, 0.05f);
 
     feed (100, sine (hz, 1.0f));
-    EXPECT_TRUE (analyzer.update (*processor, 0.1));   // 0.2 s: past the hold
+    EXPECT_TRUE (analyzer.update (*processor, 0.1)); // 0.2 s: past the hold
     EXPECT_EQ (analyzer.target()[point], -96.0f);
     EXPECT_NEAR (analyzer.displayed()[point], -96.0f * (1.0f - std::exp (-0.4f)), 0.1f);
 
@@ -226,8 +243,8 @@ TEST_F (Analyzer, WithoutNewSamplesTheDisplayHoldsThenFallsToTheFloor)
 
 TEST_F (Analyzer, ReportsAChangeOnlyWhileAPointMoves)
 {
-    EXPECT_TRUE (analyzer.update (*processor, frame));    // built
-    EXPECT_FALSE (analyzer.update (*processor, frame));   // nothing to show, nothing moves
+    EXPECT_TRUE (analyzer.update (*processor, frame));  // built
+    EXPECT_FALSE (analyzer.update (*processor, frame)); // nothing to show, nothing moves
 
     const double hz = binCentred (1000.0);
     EXPECT_TRUE (run (1, sine (hz, 0.5f)));
@@ -287,7 +304,7 @@ struct AnalyzerDrawing : AnalyzerFixture
 
 TEST_F (AnalyzerDrawing, RegionLightensTheRoundedPlotUnderTheSpectrumAlone)
 {
-    run (60, noise (0.3f));   // a flat spectrum near -40 dB
+    run (60, noise (0.3f)); // a flat spectrum near -40 dB
     ASSERT_LT (loudestShown(), -20.0f);
     ASSERT_GT (*std::min_element (analyzer.displayed().begin(), analyzer.displayed().end()), -60.0f);
 

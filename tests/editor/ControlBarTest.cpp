@@ -222,7 +222,7 @@ TEST_F (ControlBar, KeyModeFollowsTheSelectedChannelOutsideStereo)
     EXPECT_TRUE (e.getStrip (1).key.getToggleState());
     EXPECT_TRUE (e.getChannelButton (1).getToggleState());
 
-    click (e.getDotsButton());   // the channel buttons show in the dots view
+    click (e.getDotsButton()); // the channel buttons show in the dots view
     ASSERT_TRUE (e.getChannelButton (0).isVisible());
     click (e.getChannelButton (0));
     EXPECT_EQ (e.getSelectedChannel(), 0);
@@ -311,25 +311,25 @@ TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
     click (b);
     EXPECT_EQ (processor->getSlotIndex(), 1);
     EXPECT_EQ (plainValue ("l_lf_boost"), boost);
-    EXPECT_FALSE (b.getToggleState());   // until the next frame
+    EXPECT_FALSE (b.getToggleState()); // until the next frame
     frame();
     EXPECT_TRUE (b.getToggleState());
     EXPECT_FALSE (a.getToggleState());
     EXPECT_TRUE (e.getUndoButton().isEnabled());
     EXPECT_FALSE (e.getRedoButton().isEnabled());
 
-    click (e.getUndoButton());   // back to A
+    click (e.getUndoButton()); // back to A
     frame();
     EXPECT_TRUE (a.getToggleState());
     EXPECT_TRUE (e.getRedoButton().isEnabled());
-    click (e.getUndoButton());   // before the copy: B held the defaults
+    click (e.getUndoButton()); // before the copy: B held the defaults
     click (b);
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
     EXPECT_FALSE (e.getRedoButton().isEnabled());
     click (a);
     click (e.getUndoButton());
-    click (e.getRedoButton());   // still disabled: the buttons follow the history per frame
+    click (e.getRedoButton()); // still disabled: the buttons follow the history per frame
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
     click (e.getRedoButton());
@@ -356,8 +356,7 @@ TEST_F (ControlBar, StepsAndAnalyzerButtonsStoreTheirSetting)
 
 TEST_F (ControlBar, ScaleMenuTicksTheCurrentSizeAndSetsTheChosenOne)
 {
-    auto ticked = [] (double scale)
-    {
+    auto ticked = [] (double scale) {
         std::vector<int> ids;
         const auto menu = scalemenu::build (scale);
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -399,7 +398,7 @@ TEST_F (ControlBar, SelectingAFactoryPresetLoadsItAsOneUndoStep)
     auto& e = open();
     const auto before = processor->captureSlotValues();
     auto& selector = e.getPresetSelector();
-    const int itemId = 2;   // the first preset after "Default"
+    const int itemId = 2; // the first preset after "Default"
     const auto name = juce::String (factoryPresets()[1].name);
     ASSERT_EQ (selector.getItemText (selector.indexOfItemId (itemId)), name);
 
@@ -461,8 +460,7 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
     setPlain ("match", 0.0f);
     auto& e = open();
     const float s = (float) e.getWidth() / 1880.0f;
-    auto pixel = [&] (const juce::Image& shot, float x, float y)
-    { return shot.getPixelAt ((int) std::floor (x * s), (int) std::floor (y * s)); };
+    auto pixel = [&] (const juce::Image& shot, float x, float y) { return shot.getPixelAt ((int) std::floor (x * s), (int) std::floor (y * s)); };
 
     const auto quiet = render();
     processor->getMeters().inputPeak[0].raise (1.0f);
@@ -477,8 +475,7 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
     // With MATCH off only the latency line shows.
     const auto latency = "LATENCY " + juce::String (processor->getLatencySamples()) + " smp";
     EXPECT_EQ (e.getStatusText().getText(), latency + "\n");
-    auto paleIn = [&] (const juce::Image& shot, juce::Rectangle<float> box)
-    {
+    auto paleIn = [&] (const juce::Image& shot, juce::Rectangle<float> box) {
         int n = 0;
         for (float y = box.getY(); y < box.getBottom(); y += 0.5f)
             for (float x = box.getX(); x < box.getRight(); x += 0.5f)
@@ -489,7 +486,7 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
     EXPECT_GT (paleIn (loud, latencyLine), 0);
     EXPECT_EQ (paleIn (loud, matchLine), paleIn (quiet, matchLine));
 
-    click (e.getGlobalSwitch (1).button);   // MATCH
+    click (e.getGlobalSwitch (1).button); // MATCH
     pump();
     frame();
     EXPECT_EQ (e.getStatusText().getText(), latency + "\nMATCH learning...");

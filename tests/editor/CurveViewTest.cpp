@@ -1,6 +1,6 @@
+#include "editor/CurveView.h"
 #include "core/engine/ResponseCurve.h"
 #include "editor/CurveGeometry.h"
-#include "editor/CurveView.h"
 #include "editor/KeyCurve.h"
 #include "editor/Palette.h"
 
@@ -40,7 +40,8 @@ struct CurveViewPaint
 bool isNear (juce::Colour a, juce::Colour b, int tolerance = 40)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen())
-               + std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+        + std::abs (a.getBlue() - b.getBlue())
+        <= tolerance;
 }
 
 // Pixels in a column range whose colour is near the given one.
@@ -56,7 +57,11 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
 
 TEST (CurveViewText, SoloBannerWordsAndFrequencies)
 {
-    struct Case { double lo, hi; const char* text; };
+    struct Case
+    {
+        double lo, hi;
+        const char* text;
+    };
     const Case cases[] {
         { 0.0, 120.0, "S: LISTENING below 120 Hz" },
         { 8000.0, 0.0, "S: LISTENING above 8.0 kHz" },
@@ -127,7 +132,7 @@ TEST (CurveViewPaintTest, BypassReplacesTheSoloBanner)
 
     auto soloed = view.render();
     EXPECT_GT (countNear (soloed, banner, palette::cyan), 50);
-    EXPECT_GE (countNear (soloed, edge, palette::cyan), 40);  // a whole column at least
+    EXPECT_GE (countNear (soloed, edge, palette::cyan), 40); // a whole column at least
 
     view.frame.bypass = true;
     auto bypassed = view.render();

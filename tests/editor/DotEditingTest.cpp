@@ -113,11 +113,11 @@ TEST_F (DotDrag, LowShelfUpBoostsDownAttenuatesAltAttenuatesAlone)
         float boostAfter, attenAfter;
     };
     const juce::ModifierKeys alt { juce::ModifierKeys::altModifier }, shift { juce::ModifierKeys::shiftModifier };
-    for (const auto& c : { Case { {}, 3.0f, 0.0f, 110.0f, 0.0f, 2.0f },      // h = 3 - 5
+    for (const auto& c : { Case { {}, 3.0f, 0.0f, 110.0f, 0.0f, 2.0f }, // h = 3 - 5
                            Case { alt, 3.0f, 0.0f, 110.0f, 3.0f, 5.0f },
-                           Case { {}, 2.0f, 1.0f, -44.0f, 4.0f, 1.0f },      // both set: the boost alone moves
-                           Case { shift, 0.0f, 0.0f, -88.0f, 1.0f, 0.0f },   // a quarter of 4
-                           Case { {}, 9.0f, 0.0f, -110.0f, 10.0f, 0.0f },    // clamped at the top
+                           Case { {}, 2.0f, 1.0f, -44.0f, 4.0f, 1.0f },    // both set: the boost alone moves
+                           Case { shift, 0.0f, 0.0f, -88.0f, 1.0f, 0.0f }, // a quarter of 4
+                           Case { {}, 9.0f, 0.0f, -110.0f, 10.0f, 0.0f },  // clamped at the top
                            Case { {}, 0.0f, 1.0f, 66.0f, 0.0f, 4.0f } })
     {
         setPlain ("l_lf_boost", c.boost);
@@ -127,7 +127,7 @@ TEST_F (DotDrag, LowShelfUpBoostsDownAttenuatesAltAttenuatesAlone)
         dragBy (eqDot (2), { 0.0f, c.dy }, c.mods);
         EXPECT_NEAR (plainValue ("l_lf_boost"), c.boostAfter, 1e-4f) << c.boost << " " << c.atten << " " << c.dy;
         EXPECT_NEAR (plainValue ("l_lf_atten"), c.attenAfter, 1e-4f) << c.boost << " " << c.atten << " " << c.dy;
-        EXPECT_EQ (choice ("lf_freq"), 1.0f);   // no sideways move, no frequency change
+        EXPECT_EQ (choice ("lf_freq"), 1.0f); // no sideways move, no frequency change
         // The frequency, boost and atten gestures, all closed.
         EXPECT_EQ (gestures.begins, 3);
         EXPECT_EQ (gestures.ends, 3);
@@ -153,7 +153,7 @@ TEST_F (DotDrag, SingleAmountBandsAndCutFilters)
     // Sideways: the nearest choice on the log axis. "LC" from "Off" to just above 100 Hz.
     const auto lc = eqDot (0);
     dragBy (lc, { curve::xForFrequency (105.0) - lc.x, -80.0f });
-    EXPECT_EQ (choice ("low_cut"), 3.0f);   // "100 Hz"
+    EXPECT_EQ (choice ("low_cut"), 3.0f); // "100 Hz"
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
 
     // "HC" pushed past its last step lands on "Off".
@@ -240,10 +240,10 @@ TEST_F (DotWheel, EachBandItsAmount)
         const char* param;
         float before, deltaY, after;
     };
-    for (const auto& c : { Case { 3, "l_hf_bw", 5.0f, 1.0f, 5.5f },       // "HB": the bandwidth
-                           Case { 0, "l_low_cut", 2.0f, 0.5f, 3.0f },     // cut filters: one step
-                           Case { 1, "l_high_cut", 10.0f, 1.0f, 10.0f },  // at the last step already
-                           Case { 6, "l_dip", 2.0f, 1.0f, 1.5f },         // atten only: less
+    for (const auto& c : { Case { 3, "l_hf_bw", 5.0f, 1.0f, 5.5f },      // "HB": the bandwidth
+                           Case { 0, "l_low_cut", 2.0f, 0.5f, 3.0f },    // cut filters: one step
+                           Case { 1, "l_high_cut", 10.0f, 1.0f, 10.0f }, // at the last step already
+                           Case { 6, "l_dip", 2.0f, 1.0f, 1.5f },        // atten only: less
                            Case { 5, "l_lm_peak", 9.8f, 1.0f, 10.0f },
                            Case { 2, "l_lf_boost", 1.0f, -0.2f, 0.5f } })
     {
@@ -312,8 +312,7 @@ TEST_F (DotClicks, LogoOpensTheSiteThroughTheOpener)
 {
     openDots();
     juce::StringArray opened;
-    editor->openSite = [&] (const juce::URL& url)
-    {
+    editor->openSite = [&] (const juce::URL& url) {
         opened.add (url.toString (true));
         return true;
     };
@@ -381,7 +380,7 @@ juce::Image paintDots (const DotEditing& dots, const DotView& view)
 bool near (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-           && std::abs (a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() >= 250;
+        && std::abs (a.getBlue() - b.getBlue()) <= 2 && a.getAlpha() >= 250;
 }
 } // namespace
 
@@ -390,8 +389,7 @@ TEST_F (DotClicks, DrawsActiveFilterSquaresChannelCirclesAndGreyInactiveDots)
     DotEditing dots (processor->getState());
     DotView view;
     view.dotsView = true;
-    const auto pixel = [] (const juce::Image& image, juce::Point<float> dot, float dx, float dy)
-    { return image.getPixelAt (juce::roundToInt (dot.x + dx), juce::roundToInt (dot.y + dy)); };
+    const auto pixel = [] (const juce::Image& image, juce::Point<float> dot, float dx, float dy) { return image.getPixelAt (juce::roundToInt (dot.x + dx), juce::roundToInt (dot.y + dy)); };
 
     setPlain ("l_hf_boost", 0.0f);
     auto positions = dots.eqPositions (view);
@@ -412,7 +410,7 @@ TEST_F (DotClicks, DrawsActiveFilterSquaresChannelCirclesAndGreyInactiveDots)
     image = paintDots (dots, view);
     EXPECT_TRUE (near (pixel (image, positions[2], -9.0f, 0.0f), palette::inactiveDot));
     EXPECT_TRUE (near (pixel (image, positions[7], -9.0f, 0.0f), palette::cyan));
-    view.soloSection = 1;   // the shelves soloed: lit again, the mids not
+    view.soloSection = 1; // the shelves soloed: lit again, the mids not
     image = paintDots (dots, view);
     EXPECT_TRUE (near (pixel (image, positions[2], -9.0f, 0.0f), palette::cyan));
     EXPECT_TRUE (near (pixel (image, positions[7], -9.0f, 0.0f), palette::inactiveDot));
@@ -431,8 +429,7 @@ TEST_F (DotClicks, TheEditorPaintsTheDotsInTheDotsViewOnly)
     openDots();
     const auto lc = eqDot (0);
     const float toPixels = 1880.0f / (float) editor->getWidth();
-    const auto sample = [&]
-    {
+    const auto sample = [&] {
         const auto image = render (toPixels);
         return image.getPixelAt (juce::roundToInt (lc.x - 9.0f), juce::roundToInt (lc.y));
     };

@@ -1,5 +1,5 @@
-#include "editor/CurveGeometry.h"
 #include "editor/DotGeometry.h"
+#include "editor/CurveGeometry.h"
 #include "editor/DotPill.h"
 #include "editor/DotTables.h"
 
@@ -78,20 +78,20 @@ TEST (DotGeometry, OverlappingDotsStepAwayFromTheEarlierOnes)
     hz[1] = hz[3] = hz[5] = hz[6] = hz[7] = 20.0;
     auto placed = dots::eqDotPositions (hz, none, 24.0);
     EXPECT_EQ (placed[0].y, 188.0f);
-    EXPECT_EQ (placed[2].y, 158.0f);   // up from row 0
-    EXPECT_EQ (placed[4].y, 218.0f);   // "HA" goes down
+    EXPECT_EQ (placed[2].y, 158.0f); // up from row 0
+    EXPECT_EQ (placed[4].y, 218.0f); // "HA" goes down
     EXPECT_EQ (placed[1].y, 188.0f);
     EXPECT_EQ (placed[3].y, 158.0f);
-    EXPECT_EQ (placed[5].y, 128.0f);   // past rows 1 and 3
-    EXPECT_EQ (placed[6].y, 218.0f);   // "DP" goes down, clear of the ones above
-    EXPECT_EQ (placed[7].y, 98.0f);    // past rows 1, 3 and 5
+    EXPECT_EQ (placed[5].y, 128.0f); // past rows 1 and 3
+    EXPECT_EQ (placed[6].y, 218.0f); // "DP" goes down, clear of the ones above
+    EXPECT_EQ (placed[7].y, 98.0f);  // past rows 1, 3 and 5
 
     // At the top edge there is no room to step up: the dot stays clamped on the edge.
     const std::vector<float> high (322, 200.0f);
     placed = dots::eqDotPositions (allAt (1000.0), high, 12.0);
     EXPECT_EQ (placed[0].y, 53.0f);
     EXPECT_EQ (placed[2].y, 53.0f);
-    EXPECT_EQ (placed[4].y, 83.0f);   // one step down clears them all
+    EXPECT_EQ (placed[4].y, 83.0f); // one step down clears them all
 
     // Dots 29 units apart still overlap; 30 apart do not.
     const float x1000 = dots::dotX (1000.0);
@@ -110,10 +110,10 @@ TEST (DotGeometry, KeyDotsRideTheKeyCurveOnlyWhenOn)
     std::array<dots::KeyBand, 5> bands;
     for (auto& b : bands)
         b.hz = 1000.0;
-    bands[1].gainDb = 12.0;                       // off: its own gain
+    bands[1].gainDb = 12.0; // off: its own gain
     bands[2].gainDb = 12.0;
-    bands[2].on = true;                           // on: the curve's value
-    bands[3].on = true;                           // on without a gain: the curve's value too
+    bands[2].on = true; // on: the curve's value
+    bands[3].on = true; // on without a gain: the curve's value too
     const std::vector<float> curve (322, -6.0f);
 
     const auto withCurve = dots::keyDotPositions (bands, curve, 24.0);
@@ -137,7 +137,8 @@ TEST (DotGeometry, HitTestTakesTheNearestWithinReachLaterRowOnATie)
         juce::Point<float> p;
         int row;
     };
-    for (const auto& c : { Case { { 600.0f, 188.0f }, 2 },       // rows 0 and 2 tie
+    for (const auto& c : { Case { { 600.0f, 188.0f }, 2 }, // rows 0 and 2 tie
+                                                           // clang-format off
                            Case { { 612.0f, 188.0f }, 1 },
                            Case { { 582.1f, 188.0f }, 2 },       // 17.9 away
                            Case { { 582.0f, 188.0f }, -1 },      // 18 away: outside
@@ -147,6 +148,7 @@ TEST (DotGeometry, HitTestTakesTheNearestWithinReachLaterRowOnATie)
     // Only inside 290 <= x < 1559, 35 <= y < 341, even when a dot is near.
     const std::array<juce::Point<float>, 4> edges { { { 300.0f, 188.0f }, { 1550.0f, 188.0f }, { 800.0f, 40.0f },
                                                       { 900.0f, 335.0f } } };
+                                                           // clang-format on
     for (const auto& c : { Case { { 290.0f, 188.0f }, 0 }, Case { { 289.9f, 188.0f }, -1 },
                            Case { { 1558.9f, 188.0f }, 1 }, Case { { 1559.0f, 188.0f }, -1 },
                            Case { { 800.0f, 35.0f }, 2 }, Case { { 800.0f, 34.9f }, -1 },

@@ -51,7 +51,7 @@ TEST (FrameClock, TimerTakesOverWhenTheBlankStops)
     EXPECT_FALSE (clock.onTimer (6.2).has_value());
     dt = clock.onTimer (6.25);
     ASSERT_TRUE (dt.has_value());
-    EXPECT_NEAR (*dt, 0.2, 1e-9);   // 0.25 s since the last update, clamped
+    EXPECT_NEAR (*dt, 0.2, 1e-9); // 0.25 s since the last update, clamped
     dt = clock.onTimer (6.283);
     ASSERT_TRUE (dt.has_value());
     EXPECT_NEAR (*dt, 0.033, 1e-9);

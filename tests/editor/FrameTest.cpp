@@ -187,7 +187,7 @@ TEST_F (Frame, StepsSnapTheGainKnobs)
     e.frameUpdate (0.016);
     auto& boost = e.getStrip (0).findKnob (cp::lfBoost)->slider;
     EXPECT_EQ (boost.getInterval(), 0.5);
-    drag (boost, { 0.0f, -29.0f });   // 1.21 of the range's 10 snaps to 1.0
+    drag (boost, { 0.0f, -29.0f }); // 1.21 of the range's 10 snaps to 1.0
     EXPECT_EQ (plainValue ("l_lf_boost"), 1.0f);
     EXPECT_EQ (e.getStrip (0).findKnob (cp::fetMix)->slider.getInterval(), 0.0);
 }

@@ -49,7 +49,10 @@ struct MeterPicture
             {
                 const auto p = at (x, y);
                 n += std::abs (p.getRed() - c.getRed()) + std::abs (p.getGreen() - c.getGreen())
-                             + std::abs (p.getBlue() - c.getBlue()) < 60 ? 1 : 0;
+                            + std::abs (p.getBlue() - c.getBlue())
+                        < 60
+                    ? 1
+                    : 0;
             }
         return n;
     }
@@ -92,7 +95,7 @@ TEST (MeterDisplay, LevelFallsAt20DbPerSecondAndHoldWaitsOneAndAHalfSeconds)
     m.advance (peaks (0.9f), 0.125);
     EXPECT_NEAR (m.getHold (0), 20.0f * std::log10 (0.9f), 1e-4f);
     m.advance (peaks (0.0f), 0.125);
-    EXPECT_NEAR (m.getHold (0), 20.0f * std::log10 (0.9f), 1e-4f);   // waiting again
+    EXPECT_NEAR (m.getHold (0), 20.0f * std::log10 (0.9f), 1e-4f); // waiting again
 
     // A peak of 1e-5 counts as silence (-100 dB).
     MeterDisplay quiet;
@@ -106,7 +109,7 @@ TEST (MeterDisplay, LevelFallsAt20DbPerSecondAndHoldWaitsOneAndAHalfSeconds)
 TEST (MeterDisplay, GainReductionAttacksAtOnceAndReleasesWithAThirdOfASecond)
 {
     MeterDisplay m;
-    m.advance (peaks (0.0f, -6.0f), 0.016);   // the sign does not matter
+    m.advance (peaks (0.0f, -6.0f), 0.016); // the sign does not matter
     EXPECT_FLOAT_EQ (m.getGainReduction (0), 6.0f);
     m.advance (peaks (0.0f, 0.0f), 0.3);
     EXPECT_NEAR (m.getGainReduction (0), 6.0f * std::exp (-1.0f), 1e-4f);
@@ -117,7 +120,7 @@ TEST (MeterDisplay, GainReductionAttacksAtOnceAndReleasesWithAThirdOfASecond)
 TEST (MeterDisplay, RepaintsOnlyWhatMovedSinceTheLastPaint)
 {
     MeterDisplay m;
-    EXPECT_TRUE (m.advance (peaks (0.0f), 0.016));    // nothing painted yet
+    EXPECT_TRUE (m.advance (peaks (0.0f), 0.016)); // nothing painted yet
     // Levels below -60 dB all look the same.
     EXPECT_FALSE (m.advance (peaks (0.0f), 0.016));
 
@@ -154,7 +157,7 @@ TEST (MeterDisplay, LevelBarsAreOrangeBelowMinus18AndYellowAbove)
     }
 
     MeterDisplay m;
-    m.setLevel (0, -6.0f, -90.0f);   // top at y 109.26; -18 dB at 189.78
+    m.setLevel (0, -6.0f, -90.0f); // top at y 109.26; -18 dB at 189.78
     MeterPicture picture (m);
     EXPECT_EQ (picture.at (inputLeftX, 100), juce::Colours::black);
     EXPECT_EQ (picture.at (inputLeftX, 150), yellow);
@@ -173,14 +176,14 @@ TEST (MeterDisplay, HoldLineTurnsRedAboveMinusOneTenthOfADecibel)
     {
         float hold;
         juce::Colour line;
-        int readoutReds;   // red pixels in the input readout
+        int readoutReds; // red pixels in the input readout
     };
     for (auto c : { Case { -0.05f, red, 1 }, Case { -0.2f, holdPale, 0 } })
     {
         MeterDisplay m;
         m.setLevel (0, -90.0f, c.hold);
         MeterPicture picture (m);
-        const int row = (int) meters::levelY (c.hold);   // inside the 2-unit line around it
+        const int row = (int) meters::levelY (c.hold); // inside the 2-unit line around it
         EXPECT_EQ (picture.at (inputLeftX, row), c.line) << c.hold;
         EXPECT_EQ (picture.at (inputLeftX, 75), juce::Colours::black) << c.hold;
         const int reds = picture.countNear ({ 1603, 45, 58, 18 }, red);

@@ -95,8 +95,7 @@ TEST (PanelLook, TickMarksMatchTheChoices)
 
 TEST (PanelLook, ChoiceLabelTexts)
 {
-    const auto shortTexts = [] (int param)
-    {
+    const auto shortTexts = [] (int param) {
         juce::StringArray out;
         for (auto& t : choicesOf (param))
             out.add (choicelabels::shortText (t));
@@ -174,9 +173,9 @@ TEST_F (EditorFixture, ChildPicsRepaintAtANewPixelScale)
     ASSERT_TRUE (pic->isValid());
     const auto oneX = pic->getPixelArea();
     EXPECT_NEAR (pic->getPixelScale(), 0.7f, 1e-4f);
-    EXPECT_NEAR (oneX.getWidth(), 92 * 0.7, 2.0);   // rounded out to whole pixels
+    EXPECT_NEAR (oneX.getWidth(), 92 * 0.7, 2.0); // rounded out to whole pixels
 
-    render (2.0f);   // the window moved to a display at twice the density
+    render (2.0f); // the window moved to a display at twice the density
     EXPECT_NEAR (pic->getPixelScale(), 1.4f, 1e-4f);
     EXPECT_NEAR (pic->getPixelArea().getWidth(), 92 * 1.4, 2.0);
     EXPECT_EQ (pic->getImage().getWidth(), pic->getPixelArea().getWidth());
@@ -190,7 +189,7 @@ TEST_F (EditorFixture, ChildPicsRepaintAtANewPixelScale)
 
 TEST_F (EditorFixture, DisabledSwitchDrawsAtItsAlpha)
 {
-    setPlain ("mode", 1.0f);   // Dual: FET LINK is dimmed
+    setPlain ("mode", 1.0f); // Dual: FET LINK is dimmed
     auto& e = openEditor();
     e.frameUpdate (0.016);
     auto& link = e.getStrip (0).findSwitch (cp::fetLink)->button;

@@ -13,7 +13,6 @@ namespace korvel
 namespace
 {
 
-
 double designDb (const StateSpaceDesign<8>& d, double hz, double fs)
 {
     return 20.0 * std::log10 (std::abs (CutDesigner::digitalResponse (d, hz, fs)));
@@ -135,7 +134,11 @@ TEST_F (FilterResponse, OnlyThePairWithBothCutsOffIsMissingFromTheTable)
 // The processed path follows the running design, for each of the three slots.
 TEST (FilterSectionProcessing, SteadyToneGainsMatchTheRunningDesign)
 {
-    struct Case { int low, high, slot; double hz; };
+    struct Case
+    {
+        int low, high, slot;
+        double hz;
+    };
     const Case cases[] { { 1, 10, 0, 50.0 }, { 0, 0, 1, 2000.0 }, { 0, 0, 1, 5000.0 }, { 4, 6, 2, 150.0 }, { 4, 6, 2, 8000.0 } };
     for (const auto& c : cases)
     {

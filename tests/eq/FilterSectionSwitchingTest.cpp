@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
+#include "dsp/MathConstants.h"
 
 #include "eq/CutLadder.h"
 #include "eq/FilterSection.h"
@@ -14,7 +14,6 @@ namespace korvel
 {
 namespace
 {
-
 
 struct Tone
 {
@@ -147,7 +146,7 @@ TEST_P (LowCutSwitchOn, FadesInWhileTheCornerGlidesAndEndsOnTheStoredDesign)
     EXPECT_NEAR (glideDone, 0.05 * fs, k);
     ASSERT_GT (tickCorners.size(), 10u);
     const double stepHz = tickCorners[1] - tickCorners[0];
-    EXPECT_NEAR (stepHz * static_cast<double> (tickCorners.size() + 1), 450.0, 1e-6);  // the first step is taken on the switching tick
+    EXPECT_NEAR (stepHz * static_cast<double> (tickCorners.size() + 1), 450.0, 1e-6); // the first step is taken on the switching tick
     for (std::size_t t = 1; t < tickCorners.size(); ++t)
         EXPECT_NEAR (tickCorners[t] - tickCorners[t - 1], stepHz, 1e-6);
 
@@ -260,7 +259,7 @@ TEST (FilterSectionSwitching, FilterEqOffPassesTheUnalteredInputAfterItsFade)
     d.start (fs, 6, 3);
     const int length = 4800;
     std::vector<float> x = tones ({ { 0.5, 40.0 }, { 0.3, 8000.0 } }, length, fs);
-    x[3000] = 25000.0f;  // passes too once the section is faded out
+    x[3000] = 25000.0f; // passes too once the section is faded out
     const std::vector<float> dry = x;
 
     d.set (6, 3, false);
@@ -278,12 +277,14 @@ TEST (FilterSectionSwitching, LargeAndNonFiniteSamplesAreGuarded)
     struct Case
     {
         float value;
-        bool removed;   // from the filtered paths
-        float passed;   // output with the mix at 0
+        bool removed; // from the filtered paths
+        float passed; // output with the mix at 0
     };
     const float inf = std::numeric_limits<float>::infinity();
+    // clang-format off
     const Case cases[] { { 20000.0f, true, 20000.0f }, { -10000.0f, true, -10000.0f }, { 9999.0f, false, 9999.0f },
                          { std::numeric_limits<float>::quiet_NaN(), true, 0.0f }, { -inf, true, 0.0f } };
+    // clang-format on
     const int at = 700;
     for (const auto& c : cases)
     {
@@ -316,7 +317,7 @@ TEST (FilterSectionSwitching, LargeAndNonFiniteSamplesAreGuarded)
                 float response = 0.0f;
                 for (auto n = static_cast<std::size_t> (at); n < 1500; ++n)
                     response = std::max (response, std::abs (x[n] - zeroed[n]));
-                EXPECT_GT (response, 1000.0f);  // just below the limit the sample is filtered
+                EXPECT_GT (response, 1000.0f); // just below the limit the sample is filtered
             }
         }
     }

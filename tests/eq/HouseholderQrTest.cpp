@@ -76,11 +76,11 @@ TEST (HouseholderQr, ColumnWithNothingBelowTheDiagonalNeedsNoReflection)
     // Already upper triangular: every reflector is the identity (tau 0) and R is the matrix itself.
     Matrix a = Matrix::Zero (6, 3);
     a << 2, 1, -1,
-         0, 3, 4,
-         0, 0, -5,
-         0, 0, 0,
-         0, 0, 0,
-         0, 0, 0;
+        0, 3, 4,
+        0, 0, -5,
+        0, 0, 0,
+        0, 0, 0,
+        0, 0, 0;
     Matrix factors = a;
     Vector tau (3);
     HouseholderQr::factorise (factors.data(), 6, 3, tau.data());

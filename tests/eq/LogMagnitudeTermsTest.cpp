@@ -43,7 +43,7 @@ TEST (LogMagnitudeTerms, NormalEquationsAddJacobianProducts)
 {
     // 7 rows (not a multiple of the vector width) in columns 10 apart, added onto existing sums.
     const int rows = 7, cols = 3, stride = 10;
-    std::vector<double> jacobian ((size_t) (cols * stride), 1e9);   // padding rows must be ignored
+    std::vector<double> jacobian ((size_t) (cols * stride), 1e9); // padding rows must be ignored
     std::vector<double> residuals ((size_t) rows);
     for (int k = 0; k < rows; ++k)
     {

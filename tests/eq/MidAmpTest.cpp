@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "eq/MidAmp.h"
+#include "dsp/MathConstants.h"
 #include "eq/MidTables.h"
 
 #include <gtest/gtest.h>
@@ -87,7 +87,7 @@ TEST (MidNonlinearity, KneeCurveAndClipperMatchTheirDefinitions)
                                         : y * std::pow (std::pow (r, n) + 1.0, -1.0 / n);
         ASSERT_NEAR (MidNonlinearity::softClip (y), expected, 1e-14 * std::max (1.0, std::abs (y))) << y;
     }
-    EXPECT_EQ (MidNonlinearity::softClip (0.05), 0.05);   // far below the clip level: untouched
+    EXPECT_EQ (MidNonlinearity::softClip (0.05), 0.05); // far below the clip level: untouched
     EXPECT_EQ (MidNonlinearity::knee (0.0), 0.0);
 }
 
@@ -109,7 +109,7 @@ TEST (MidNonlinearity, LowFrequenciesDriveTheFluxHarder)
         MidNonlinearity shaper;
         shaper.prepare (fo);
         double peak = 0.0, residual = 0.0;
-        for (int i = 0; i < static_cast<int> (fo); ++i)   // one second
+        for (int i = 0; i < static_cast<int> (fo); ++i) // one second
         {
             const double s = std::sin (2.0 * pi * hz * i / fo);
             shaper.process (&s, &residual, 1);
@@ -142,7 +142,12 @@ TEST (MidNonlinearity, NonFiniteValuesAreFlushed)
 
 TEST (MidOversampler, LatencyAndFilterFollowTheRate)
 {
-    struct Case { double fs; int factor; int m; };
+    struct Case
+    {
+        double fs;
+        int factor;
+        int m;
+    };
     for (const Case& c : { Case { 48000.0, 4, 35 }, Case { 44100.0, 4, 62 }, Case { 96000.0, 2, 10 },
                            Case { 192000.0, 2, 8 } })
     {

@@ -49,7 +49,13 @@ TEST (MidNetwork, FullPositionsGiveTheirBoostAndCut)
 // The extreme of each section lies on its resonator's frequency.
 TEST (MidNetwork, PeaksAndDipsSitOnTheirTableFrequencies)
 {
-    struct Case { int section; int index; double f0; double tolerance; };
+    struct Case
+    {
+        int section;
+        int index;
+        double f0;
+        double tolerance;
+    };
     std::vector<Case> cases;
     for (int i = 0; i <= 4; ++i)
     {
@@ -62,9 +68,21 @@ TEST (MidNetwork, PeaksAndDipsSitOnTheirTableFrequencies)
     for (const Case& c : cases)
     {
         MidNetworkValues v;
-        if (c.section == 0) { v.lowIndex = c.index; v.lowPosition = 10.0; }
-        if (c.section == 1) { v.dipIndex = c.index; v.dipPosition = 10.0; }
-        if (c.section == 2) { v.highIndex = c.index; v.highPosition = 10.0; }
+        if (c.section == 0)
+        {
+            v.lowIndex = c.index;
+            v.lowPosition = 10.0;
+        }
+        if (c.section == 1)
+        {
+            v.dipIndex = c.index;
+            v.dipPosition = 10.0;
+        }
+        if (c.section == 2)
+        {
+            v.highIndex = c.index;
+            v.highPosition = 10.0;
+        }
         double bestHz = 0.0, best = c.section == 1 ? 1e9 : -1e9;
         for (double f = 0.5 * c.f0; f <= 2.0 * c.f0; f *= 1.001)
         {

@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
+#include "dsp/MathConstants.h"
 
 #include "eq/MidSection.h"
 #include "eq/MidTables.h"
@@ -81,7 +81,11 @@ double stageGainDb (const MidSettings& p, double hz, double fs = 48000.0)
 
 TEST (MidSection, LatencyDependsOnTheRateOnly)
 {
-    struct Case { double fs; int latency; };
+    struct Case
+    {
+        double fs;
+        int latency;
+    };
     for (const Case& c : { Case { 48000.0, 35 }, Case { 44100.0, 62 }, Case { 96000.0, 10 } })
     {
         MidSection s;
@@ -142,7 +146,7 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
     const int K = s.controlBlockSize();
     const int G = s.glideTicks();
     ASSERT_EQ (K, 32);
-    ASSERT_EQ (G, 75);   // 0.05 s
+    ASSERT_EQ (G, 75); // 0.05 s
     std::vector<float> block (static_cast<std::size_t> (K), 0.0f);
     double previous = s.networkValues().lowPosition;
     EXPECT_DOUBLE_EQ (previous, 10.0);
@@ -234,15 +238,27 @@ TEST (MidSection, TurningKnobsDoesNotClick)
     const MidSettings start { 0, 3, 0, 0.0, 0.0, 0.0, true };
     std::vector<MidSettings> moves;
     MidSettings p = start;
-    p.lm = 4; moves.push_back (p);
-    p.lmPeak = 1.0; moves.push_back (p);
-    p.dip = 4; moves.push_back (p);
-    p.dipAmount = 1.0; moves.push_back (p);
-    p.hm = 1; moves.push_back (p);
-    p.hmPeak = 1.0; moves.push_back (p);
-    p.dip = 10; p.lm = 0; moves.push_back (p);
-    p.eq = false; moves.push_back (p);
-    p.eq = true; p.lmPeak = 0.2; p.hm = 4; moves.push_back (p);
+    p.lm = 4;
+    moves.push_back (p);
+    p.lmPeak = 1.0;
+    moves.push_back (p);
+    p.dip = 4;
+    moves.push_back (p);
+    p.dipAmount = 1.0;
+    moves.push_back (p);
+    p.hm = 1;
+    moves.push_back (p);
+    p.hmPeak = 1.0;
+    moves.push_back (p);
+    p.dip = 10;
+    p.lm = 0;
+    moves.push_back (p);
+    p.eq = false;
+    moves.push_back (p);
+    p.eq = true;
+    p.lmPeak = 0.2;
+    p.hm = 4;
+    moves.push_back (p);
 
     // The loudest steady curvature among all the settings visited.
     double steady = 0.0;
@@ -323,8 +339,10 @@ TEST (MidSection, ProcessAllocatesNothingWhileGlidingAndDesigning)
     s.prepare (48000.0);
     settle (s, MidSettings {});
     std::vector<float> block (512);
+    // clang-format off
     std::vector<MidSettings> targets { { 4, 10, 4, 1.0, 1.0, 1.0, true }, { 1, 2, 3, 0.2, 0.0, 0.6, false },
                                        { 2, 6, 1, 0.5, 0.5, 0.5, true } };
+    // clang-format on
     bool jobSeen = false;
     test::AllocationScope scope;
     for (const MidSettings& t : targets)
@@ -347,7 +365,7 @@ TEST (MidSection, ResetSnapsToTheSettingsAndClearsTheState)
     s.prepare (48000.0);
     runSine (s, MidSettings {}, 300.0, 0.8, 2048);
     const MidSettings to { 2, 7, 3, 0.4, 0.9, 0.1, true };
-    runSine (s, to, 300.0, 0.8, 700);   // stop mid-glide
+    runSine (s, to, 300.0, 0.8, 700); // stop mid-glide
     s.reset();
 
     const MidNetworkValues v = s.networkValues();
@@ -379,7 +397,7 @@ TEST (MidSection, CopiesCarryTheWholeState)
     a.prepare (48000.0);
     settle (a, MidSettings {});
     const MidSettings to { 3, 1, 2, 0.8, 0.3, 0.6, true };
-    runSine (a, to, 440.0, 0.7, 1000);   // mid-glide, background job under way
+    runSine (a, to, 440.0, 0.7, 1000); // mid-glide, background job under way
     MidSection b;
     b = a;
     const std::vector<float> ya = runSine (a, to, 440.0, 0.7, 6000, 64, 48000.0, 1000);

@@ -26,7 +26,7 @@ constexpr double flatDb = -60.62;
 ShelfNetworkValues lowSection (double boost, double atten)
 {
     ShelfNetworkValues v;
-    v.lowIndex = 2;  // 60 Hz
+    v.lowIndex = 2; // 60 Hz
     v.lfBoost = boost;
     v.lfAtten = atten;
     return v;
@@ -35,7 +35,7 @@ ShelfNetworkValues lowSection (double boost, double atten)
 ShelfNetworkValues highBoost (double bandwidth)
 {
     ShelfNetworkValues v;
-    v.highIndex = 3;  // 8 kHz
+    v.highIndex = 3; // 8 kHz
     v.hfBoost = 1.0;
     v.hfBandwidth = bandwidth;
     return v;
@@ -75,7 +75,10 @@ TEST (ShelfNetwork, LowSectionFigures)
 
 TEST (ShelfNetwork, HighBoostPeakFollowsTheBandwidth)
 {
-    struct Case { double bandwidth, peakDb; };
+    struct Case
+    {
+        double bandwidth, peakDb;
+    };
     for (const Case c : { Case { 0.5, 13.6 }, Case { 0.0, 19.8 }, Case { 1.0, 10.9 } })
     {
         double peak = -100.0, peakHz = 0.0;
@@ -147,11 +150,14 @@ TEST (ShelfNetwork, DigitalMagnitudeFollowsTheAnalogueUpToTheGridTop)
         ShelfNetworkValues v;
         v = { 0.7, 0.3, 0.8, 0.2, 0.6, 3.0, 6.0, 2.0 };
         settings.push_back ({ "mixed", v });
-        v = { 0.45, 0.15, 0.35, 0.65, 0.25, 1.5, 2.4, 0.7 };  // fractional indices, as while gliding
+        v = { 0.45, 0.15, 0.35, 0.65, 0.25, 1.5, 2.4, 0.7 }; // fractional indices, as while gliding
         settings.push_back ({ "mid-glide", v });
     }
 
-    struct RateBound { double fs, boundDb; };
+    struct RateBound
+    {
+        double fs, boundDb;
+    };
     for (const RateBound r : { RateBound { 44100.0, 0.5 }, RateBound { 48000.0, 0.35 },
                                RateBound { 96000.0, 0.3 }, RateBound { 192000.0, 0.15 } })
     {

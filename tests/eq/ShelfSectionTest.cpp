@@ -1,5 +1,5 @@
-#include "TestSignals.h"
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 
 #include "core/engine/ChannelParams.h"
 #include "core/engine/StageBindings.h"
@@ -148,7 +148,11 @@ TEST (ShelfSection, LevelAndMix)
 
 TEST (ShelfSection, KnobGlidesDoNotClick)
 {
-    struct Change { const char* name; ChannelParams from, to; };
+    struct Change
+    {
+        const char* name;
+        ChannelParams from, to;
+    };
     ChannelParams start;
     start.lfFreqIndex = 0;
     ChannelParams turned;
@@ -168,7 +172,7 @@ TEST (ShelfSection, KnobGlidesDoNotClick)
         push (s, c.from);
         s.prepare (fs);
         auto y = sine (fs, 50.0, 0.5, 0.6);
-        const std::size_t change = 24 * subBlock;  // about 0.26 s
+        const std::size_t change = 24 * subBlock; // about 0.26 s
         for (std::size_t at = 0; at < y.size(); at += subBlock)
         {
             push (s, at < change ? c.from : c.to);
@@ -220,7 +224,7 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
         period.push_back (1.0 / hzAt (lowHz, s.networkValues().lowIndex));
         hz.push_back (hzAt (highHz, s.networkValues().highIndex));
     }
-    const int glideTicks = 75;  // 0.05 s at 32-sample ticks
+    const int glideTicks = 75; // 0.05 s at 32-sample ticks
     for (int t = 0; t < glideTicks; ++t)
     {
         const auto tick = static_cast<std::size_t> (t);
@@ -238,7 +242,7 @@ TEST (ShelfSection, SettingsMadeDuringResetApplyWithoutGlide)
     boosted.hfAtten = 0.5;
     const ChannelParams defaults;
 
-    ShelfSection prepared;  // prepared with the setting already in place
+    ShelfSection prepared; // prepared with the setting already in place
     push (prepared, boosted);
     prepared.prepare (48000.0);
 
@@ -270,7 +274,11 @@ TEST (ShelfSection, SettingsMadeDuringResetApplyWithoutGlide)
 
 TEST (ShelfSection, ControlBlockAndGridFollowTheRate)
 {
-    struct Case { double fs; int block; };
+    struct Case
+    {
+        double fs;
+        int block;
+    };
     for (const Case c : { Case { 44100.0, 32 }, Case { 48000.0, 32 }, Case { 96000.0, 64 }, Case { 192000.0, 128 } })
     {
         ShelfSection s;

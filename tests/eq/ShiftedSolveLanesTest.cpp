@@ -100,10 +100,12 @@ TEST (ShiftedSolveLanes, PivotIsChosenPerLane)
     // Lane 0's shift cancels the first diagonal entry, so only the row below can pivot there; the
     // zero at (2, 1) makes the diagonal the only usable pivot of the second column. A pivot choice
     // that ignored either lane's sizes would meet a zero pivot.
+    // clang-format off
     const std::vector<double> h { 0.5, 1.0, 0.0,      // column 0
                                   0.7, -0.2, 0.0,     // column 1
                                   0.3, 0.4, -0.6 };   // column 2
     const std::vector<double> rhs { 1.0, -0.5, 0.25 };
+    // clang-format on
     const Complex shifts[lanes] = { { 0.5, 0.0 }, { 0.0, 2.0 }, { 0.5, 1e-3 }, { -3.0, 0.0 } };
     ShiftedSolveLanes solver;
     for (int l = 0; l < lanes; ++l)
@@ -117,7 +119,8 @@ TEST (ShiftedSolveLanes, PivotIsChosenPerLane)
         const CVec expected = referenceSolve (3, h, shifts[l], rhs);
         for (int i = 0; i < 3; ++i)
             EXPECT_LE (std::abs (Complex (solver.xRe[i * lanes + l], solver.xIm[i * lanes + l]) - expected[i]),
-                       1e-12 * expected.norm()) << "lane " << l << ", state " << i;
+                       1e-12 * expected.norm())
+                << "lane " << l << ", state " << i;
     }
 }
 
@@ -138,7 +141,7 @@ TEST (ShiftedSolveLanes, ZeroPivotInAnyLaneFails)
     for (int l = 0; l < lanes; ++l)
         solver.shiftIm[l] = 1.0 + l;
     EXPECT_TRUE (solver.solve (6, h.data(), rhs.data()));
-    EXPECT_DOUBLE_EQ (solver.xIm[0 * lanes + 2], -1.0 / 3.0);   // 1 / (3j)
+    EXPECT_DOUBLE_EQ (solver.xIm[0 * lanes + 2], -1.0 / 3.0); // 1 / (3j)
 }
 
 TEST (ShiftedSolveLanes, UnsupportedOrderFails)

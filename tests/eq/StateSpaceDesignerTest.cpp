@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "AllocationCounter.h"
+#include "dsp/MathConstants.h"
 
 #include "eq/StateSpaceDesigner.h"
 
@@ -23,7 +23,7 @@ ContinuousModel<N> butterworthLadder (double cornerHz)
     for (int k = 0; k < N; ++k)
         m.element[k] = 2.0 * std::sin ((2 * k + 1) * pi / (2 * N)) / (2.0 * pi * cornerHz);
     auto P = [&] (int i, int j) -> double& { return m.P[i * N + j]; };
-    P (0, 0) = -1.0;  // source resistance
+    P (0, 0) = -1.0; // source resistance
     m.p[0] = 1.0;
     for (int k = 0; k + 1 < N; ++k)
     {
@@ -33,12 +33,12 @@ ContinuousModel<N> butterworthLadder (double cornerHz)
     }
     if (N % 2 == 0)
     {
-        P (N - 1, N - 1) = -1.0;  // load in series with the last inductor
+        P (N - 1, N - 1) = -1.0; // load in series with the last inductor
         m.q[N - 1] = 1.0;
     }
     else
     {
-        P (N - 1, N - 1) += -1.0;  // load across the last capacitor
+        P (N - 1, N - 1) += -1.0; // load across the last capacitor
         m.q[N - 1] = 1.0;
     }
     return m;
@@ -69,7 +69,7 @@ double worstGridDeviationDb (const Designer& d, const typename Designer::Model& 
         std::complex<double> ha;
         EXPECT_TRUE (Designer::analogueResponse (model, d.grid()[k], ha));
         if (std::abs (ha) < 0.1)
-            continue;  // the fit weights such points down on purpose
+            continue; // the fit weights such points down on purpose
         const auto hd = Designer::digitalResponse (design, d.grid()[k], d.sampleRate());
         worst = std::max (worst, std::abs (20.0 * std::log10 (std::abs (hd) / std::abs (ha))));
     }
@@ -108,7 +108,7 @@ TEST (StateSpaceDesignerGrid, SizesAndTopsFollowTheSampleRate)
         EXPECT_NEAR (g[0], 15.0, 1e-12);
         EXPECT_NEAR (g[9], 15.0 * std::pow (100.0, 0.9), 1e-9);
         EXPECT_NEAR (g[10], 1500.0, 1e-12);
-        EXPECT_NEAR (g[29], c.top, 1e-9);  // the linear points end at the top
+        EXPECT_NEAR (g[29], c.top, 1e-9); // the linear points end at the top
         for (int i = 0; i < c.count; ++i)
             EXPECT_LE (g[i], c.top);
         if (c.count == 38)
@@ -222,10 +222,10 @@ TEST (StateSpaceDesigner, ResponseThatVanishesOnTheGridFails)
         model.p = {};
         model.element[0] = L;
         model.element[1] = C;
-        model.P[0 * 5 + 0] = -1.0;  // L di/dt = u - R i - v
+        model.P[0 * 5 + 0] = -1.0; // L di/dt = u - R i - v
         model.P[0 * 5 + 1] = -1.0;
         model.p[0] = 1.0;
-        model.P[1 * 5 + 0] = 1.0;   // C dv/dt = i
+        model.P[1 * 5 + 0] = 1.0; // C dv/dt = i
         model.q[0] = -1.0;
         model.d = 1.0;
         const double extra[5] = { 200, f0, 3000, 4000, 5000 };
@@ -285,7 +285,7 @@ TEST (StateSpaceDesigner, SeededPhasesEnableTheWarmVariant)
     ASSERT_TRUE (seeded.design (model, five, 5, true, a));
     EXPECT_TRUE (seeded.isWarm());
 
-    CutDesigner copy = source;  // a plain value: phases travel with it
+    CutDesigner copy = source; // a plain value: phases travel with it
     ASSERT_TRUE (copy.design (model, five, 5, true, b));
     EXPECT_EQ (a.coeffs, b.coeffs);
 }
@@ -305,7 +305,7 @@ TEST (StateSpaceDesigner, StepwiseDesignEqualsTheFullDesign)
         ASSERT_TRUE (steps.computeResponses (8));
         ++rounds;
     }
-    EXPECT_EQ (rounds, 5);  // 35 points, 8 per step
+    EXPECT_EQ (rounds, 5); // 35 points, 8 per step
     ASSERT_TRUE (steps.prepareFit());
     EXPECT_EQ (steps.solvesLeft(), 10);
     EXPECT_EQ (steps.iterationsLeft(), 10);
@@ -332,8 +332,15 @@ TEST (StateSpaceDesigner, FollowerTakesOnlyIdenticalDesigns)
     follower.followDesigns (&leader);
     StateSpaceDesign<8> fromLeader, fromFollower, fromAlone;
 
-    struct Case { const char* name; const ContinuousModel<8>* leaderModel; const ContinuousModel<8>* ownModel;
-                  const double* leaderExtra; const double* ownExtra; bool warm; };
+    struct Case
+    {
+        const char* name;
+        const ContinuousModel<8>* leaderModel;
+        const ContinuousModel<8>* ownModel;
+        const double* leaderExtra;
+        const double* ownExtra;
+        bool warm;
+    };
     const Case cases[] = {
         { "same cold", &model, &model, five, five, false },
         { "same warm", &model, &model, five, five, true },
@@ -374,8 +381,8 @@ TEST (StateSpaceDesigner, DesigningDoesNotAllocate)
 
     test::AllocationScope scope;
     const bool ok = shelf.design (m5, extra.data(), 5, false, o5) && shelf.design (m5, extra.data(), 5, true, o5)
-                 && mid.design (m6, extra.data(), 15, false, o6) && mid.design (m6, extra.data(), 15, true, o6)
-                 && cut.design (m8, extra.data(), 10, false, o8) && cut.design (m8, extra.data(), 10, true, o8);
+        && mid.design (m6, extra.data(), 15, false, o6) && mid.design (m6, extra.data(), 15, true, o6)
+        && cut.design (m8, extra.data(), 10, false, o8) && cut.design (m8, extra.data(), 10, true, o8);
     const int allocations = scope.finish();
     EXPECT_TRUE (ok);
     EXPECT_EQ (allocations, 0);

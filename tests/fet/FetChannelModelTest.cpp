@@ -1,6 +1,6 @@
-#include "dsp/MathConstants.h"
-#include "TestSignals.h"
 #include "fet/FetChannelModel.h"
+#include "TestSignals.h"
+#include "dsp/MathConstants.h"
 #include "fet/FetTables.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,6 @@ namespace korvel
 {
 namespace
 {
-
 
 using test::sine;
 
@@ -62,7 +61,8 @@ struct RateCase
     int latency;
 };
 
-class FetRateTest : public ::testing::TestWithParam<RateCase> {};
+class FetRateTest : public ::testing::TestWithParam<RateCase>
+{};
 
 TEST_P (FetRateTest, OversamplingFilterAndLatency)
 {

@@ -49,7 +49,13 @@ TEST (FetModelParams, ConstructionAppliesOverridesAndKeepsOtherDefaults)
     EXPECT_EQ (p.lnRho[12], 4.879087015427644);
     EXPECT_EQ (d.lnRho[12], 4.7);
 
-    struct Case { const char* name; double defaultValue; double constructed; };
+    struct Case
+    {
+        const char* name;
+        double defaultValue;
+        double constructed;
+    };
+    // clang-format off
     const Case cases[] = {
         { "kA0", 1.0, 1.0 },          { "kTz0", 1.0, 1.0 },        { "kTz4", 1.0, 1.0 },
         { "kZ0", 1.0, 1.0 },          { "b0", 1.0, 1.0 },           { "railDb4", 42.98, 42.98 },
@@ -67,6 +73,7 @@ TEST (FetModelParams, ConstructionAppliesOverridesAndKeepsOtherDefaults)
         { "rMax", 0.0, 5127843.650920118 },
         { "tauAmin", 0.00038, 6.380056841726062e-07 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         EXPECT_EQ (d.get (c.name), c.defaultValue) << c.name;
@@ -93,7 +100,12 @@ TEST (FetModelParams, ConstructionAppliesOverridesAndKeepsOtherDefaults)
 
 TEST (FetModelParams, SetterNameRules)
 {
-    struct Case { const char* name; bool accepted; };
+    struct Case
+    {
+        const char* name;
+        bool accepted;
+    };
+    // clang-format off
     const Case cases[] = {
         { "kA0", true },        { "gapC11", true },      { "lnRho12", true },   { "lnRhoAll0", true },
         { "a4", true },         { "b0", true },          { "asym", true },      { "asymAll", true },
@@ -106,6 +118,7 @@ TEST (FetModelParams, SetterNameRules)
         { "railDb", false },    { "", false },           { "idle ", false },    { "Idle", false },
         { "preSatU2", false },  { "tauX0", false },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         FetModelParams p;
@@ -156,7 +169,12 @@ TEST (FetTapers, TablesFollowTheSeventeenPoints)
                             12.87, 14.37, 15.96, 17.84, 21.97, 22.30, 22.36, 22.39 };
     const double out[17] = { -78.18, -70.14, -44.26, -34.97, -26.18, -18.11, -11.36, -5.39, 0.00,
                              4.95, 8.91, 12.57, 15.75, 18.31, 20.28, 21.66, 21.81 };
-    struct Case { const float* table; const double* points; double (*taper) (double); };
+    struct Case
+    {
+        const float* table;
+        const double* points;
+        double (*taper) (double);
+    };
     for (const auto& c : { Case { fetInputTaperTable(), in, fetInputTaperDb },
                            Case { fetOutputTaperTable(), out, fetOutputTaperDb } })
     {
@@ -180,11 +198,18 @@ TEST (FetTapers, TablesFollowTheSeventeenPoints)
 
 TEST (FetGrids, AttackSegmentAndReleaseColumn)
 {
-    struct Case { double attack; int i; double fa; };
+    struct Case
+    {
+        double attack;
+        int i;
+        double fa;
+    };
+    // clang-format off
     const Case cases[] = {
         { -1.0, 0, 0.0 }, { 0.0, 0, 0.0 }, { 0.025, 0, 0.5 }, { 0.05, 0, 1.0 }, { 0.075, 1, 0.5 },
         { 0.15, 2, 0.5 }, { 0.5, 5, 1.0 }, { 0.95, 10, 0.5 }, { 1.0, 10, 1.0 }, { 3.0, 10, 1.0 },
     };
+    // clang-format on
     for (const auto& c : cases)
     {
         double fa = -1.0;
@@ -201,13 +226,20 @@ TEST (FetGrids, AttackSegmentAndReleaseColumn)
 
 TEST (FetGrids, HeadroomAndAllDetectorValues)
 {
-    struct Case { int ratio; double attack, release; double h; };
+    struct Case
+    {
+        int ratio;
+        double attack, release;
+        double h;
+    };
+    // clang-format off
     const Case cases[] = {
         { 0, 0.0, 0.0, 1.0 },        { 0, 1.0, 1.0, 1.0519 },     { 1, 0.8, 0.3, 1.1281 },
         { 2, 0.05, 1.0, 0.9543 },    { 3, 0.6, 0.9, 1.0427 },     { 4, 1.0, 0.0, 2.0453 },
         { 4, 0.0, 1.0, 1.0 },        { 4, 0.9, 0.1, 2.0008 },     { 9, 0.0, 0.0, 1.5225 },
         { -1, 1.0, 1.0, 1.0519 },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_NEAR (fetHeadroom (c.ratio, c.attack, c.release), c.h, 1e-6) << c.ratio << " " << c.attack;
 
@@ -233,12 +265,18 @@ TEST (FetGrids, GapTimeIsGeometricOverTheAttackGrid)
 
 TEST (FetTables, HfMakeUpCurve)
 {
-    struct Case { double gr; double boost; };
+    struct Case
+    {
+        double gr;
+        double boost;
+    };
+    // clang-format off
     const Case cases[] = {
         { -5.0, 0.0 }, { 0.0, 0.0 }, { 0.55, 0.416 }, { (0.55 + 1.76) / 2, (0.416 + 1.33) / 2 },
         { 18.8, 4.357 }, { 28.0, 4.15 + (4.087 - 4.15) * (28.0 - 27.42) / (29.09 - 27.42) },
         { 29.09, 4.087 }, { 80.0, 4.087 },
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_NEAR (fetHfMakeUpBoostDb (c.gr), c.boost, 1e-12) << c.gr;
     EXPECT_EQ (fetHfMakeUpBoostDb (std::nan ("")), 0.0);
@@ -248,8 +286,7 @@ TEST (FetTables, HfMakeUpCurve)
 // gain by the mode's base weight, in full reduction (gain R0) fully. The odd ones never move.
 TEST (FetOutputStage, EvenHarmonicsFollowTheCellGainOnlyInAllMode)
 {
-    const auto harmonic = [] (const FetCoefficients& c, double g, int k)
-    {
+    const auto harmonic = [] (const FetCoefficients& c, double g, int k) {
         const auto s = FetGainCell::sample (c, g, 1.0);
         constexpr int n = 256;
         double re = 0.0, im = 0.0;

@@ -36,9 +36,9 @@ TEST (FetOversampler, PolyphaseMatchesTheDirectConvolution)
         FetOversampler fir;
         fir.design (fs);
         const int os = fir.factor();
-        std::vector<double> base ((size_t) (fir.interpolationSpan() - 1), 0.0);   // time order
+        std::vector<double> base ((size_t) (fir.interpolationSpan() - 1), 0.0); // time order
         const int history = fir.decimationSpan() - os;
-        std::vector<double> internal ((size_t) history, 0.0);   // time order
+        std::vector<double> internal ((size_t) history, 0.0); // time order
         double worst = 0.0, scale = 0.0;
         std::vector<double> stepwise, upStepwise;
         for (int n = 0; n < 400; ++n)

@@ -1,10 +1,10 @@
-#include "dsp/MathConstants.h"
-#include "TestSignals.h"
+#include "fet/FetUnit.h"
 #include "AllocationCounter.h"
+#include "TestSignals.h"
+#include "dsp/MathConstants.h"
 #include "fet/FetChannelModel.h"
 #include "fet/FetCore.h"
 #include "fet/FetTables.h"
-#include "fet/FetUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "dsp/MathConstants.h"
-#include "AllocationCounter.h"
 #include "fet/KeyPath.h"
+#include "AllocationCounter.h"
+#include "dsp/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,11 @@ TEST (KeyPath, EveryFeatureOffIsInactiveIdentityAndFlat)
 
 TEST (KeyPath, EachFeatureTurnsThePathOnAndOff)
 {
-    struct Case { const char* name; void (*enable) (FetKeySettings&); };
+    struct Case
+    {
+        const char* name;
+        void (*enable) (FetKeySettings&);
+    };
     const Case cases[] = {
         { "scf", [] (FetKeySettings& s) { s.scfHz = 120.0; } },
         { "punch", [] (FetKeySettings& s) { s.punch = true; } },
@@ -253,8 +257,8 @@ TEST (KeyPath, PunchAloneTiltsTheKeyButNotTheDisplay)
     EXPECT_NEAR (20.0 * std::log10 (tilt.magnitude (5.0)), -11.4, 0.1);
     // At Nyquist each section gives tan(pi fp / fs) / tan(pi fz / fs).
     const double nyquist = 0.2692465 * std::tan (pi * 98.9 / fs) / std::tan (pi * 35.2 / fs)
-                         * std::tan (pi * 464.0 / fs) / std::tan (pi * 268.8 / fs)
-                         * std::tan (pi * 3413.3 / fs) / std::tan (pi * 1207.7 / fs);
+        * std::tan (pi * 464.0 / fs) / std::tan (pi * 268.8 / fs)
+        * std::tan (pi * 3413.3 / fs) / std::tan (pi * 1207.7 / fs);
     EXPECT_NEAR (tilt.magnitude (0.5 * fs), nyquist, 1e-9);
     EXPECT_NEAR (20.0 * std::log10 (tilt.magnitude (0.5 * fs)), 11.3, 0.2);
 
@@ -338,8 +342,10 @@ TEST (KeyPath, ResponseIsTheProductOfTheEnabledBands)
         return s;
     };
     const FetKeySettings parts[] = {
-        only ([] (FetKeySettings& s) { s.scfHz = 90.0; }), only ([] (FetKeySettings& s) { s.lsOn = true; }),
-        only ([] (FetKeySettings& s) { s.blOn = true; }), only ([] (FetKeySettings& s) { s.hsOn = true; }),
+        only ([] (FetKeySettings& s) { s.scfHz = 90.0; }),
+        only ([] (FetKeySettings& s) { s.lsOn = true; }),
+        only ([] (FetKeySettings& s) { s.blOn = true; }),
+        only ([] (FetKeySettings& s) { s.hsOn = true; }),
         only ([] (FetKeySettings& s) { s.lpOn = true; }),
     };
     for (int k = 0; k < 322; k += 7)
@@ -362,14 +368,14 @@ TEST (KeyPath, ResponseLimitsAndFallbacks)
 {
     FetKeySettings a, b;
     a.lpOn = b.lpOn = true;
-    a.lpHz = 30000.0;      // beyond 0.49 fs
+    a.lpHz = 30000.0; // beyond 0.49 fs
     b.lpHz = 0.49 * fs;
     EXPECT_NEAR (keyResponseDb (a, 15000.0, fs), keyResponseDb (b, 15000.0, fs), 1e-12);
 
     a = b = {};
-    a.scfHz = 1.0;         // raised to 5 Hz in the design
+    a.scfHz = 1.0; // raised to 5 Hz in the design
     b.scfHz = 5.0;
-    a.hpSlope = 18;        // not 12 or 24: 6 dB/oct
+    a.hpSlope = 18; // not 12 or 24: 6 dB/oct
     b.hpSlope = 6;
     EXPECT_NEAR (keyResponseDb (a, 30.0, fs), keyResponseDb (b, 30.0, fs), 1e-12);
 

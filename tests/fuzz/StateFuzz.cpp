@@ -12,12 +12,12 @@ namespace
 {
 struct Host
 {
-    juce::ScopedJuceInitialiser_GUI juce;  // the fuzzing thread becomes the message thread
+    juce::ScopedJuceInitialiser_GUI juce; // the fuzzing thread becomes the message thread
     korvel::KorvelProcessor processor, reloaded;
 
     Host()
     {
-        processor.prepareToPlay (48000.0, 512);  // state loads then re-prepare the standby engine
+        processor.prepareToPlay (48000.0, 512); // state loads then re-prepare the standby engine
         reloaded.prepareToPlay (48000.0, 512);
     }
 };
@@ -51,7 +51,7 @@ void checkFinite (korvel::KorvelProcessor& p)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    host = new Host();  // kept to the end: teardown order at exit is not under test
+    host = new Host(); // kept to the end: teardown order at exit is not under test
     return 0;
 }
 

@@ -32,12 +32,14 @@ struct GoldenCase
     }
 };
 
+// clang-format off
 const GoldenCase goldenCases[] {
     { Scenario::defaults, 48000, 0.75 },    { Scenario::fullChain, 48000, 0.75 },
     { Scenario::fullChain, 44100, 0.5 },    { Scenario::fullChain, 96000, 0.5 },
     { Scenario::automation, 48000, 0.75 },  { Scenario::oneKnob, 48000, 0.75 },
     { Scenario::hostReset, 48000, 0.75 },   { Scenario::modeChange, 48000, 0.75 },
 };
+// clang-format on
 
 // Channel 0 then channel 1, as float samples.
 std::vector<float> render (const GoldenCase& c)
@@ -126,8 +128,7 @@ TEST_P (GoldenRender, MatchesTheStoredReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, GoldenRender, ::testing::ValuesIn (goldenCases),
-                          [] (const ::testing::TestParamInfo<GoldenCase>& p)
-                          { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
+                          [] (const ::testing::TestParamInfo<GoldenCase>& p) { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
 
 // The benchmark and the references rely on the full chain really compressing, by several dB.
 TEST (GoldenScenario, FullChainCompressesSeveralDecibels)

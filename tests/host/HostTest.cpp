@@ -68,7 +68,7 @@ TEST_F (HostedPlugin, IdentityAndParameters)
     EXPECT_EQ (params[98]->getName (100), "Mode");
     EXPECT_EQ (params[101]->getName (100), "Bypass");
     EXPECT_EQ (params[105]->getName (100), "Solo");
-    EXPECT_EQ (params[5]->getCurrentValueAsText(), "Off");  // l_high_cut at its default
+    EXPECT_EQ (params[5]->getCurrentValueAsText(), "Off"); // l_high_cut at its default
 }
 
 TEST_F (HostedPlugin, ReportsLatencyAfterPrepare)
@@ -121,7 +121,7 @@ TEST_F (HostedPlugin, NonFiniteInputGivesFiniteOutput)
 
 TEST_F (HostedPlugin, StateRoundTripThroughTheHost)
 {
-    auto* boost = plugin->getParameters()[8];  // L/M Low Boost
+    auto* boost = plugin->getParameters()[8]; // L/M Low Boost
     boost->setValueNotifyingHost (0.37f);
     juce::MemoryBlock state;
     plugin->getStateInformation (state);

@@ -55,7 +55,7 @@ TEST (Lv2Metadata, EveryScalePointLiesInItsRangeAndSelectsTheItemItNames)
     const LilvPlugin* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (lv2.world), pluginUri);
     lilv_node_free (pluginUri);
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (lilv_plugin_verify (plugin));  // also loads the plug-in's data file
+    ASSERT_TRUE (lilv_plugin_verify (plugin)); // also loads the plug-in's data file
 
     korvel::KorvelProcessor processor;
     LilvNode* writable = lv2.uri (LV2_PATCH__writable);

@@ -40,7 +40,10 @@ struct AudioThread
     std::atomic<int> blocks { 0 }, nonFinite { 0 };
     std::thread thread;
 
-    explicit AudioThread (KorvelProcessor& p) : processor (p), thread ([this] { run(); }) {}
+    explicit AudioThread (KorvelProcessor& p)
+        : processor (p)
+        , thread ([this] { run(); })
+    {}
 
     ~AudioThread()
     {
@@ -103,7 +106,7 @@ TEST (Concurrency, StateLoadsAutomationAndMeterReadsWhileAudioRuns)
             while (! stopOthers.load())
             {
                 float sink = meters.outputPeak[0].take() + meters.inputPeak[1].take() + meters.gainReductionDb[0].load()
-                             + meters.matchDb.load();
+                    + meters.matchDb.load();
                 meters.analyzerRing.read (samples.data(), (int32_t) samples.size());
                 meters.analyzerSource = meterReads % 3 - 1;
                 sink += samples[0];

@@ -78,7 +78,7 @@ TEST (CurveThread, BurstOfPostsEndsWithTheLatestRequest)
     CurvePair out;
 
     thread.post (requestWith (0.1, 192000.0));
-    std::this_thread::sleep_for (std::chrono::milliseconds (10));  // the worker is computing
+    std::this_thread::sleep_for (std::chrono::milliseconds (10)); // the worker is computing
     for (double boost : { 0.2, 0.3, 0.4, 0.5, 0.6 })
         thread.post (requestWith (boost, 96000.0));
     const auto latest = requestWith (0.7, 96000.0);

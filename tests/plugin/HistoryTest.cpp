@@ -49,7 +49,7 @@ TEST_F (History, OneGestureUndoesAndRedoes)
     p.redo();
     EXPECT_EQ (real ("l_lf_boost"), 3.0f);
     EXPECT_FALSE (p.canRedo());
-    p.redo();  // at the newest entry: nothing happens
+    p.redo(); // at the newest entry: nothing happens
     EXPECT_EQ (real ("l_lf_boost"), 3.0f);
     EXPECT_EQ (p.historyVersion.load(), version + 2);
 }
@@ -57,7 +57,7 @@ TEST_F (History, OneGestureUndoesAndRedoes)
 TEST_F (History, GestureWithoutChangeRecordsNothingNew)
 {
     turn ("l_lf_boost", 3.0f);
-    turn ("l_dip", 0.0f);  // touched, not moved
+    turn ("l_dip", 0.0f); // touched, not moved
     p.undo();
     EXPECT_EQ (real ("l_lf_boost"), 0.0f);
 }
@@ -66,10 +66,10 @@ TEST_F (History, UnrecordedChangesBecomeTheNewestEntryOnUndo)
 {
     // Uncovered edits (a host's automation, a preset load) are captured by the undo itself.
     move ("l_dip", 2.0f);
-    EXPECT_FALSE (p.canUndo());  // nothing recorded yet
+    EXPECT_FALSE (p.canUndo()); // nothing recorded yet
     p.recordSnapshot();
     move ("l_dip", 5.0f);
-    EXPECT_TRUE (p.canUndo());  // the current settings differ from the only entry
+    EXPECT_TRUE (p.canUndo()); // the current settings differ from the only entry
     p.undo();
     EXPECT_EQ (real ("l_dip"), 2.0f);
     p.redo();
@@ -116,10 +116,10 @@ TEST_F (History, UndoWhileTheClosingSnapshotIsPending)
 {
     begin ("l_dip");
     move ("l_dip", 6.0f);
-    end ("l_dip");  // closing snapshot not yet delivered
+    end ("l_dip"); // closing snapshot not yet delivered
     p.undo();
     EXPECT_EQ (real ("l_dip"), 0.0f);
-    deliver();  // the cancelled update must not record the undone state over the redo entry
+    deliver(); // the cancelled update must not record the undone state over the redo entry
     EXPECT_TRUE (p.canRedo());
     p.redo();
     EXPECT_EQ (real ("l_dip"), 6.0f);
@@ -185,7 +185,7 @@ TEST_F (History, ApplyingSnapshotsRecordsNoEntriesOfItsOwn)
     p.redo();
     deliver();
     EXPECT_TRUE (p.canRedo());
-    p.selectSlot (1);  // before, after
+    p.selectSlot (1); // before, after
     deliver();
     p.undo();
     EXPECT_EQ (p.getSlotIndex(), 0);

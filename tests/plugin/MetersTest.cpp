@@ -41,15 +41,15 @@ TEST_F (MeterFixture, AnalyzerSourceFollowsTheModeForTheCompressorInput)
     meters.analyzerEnabled = true;
     meters.analyzerSource = 1;
     play (4);
-    EXPECT_LT (analyzerPeak(), 1e-3f);  // Stereo: both channels averaged, which cancel here (up to the amplifiers' even harmonics)
+    EXPECT_LT (analyzerPeak(), 1e-3f); // Stereo: both channels averaged, which cancel here (up to the amplifiers' even harmonics)
 
-    set ("mode", 1.0f);  // Dual L/R: the R/S channel alone
+    set ("mode", 1.0f); // Dual L/R: the R/S channel alone
     play (20);
     analyzerPeak();
     play (4);
     EXPECT_GT (analyzerPeak(), 0.2f);
 
-    meters.analyzerSource = -1;  // the output, both channels averaged
+    meters.analyzerSource = -1; // the output, both channels averaged
     play (4);
     EXPECT_LT (analyzerPeak(), 1e-3f);
 }
@@ -61,11 +61,11 @@ TEST_F (MeterFixture, PeaksAreTakenOnceAndGainReductionFollowsTheCompressor)
     EXPECT_NEAR (meters.inputPeak[0].take(), 0.5f, 1e-3f);
     EXPECT_NEAR (meters.inputPeak[1].take(), 0.5f, 1e-3f);
     EXPECT_EQ (meters.inputPeak[0].take(), 0.0f);
-    EXPECT_GT (meters.outputPeak[0].take(), 0.5f);  // the shelving stage's make-up
+    EXPECT_GT (meters.outputPeak[0].take(), 0.5f); // the shelving stage's make-up
     EXPECT_EQ (meters.gainReductionDb[0].load(), 0.0f);
 
     set ("l_in_fet", 1.0f);
-    set ("l_fet_input", 1.0f - 3.0f / 48.0f);  // -3 dB of input gain
+    set ("l_fet_input", 1.0f - 3.0f / 48.0f); // -3 dB of input gain
     play (60, 0.9f);
     EXPECT_LT (meters.gainReductionDb[0].load(), -3.0f);
     EXPECT_EQ (meters.gainReductionDb[0].load(), meters.gainReductionDb[1].load());
@@ -76,14 +76,14 @@ TEST_F (MeterFixture, MatchLearnsTheProcessedLevelAndHoldsItAcrossKnobMoves)
     set ("match", 1.0f);
     set ("out_db", 6.0f);
     play (10);
-    play (130);  // about 1.4 s
+    play (130); // about 1.4 s
     auto& meters = processor.getMeters();
     ASSERT_TRUE (meters.matchValid.load());
     const float learned = meters.matchDb.load();
     const float shelfMakeUp = 20.0f * std::log10 (1.1409f);
     EXPECT_NEAR (learned, 6.0f + shelfMakeUp, 0.1f);
 
-    set ("l_lf_boost", 2.0f);  // restarts learning; the learned gain stays meanwhile
+    set ("l_lf_boost", 2.0f); // restarts learning; the learned gain stays meanwhile
     play (20);
     EXPECT_TRUE (meters.matchValid.load());
     EXPECT_FLOAT_EQ (meters.matchDb.load(), learned);

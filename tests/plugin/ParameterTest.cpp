@@ -11,10 +11,11 @@ struct Expected
     const char* id;
     const char* name;
     const char* defaultText;
-    int numSteps;  // 2 for switches, choice count, 0 for continuous
+    int numSteps; // 2 for switches, choice count, 0 for continuous
 };
 
 // Base names with display names and default texts, in creation order.
+// clang-format off
 const Expected channelTable[] {
     { "in_filter", "Filters In", "On", 2 }, { "in_shelf", "Low In", "On", 2 }, { "in_mid", "Mids In", "On", 2 },
     { "in_fet", "FET In", "Off", 2 }, { "low_cut", "Low Cut", "Off", 11 }, { "high_cut", "High Cut", "Off", 11 },
@@ -41,12 +42,15 @@ const Expected channelTable[] {
     { "fet_key_lp_hz", "FET Key Low-Pass Freq", "10.00 kHz", 0 }, { "fet_key_lp_slope", "FET Key Low-Pass Slope", "12 dB/oct", 3 },
     { "in_high", "High In", "On", 2 },
 };
+// clang-format on
 
+// clang-format off
 const Expected engineTable[] {
     { "mode", "Mode", "Stereo", 3 }, { "fet_pre", "FET First", "Off", 2 }, { "out_db", "Output", "0.0 dB", 0 },
     { "bypass", "Bypass", "Off", 2 }, { "match", "Match", "Off", 2 }, { "delta", "Delta", "Off", 2 },
     { "listen", "Listen", "Stereo", 3 }, { "solo", "Solo", "Off", 7 },
 };
+// clang-format on
 
 struct ParameterSet : ::testing::Test
 {
@@ -100,7 +104,12 @@ TEST_F (ParameterSet, IdsNamesOrderDefaultsAndVersionHints)
 
 TEST_F (ParameterSet, RangesAndLabels)
 {
-    struct Case { const char* id; float lo, hi, def; const char* label; };
+    struct Case
+    {
+        const char* id;
+        float lo, hi, def;
+        const char* label;
+    };
     for (auto c : { Case { "l_lf_boost", 0, 10, 0, "" }, Case { "r_fet_mix", 0, 100, 100, "%" },
                     Case { "out_db", -24, 24, 0, "dB" }, Case { "l_fet_scf_hz", 20, 2000, 200, "Hz" },
                     Case { "l_fet_key_bl_q", 0.3f, 10, 1, "" }, Case { "l_fet_key_hs_db", -18, 18, 0, "dB" },
@@ -119,7 +128,12 @@ TEST_F (ParameterSet, RangesAndLabels)
 
 TEST_F (ParameterSet, ValueTexts)
 {
-    struct Case { const char* id; float value; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float value;
+        const char* text;
+    };
     for (auto c : { Case { "l_lf_boost", 2.5f, "2.5" }, Case { "out_db", 3.5f, "+3.5 dB" }, Case { "out_db", -6.0f, "-6.0 dB" },
                     Case { "l_fet_mix", 99.6f, "100 %" }, Case { "l_fet_key_bl_hz", 2500.0f, "2.50 kHz" },
                     Case { "l_fet_key_bl_hz", 199.7f, "200 Hz" }, Case { "l_fet_input", 0.0f, "-Inf dB" },

@@ -113,7 +113,7 @@ TEST_F (ProcessorFixture, ResetBeforePlaybackIsAlwaysTaken)
 TEST_F (ProcessorFixture, StandbyTakesOverWhenNothingMovedSince)
 {
     EXPECT_EQ (processor.getActiveEngineIndex(), 0);
-    set ("l_hf_boost", 4.0f);  // message thread: re-prepares the standby engine
+    set ("l_hf_boost", 4.0f); // message thread: re-prepares the standby engine
     auto b = sine (2, 64);
     processor.processBlock (b, midi);
     EXPECT_EQ (processor.getActiveEngineIndex(), 1);
@@ -128,7 +128,7 @@ TEST_F (ProcessorFixture, StandbyTakesOverWhenNothingMovedSince)
 TEST_F (ProcessorFixture, StandbyIsRefusedWhenAParameterMovedAfterwards)
 {
     set ("l_hf_boost", 4.0f);
-    std::thread other ([this] { set ("l_dip", 2.0f); });  // not the message thread: no re-prepare
+    std::thread other ([this] { set ("l_dip", 2.0f); }); // not the message thread: no re-prepare
     other.join();
     auto b = sine (2, 64);
     processor.processBlock (b, midi);
@@ -137,7 +137,7 @@ TEST_F (ProcessorFixture, StandbyIsRefusedWhenAParameterMovedAfterwards)
 
 TEST_F (ProcessorFixture, NonFiniteAndHugeInputNeverReachesTheOutput)
 {
-    set ("bypass", 1.0f);  // the dry path too
+    set ("bypass", 1.0f); // the dry path too
     auto b = sine (2, 256);
     b.setSample (0, 40, 1.0e6f);
     b.setSample (1, 41, -3.0e38f);
@@ -165,11 +165,13 @@ TEST_F (ProcessorFixture, LatencyIsTheEngineLatency)
 TEST_F (ProcessorFixture, ProcessingAllocatesNothing)
 {
     auto b = sine (2, 2048);
-    processor.processBlock (b, midi);  // first block: handover done
+    processor.processBlock (b, midi); // first block: handover done
+    // clang-format off
     std::vector<std::pair<const char*, float>> moves { { "l_lf_boost", 7 }, { "l_low_cut", 6 }, { "l_high_cut", 3 },
         { "l_dip", 5 }, { "l_lm_freq", 3 }, { "l_hf_atten", 4 }, { "l_fet_ratio", 4 }, { "l_fet_scf", 1 },
         { "mode", 2 }, { "l_in_fet", 1 }, { "fet_pre", 1 }, { "match", 1 },
         { "delta", 1 }, { "listen", 1 }, { "out_db", -6 }, { "bypass", 1 }, { "solo", 4 }, { "mode", 1 } };
+    // clang-format on
     for (auto [id, value] : moves)
     {
         set (id, value);

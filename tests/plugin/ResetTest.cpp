@@ -1,5 +1,5 @@
-#include "dsp/MathConstants.h"
 #include "core/plugin/KorvelProcessor.h"
+#include "dsp/MathConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ TEST (ResetDuringPlayback, ContinuesWithoutAGap)
     ASSERT_GT (latency, 0);
     // Without the continuation the first `latency` samples would be silent.
     EXPECT_GT (continued.getRMSLevel (0, 0, latency), 0.5f * expected.getRMSLevel (0, 0, latency));
-    EXPECT_LT (maxDifference (continued, expected, 512), 0.05);  // measured 0.028; a gap would be 0.28
+    EXPECT_LT (maxDifference (continued, expected, 512), 0.05); // measured 0.028; a gap would be 0.28
 }
 
 TEST (ResetDuringPlayback, ResetBeforeTheFirstBlockOnlyClearsTheEngine)

@@ -79,6 +79,7 @@ double levelDb (const std::vector<float>& h, double hz, double fs)
     return 20.0 * std::log10 (std::abs (sum) / impulseLevel);
 }
 
+// clang-format off
 const std::vector<Setting> everyStageEngaged {
     { "l_low_cut", "80 Hz" }, { "l_high_cut", "8 kHz" },
     { "l_lf_freq", "60 Hz" }, { "l_lf_boost", "6.0" }, { "l_lf_atten", "2.0" },
@@ -88,6 +89,7 @@ const std::vector<Setting> everyStageEngaged {
     { "l_dip_freq", "2 kHz" }, { "l_dip", "4.0" },
     { "l_hm_freq", "4 kHz" }, { "l_hm_peak", "6.0" },
 };
+// clang-format on
 
 std::vector<Setting> with (std::vector<Setting> base, const std::vector<Setting>& more)
 {
@@ -95,6 +97,7 @@ std::vector<Setting> with (std::vector<Setting> base, const std::vector<Setting>
     return base;
 }
 
+// clang-format off
 const std::vector<Setting> dualRight {
     { "mode", "Dual L/R" },
     { "r_low_cut", "150 Hz" }, { "r_high_cut", "12 kHz" }, { "r_filter_eq", "Off" },
@@ -102,6 +105,7 @@ const std::vector<Setting> dualRight {
     { "r_in_high", "Off" }, { "r_hf_boost", "8.0" },
     { "r_lm_freq", "1 kHz" }, { "r_lm_peak", "3.0" }, { "r_dip_freq", "700 Hz" }, { "r_dip", "8.0" },
 };
+// clang-format on
 
 std::vector<Case> cases()
 {

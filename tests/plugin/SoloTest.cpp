@@ -45,7 +45,7 @@ TEST_F (SoloFixture, LowAndHighBandLimitTheOutput)
 TEST_F (SoloFixture, FiltersSoloPlaysWhatTheCutsRemove)
 {
     setText ("solo", "Filters");
-    EXPECT_LT (playSine (100.0), 1e-3f);  // no cut: nothing removed
+    EXPECT_LT (playSine (100.0), 1e-3f); // no cut: nothing removed
 
     setText ("l_low_cut", "500 Hz");
     EXPECT_GT (playSine (100.0), 0.1f);

@@ -131,7 +131,7 @@ TEST (StateRoundTrip, FreshInstanceGetsParametersSlotsPresetAndEditorSettings)
     KorvelProcessor source;
     moveEverything (source, 0.37f);
     source.getState().state.setProperty ("preset", "First", nullptr);
-    source.selectSlot (1);  // A (the moved values) becomes the stored slot
+    source.selectSlot (1); // A (the moved values) becomes the stored slot
     moveEverything (source, 0.61f);
     auto& tree = source.getState().state;
     tree.setProperty ("preset", "Second", nullptr);
@@ -151,7 +151,7 @@ TEST (StateRoundTrip, FreshInstanceGetsParametersSlotsPresetAndEditorSettings)
         EXPECT_NEAR (target.getParameters()[i]->getValue(), want, 1e-6f) << i;
         moved += std::abs (want - target.getParameters()[i]->getDefaultValue()) > 1e-6f;
     }
-    EXPECT_EQ (moved, 106);  // the comparison is not between two sets of defaults
+    EXPECT_EQ (moved, 106); // the comparison is not between two sets of defaults
     EXPECT_EQ (target.getSlotIndex(), 1);
     const auto want = source.getOtherSlot(), got = target.getOtherSlot();
     EXPECT_EQ (got.preset, "First");
@@ -199,7 +199,7 @@ TEST_F (StateEdit, HighShelfSwitchFollowsTheShelfSwitchOfOlderStates)
         removeId (*element, "r_in_high");
         childWithId (*element, "l_in_shelf")->setAttribute ("value", 0.0);
     }
-    setReal (target, "r_in_high", 0.0f);  // must come back on from "r_in_shelf", not stay
+    setReal (target, "r_in_high", 0.0f); // must come back on from "r_in_shelf", not stay
     load (target, *doc);
     EXPECT_EQ (real (target, "l_in_high"), 0.0f);
     EXPECT_EQ (real (target, "r_in_high"), 1.0f);
@@ -257,7 +257,7 @@ TEST_F (StateEdit, StoredSlotIgnoresUnknownIdsAndDefaultsMissingOnes)
     stray->setAttribute ("id", "l_nothing");
     stray->setAttribute ("value", 5.0);
     childWithId (other(), "l_dip")->setAttribute ("value", 7.5);
-    childWithId (other(), "r_hf_freq")->setAttribute ("value", 99.0);  // snapped to the last choice
+    childWithId (other(), "r_hf_freq")->setAttribute ("value", 99.0); // snapped to the last choice
     removeId (other(), "l_lf_boost");
     other().setAttribute ("preset", "Stored");
     load (target, *doc);

@@ -29,7 +29,7 @@ TEST (FactoryPresets, HasThe31UniquelyNamedEntriesInMenuOrder)
 {
     const auto& table = factoryPresets();
     ASSERT_EQ (table.size(), 31u);
-    EXPECT_EQ (&table, &factoryPresets());  // built once
+    EXPECT_EQ (&table, &factoryPresets()); // built once
 
     std::set<std::string> names;
     for (const auto& preset : table)

@@ -30,9 +30,11 @@ juce::StringArray crlfLines (const juce::String& text)
 
 TEST (PresetFile, ValueTextReadsBackAsTheSameFloat)
 {
+    // clang-format off
     std::vector<float> values { 0.0f, 1.0f, -1.0f, 0.1f, 0.35f, 0.199982f, 0.625916f, 1.0f / 3.0f, 16.66666f,
                                  -17.999998f, 19999.998f, 1.0e-30f, FLT_MIN, FLT_MAX, -FLT_MAX,
                                  std::numeric_limits<float>::denorm_min(), std::nextafter (1.0f, 2.0f) };
+    // clang-format on
     std::mt19937 random (7);
     std::uniform_real_distribution<float> anyValue (-20000.0f, 20000.0f);
     for (int i = 0; i < 2000; ++i)
@@ -70,7 +72,7 @@ TEST (PresetFile, WrittenDocumentHasHeaderCrLfAndParametersInOrder)
 
     const auto lines = crlfLines (text);
     const auto& params = p.getSnapshotParams();
-    ASSERT_EQ (lines.size(), (int) params.size() + 5);  // header, blank, open, PARAMs, close, trailing empty
+    ASSERT_EQ (lines.size(), (int) params.size() + 5); // header, blank, open, PARAMs, close, trailing empty
     EXPECT_EQ (lines[0], "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     EXPECT_EQ (lines[1], "");
     EXPECT_EQ (lines[2], "<KORVELEQ_PRESET>");
@@ -108,12 +110,12 @@ TEST (PresetFile, ReadsEveryParamChildWhateverTheRoot)
     ASSERT_EQ (values->size(), 5u);
     EXPECT_EQ ((*values)[0].key, "l_dip");
     EXPECT_EQ ((*values)[0].value, 4.5f);
-    EXPECT_EQ ((*values)[1].key, "");     // missing id: empty text
+    EXPECT_EQ ((*values)[1].key, ""); // missing id: empty text
     EXPECT_EQ ((*values)[1].value, 2.0f);
     EXPECT_EQ ((*values)[2].key, "r_dip");
     EXPECT_EQ ((*values)[2].value, 0.0f); // missing value: 0
     EXPECT_TRUE (std::isnan ((*values)[3].value));
-    EXPECT_TRUE (std::isinf ((*values)[4].value));  // beyond float range
+    EXPECT_TRUE (std::isinf ((*values)[4].value)); // beyond float range
 }
 
 TEST (PresetFile, OldFilesGainTheHighShelfSwitchFromTheShelfSwitch)

@@ -91,13 +91,13 @@ TEST_F (Presets, FileValuesThatCannotApplyAreSkipped)
     setReal (p, "out_db", 5.0f);
     setMonitoring();
     const std::string children =
-        "<PARAM id=\"l_lf_boost\" value=\"3\"/><PARAM id=\"l_lf_boost\" value=\"nan\"/>"  // NaN skipped: 3 stays
-        "<PARAM id=\"out_db\" value=\"inf\"/>"                                              // skipped: default
-        "<PARAM id=\"r_dip\" value=\"5\"/><PARAM id=\"r_dip\"/>"                            // missing value reads 0
-        "<PARAM value=\"7\"/><PARAM id=\"no_such_id\" value=\"1\"/>"                        // ignored
-        "<PARAM id=\"bypass\" value=\"0\"/><PARAM id=\"solo\" value=\"0\"/>"                // not preset-controlled
-        "<PARAM id=\"l_dip\" value=\"50\"/>"                                                // clamped into range
-        "<PARAM id=\"l_in_shelf\" value=\"0\"/>";                                           // old file: in_high follows
+        "<PARAM id=\"l_lf_boost\" value=\"3\"/><PARAM id=\"l_lf_boost\" value=\"nan\"/>" // NaN skipped: 3 stays
+        "<PARAM id=\"out_db\" value=\"inf\"/>"                                           // skipped: default
+        "<PARAM id=\"r_dip\" value=\"5\"/><PARAM id=\"r_dip\"/>"                         // missing value reads 0
+        "<PARAM value=\"7\"/><PARAM id=\"no_such_id\" value=\"1\"/>"                     // ignored
+        "<PARAM id=\"bypass\" value=\"0\"/><PARAM id=\"solo\" value=\"0\"/>"             // not preset-controlled
+        "<PARAM id=\"l_dip\" value=\"50\"/>"                                             // clamped into range
+        "<PARAM id=\"l_in_shelf\" value=\"0\"/>";                                        // old file: in_high follows
     ASSERT_TRUE (loadFile ("Odd.xml", presetDocument (children, "ANOTHER_ROOT")));
 
     EXPECT_EQ (real (p, "l_lf_boost"), 3.0f);
@@ -192,7 +192,7 @@ TEST_F (Presets, HostSeesOneGesturePerChangedParameter)
 
     host.begins.clear();
     ASSERT_TRUE (loadPreset (p, menu, menu.findItemId ("Vocal Warm")));
-    EXPECT_TRUE (host.begins.empty());  // nothing to change the second time
+    EXPECT_TRUE (host.begins.empty()); // nothing to change the second time
     p.removeListener (&host);
 }
 

@@ -29,7 +29,7 @@ TEST (PresetMenu, FactoryPartHasDefaultThenEachCategoryUnderItsHeading)
         { "Drums", 7 }, { "Bass", 3 }, { "Vocals", 6 }, { "Guitars", 3 }, { "Keys", 2 }, { "Bus & Mix", 6 }, { "FX", 3 }
     };
     const auto& entries = menu.getEntries();
-    ASSERT_EQ (entries.size(), 1u + sections.size() + 30u);  // no user files: no "User" heading
+    ASSERT_EQ (entries.size(), 1u + sections.size() + 30u); // no user files: no "User" heading
 
     EXPECT_FALSE (entries[0].isHeading);
     EXPECT_EQ (entries[0].text, "Default");
@@ -85,14 +85,14 @@ TEST (PresetMenu, NameSelectsTheFirstItemWithThatTextOrNone)
 {
     TempFolder temp;
     temp.write ("Vocals 2.xml", "<x/>");
-    temp.write ("Vocal Warm.xml", "<x/>");  // same text as a factory preset: the factory item wins
+    temp.write ("Vocal Warm.xml", "<x/>"); // same text as a factory preset: the factory item wins
     const auto menu = PresetMenu::build (temp.folder);
 
     EXPECT_EQ (menu.findItemId ("Default"), 1);
     EXPECT_EQ (menu.findItemId ("Vocal Warm"), 13);
     EXPECT_EQ (menu.findItemId ("Vocals 2"), 1001);
     EXPECT_EQ (menu.findItemId ("A Deleted Preset"), 0);
-    EXPECT_EQ (menu.findItemId ("User"), 0);  // headings are not items
+    EXPECT_EQ (menu.findItemId ("User"), 0); // headings are not items
     EXPECT_EQ (menu.findItemId ("Drums"), 0);
     EXPECT_EQ (menu.findItemId ("vocals 2"), 0);
 }
@@ -109,6 +109,8 @@ TEST (PresetMenu, FactoryIdsMapToTablePositions)
 TEST (PresetMenu, FolderIsUnderTheUserApplicationData)
 {
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                              .getChildFile ("BRELLOW AUDIO").getChildFile ("KorvelEQ").getChildFile ("Presets");
+                              .getChildFile ("BRELLOW AUDIO")
+                              .getChildFile ("KorvelEQ")
+                              .getChildFile ("Presets");
     EXPECT_EQ (presetFolder(), expected);
 }

@@ -7,15 +7,15 @@
 // sees malloc and operator new alike; other builds interpose the C allocator (Eigen allocates
 // with malloc, and the library's operator new ends in malloc as well).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define KORVEL_SANITIZER_ALLOCATOR 1
+    #define KORVEL_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define KORVEL_SANITIZER_ALLOCATOR 1
- #endif
+    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+        #define KORVEL_SANITIZER_ALLOCATOR 1
+    #endif
 #endif
 
 #if KORVEL_SANITIZER_ALLOCATOR
- #include <sanitizer/allocator_interface.h>
+    #include <sanitizer/allocator_interface.h>
 #endif
 
 namespace
@@ -48,10 +48,10 @@ void installHooks() noexcept
 
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 }
 
 namespace
@@ -61,36 +61,36 @@ void installHooks() noexcept {}
 
 extern "C"
 {
-void* malloc (std::size_t size)
-{
-    note();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        note();
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t count, std::size_t size)
-{
-    note();
-    return __libc_calloc (count, size);
-}
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        note();
+        return __libc_calloc (count, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    note();
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        note();
+        return __libc_realloc (p, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    note();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    note();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : 12;  // ENOMEM
-}
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        note();
+        *out = __libc_memalign (alignment, size);
+        return *out != nullptr ? 0 : 12; // ENOMEM
+    }
 }
 
 #endif

@@ -29,8 +29,7 @@ struct Fonts
 
 Fonts loadFonts (const juce::File& folder)
 {
-    auto load = [&folder] (const char* name)
-    {
+    auto load = [&folder] (const char* name) {
         juce::MemoryBlock data;
         folder.getChildFile (name).loadFileAsData (data);
         return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
@@ -81,8 +80,7 @@ void addGrain (juce::Image& image, float rowAmount, float pixelAmount)
         {
             const float d = streak * rowAmount + (noise.next() - 0.5f) * pixelAmount;
             auto c = data.getPixelColour (x, y);
-            data.setPixelColour (x, y, Colour (clampByte (c.getRed() + d), clampByte (c.getGreen() + d),
-                                               clampByte (c.getBlue() + d), c.getAlpha()));
+            data.setPixelColour (x, y, Colour (clampByte (c.getRed() + d), clampByte (c.getGreen() + d), clampByte (c.getBlue() + d), c.getAlpha()));
         }
     }
 }
@@ -319,7 +317,8 @@ juce::Image drawBigKnob()
         g.fillPath (flat);
         g.setColour (Colour (0x30ffffff));
         g.drawLine ({ c + Point<float> (std::sin (a0), -std::cos (a0)) * 150.0f,
-                      c + Point<float> (std::sin (a0), -std::cos (a0)) * crown }, 1.6f);
+                      c + Point<float> (std::sin (a0), -std::cos (a0)) * crown },
+                    1.6f);
     }
 
     // Cap: satin black dish.

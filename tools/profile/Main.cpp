@@ -60,7 +60,7 @@ int main (int argc, char** argv)
     const auto input = programSignal (total, fs);
     juce::AudioBuffer<float> block (2, n);
     double sum = 0.0;
-    std::vector<std::pair<double, int>> costs;   // CPU time as % of the block period, block index
+    std::vector<std::pair<double, int>> costs; // CPU time as % of the block period, block index
     for (int start = 0; start + n <= total; start += n)
     {
         for (int ch = 0; ch < 2; ++ch)

@@ -68,7 +68,7 @@ std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const ju
         if (! (v >= 1.0 && v <= 7.0))
             return outOfRange();
         return (float) (isFetKnob (id, "fet_attack") ? fetknob::attackPositionFromDisplay (v)
-                                                      : fetknob::releasePositionFromDisplay (v));
+                                                     : fetknob::releasePositionFromDisplay (v));
     }
     const auto& range = p.getNormalisableRange();
     if (! (v >= range.start && v <= range.end))
@@ -84,13 +84,18 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
     {
         const auto& a = args[i];
         auto next = [&]() -> std::optional<juce::String> {
-            if (i + 1 >= args.size()) { error = a + " needs a value"; return std::nullopt; }
+            if (i + 1 >= args.size())
+            {
+                error = a + " needs a value";
+                return std::nullopt;
+            }
             return args[++i];
         };
         if (a == "--set")
         {
             auto v = next();
-            if (! v) return std::nullopt;
+            if (! v)
+                return std::nullopt;
             if (! v->contains ("="))
             {
                 error = "--set expects ID=VALUE: " + *v;
@@ -102,14 +107,16 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         else if (a == "--state" || a == "--save-state")
         {
             auto v = next();
-            if (! v) return std::nullopt;
+            if (! v)
+                return std::nullopt;
             const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (*v);
             (a == "--state" ? o.stateIn : o.stateOut) = file;
         }
         else if (a == "--preset")
         {
             auto v = next();
-            if (! v) return std::nullopt;
+            if (! v)
+                return std::nullopt;
             o.preset = *v;
         }
         else if (a == "--list-presets")
@@ -119,7 +126,8 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
         else if (a == "--rate" || a == "--block")
         {
             auto v = next();
-            if (! v) return std::nullopt;
+            if (! v)
+                return std::nullopt;
             const auto n = strictNumber (*v, {});
             if (a == "--rate")
             {

@@ -12,9 +12,9 @@ namespace korvel::render
 struct RenderOptions
 {
     juce::File input, output;
-    std::vector<std::pair<juce::String, juce::String>> settings;  // ID, value text
-    std::optional<juce::File> stateIn, stateOut;  // --state, --save-state
-    std::optional<juce::String> preset;  // factory name or user file, applied after the state
+    std::vector<std::pair<juce::String, juce::String>> settings; // ID, value text
+    std::optional<juce::File> stateIn, stateOut;                 // --state, --save-state
+    std::optional<juce::String> preset;                          // factory name or user file, applied after the state
     bool listPresets = false;
     std::optional<double> rate;
     int blockSize = 512;

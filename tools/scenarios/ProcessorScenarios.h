@@ -3,8 +3,8 @@
 // Fixed runs of the real processor, shared by the golden-render tests (which pin their output)
 // and the benchmark (which times them): settings, automation moves and host calls per block.
 
-#include "dsp/MathConstants.h"
 #include "core/plugin/KorvelProcessor.h"
+#include "dsp/MathConstants.h"
 
 #include <array>
 #include <cmath>
@@ -14,13 +14,13 @@ namespace korvel::scenarios
 
 enum class Scenario
 {
-    defaults,       // every amount 0, compressor off
-    fullChain,      // all four stages engaged, compressor reducing several dB
-    automation,     // the full chain with ten parameters moved every block
-    oneKnob,        // defaults with the low boost moved every block
-    oneKnobStatic,  // the same setting held, for comparison with oneKnob
-    hostReset,      // the full chain with a host reset every half second
-    modeChange      // Dual L/R, then Mid/Side, then Stereo, with a glide and the compressor first
+    defaults,      // every amount 0, compressor off
+    fullChain,     // all four stages engaged, compressor reducing several dB
+    automation,    // the full chain with ten parameters moved every block
+    oneKnob,       // defaults with the low boost moved every block
+    oneKnobStatic, // the same setting held, for comparison with oneKnob
+    hostReset,     // the full chain with a host reset every half second
+    modeChange     // Dual L/R, then Mid/Side, then Stereo, with a glide and the compressor first
 };
 
 struct ScenarioInfo
@@ -63,7 +63,7 @@ inline juce::AudioBuffer<float> programSignal (int numSamples, double fs)
             noiseState = noiseState * 1664525u + 1013904223u;
             const double noise = ((noiseState >> 9) / 8388608.0 - 0.5) * 0.03;
             const double tones = 0.12 * std::sin (2.0 * pi * (220.0 + 110.0 * ch) * t)
-                                 + 0.05 * std::sin (2.0 * pi * (3100.0 - 700.0 * ch) * t);
+                + 0.05 * std::sin (2.0 * pi * (3100.0 - 700.0 * ch) * t);
             signal.setSample (ch, i, (float) (kick + tones + noise));
         }
     }
@@ -76,7 +76,9 @@ class ScenarioRun
 {
 public:
     ScenarioRun (Scenario s, double sampleRate)
-        : scenario (s), fs (sampleRate), blockSize (info (s).blockSize)
+        : scenario (s)
+        , fs (sampleRate)
+        , blockSize (info (s).blockSize)
     {
         processor.prepareToPlay (fs, blockSize);
         applySettings();
@@ -114,22 +116,22 @@ private:
     {
         const juce::String p (prefix);
         auto setP = [&] (const char* base, float v) { set ((p + base).toRawUTF8(), v); };
-        setP ("low_cut", 2);        // 80 Hz
-        setP ("high_cut", 8);       // 12 kHz
-        setP ("lf_freq", 2);        // 60 Hz
+        setP ("low_cut", 2);  // 80 Hz
+        setP ("high_cut", 8); // 12 kHz
+        setP ("lf_freq", 2);  // 60 Hz
         setP ("lf_boost", 4);
         setP ("lf_atten", 2);
-        setP ("hf_freq", 3);        // 8 kHz
+        setP ("hf_freq", 3); // 8 kHz
         setP ("hf_boost", 3);
         setP ("hf_bw", 5);
         setP ("hf_atten", 2);
-        setP ("lm_freq", 2);        // 500 Hz
+        setP ("lm_freq", 2); // 500 Hz
         setP ("lm_peak", 3);
         setP ("dip", 2);
-        setP ("hm_freq", 2);        // 3 kHz
+        setP ("hm_freq", 2); // 3 kHz
         setP ("hm_peak", 2);
         setP ("in_fet", 1);
-        setP ("fet_ratio", 0);      // 4:1
+        setP ("fet_ratio", 0); // 4:1
         setP ("fet_input", 0.22f);
         setP ("fet_output", 0.7f);
         setP ("fet_mix", 80);
@@ -163,7 +165,7 @@ private:
                 set ("r_lf_boost", 1);
                 set ("r_hm_peak", 6);
                 set ("r_fet_ratio", 2);
-                set ("mode", 1);    // Dual L/R
+                set ("mode", 1); // Dual L/R
                 set ("fet_pre", 1);
                 break;
         }
@@ -172,8 +174,7 @@ private:
     void applyMoves()
     {
         const double t = blockIndex * blockSize / fs;
-        auto wave = [t] (double centre, double depth, double hz, double phase)
-        { return (float) (centre + depth * std::sin (2.0 * pi * hz * t + phase)); };
+        auto wave = [t] (double centre, double depth, double hz, double phase) { return (float) (centre + depth * std::sin (2.0 * pi * hz * t + phase)); };
         // A choice that steps every 100 ms, each one offset by a quarter of that.
         auto step = [t] (int offset, int count) { return (float) ((int) std::floor (t / 0.1 + offset * 0.25) % count); };
 
@@ -202,9 +203,9 @@ private:
                 if (blockIndex == (int) (0.2 * fs / blockSize))
                     set ("l_lf_boost", 8);
                 if (blockIndex == (int) (0.3 * fs / blockSize))
-                    set ("mode", 2);    // Mid/Side
+                    set ("mode", 2); // Mid/Side
                 if (blockIndex == (int) (0.5 * fs / blockSize))
-                    set ("mode", 0);    // Stereo
+                    set ("mode", 0); // Stereo
                 break;
             case Scenario::defaults:
             case Scenario::fullChain:

@@ -44,7 +44,7 @@ public:
     std::array<FilterStage, 2> filters {};
     std::array<ShelfStage, 2> shelves {};
     std::array<MidStage, 2> mids {};
-    std::array<FetStage, 3> fets {};  // unit 0 L/M, unit 1 R/S, unit 2 both channels
+    std::array<FetStage, 3> fets {}; // unit 0 L/M, unit 1 R/S, unit 2 both channels
 
 private:
     // Whether a stage instance has been processing, and whether it ever was switched in.
@@ -102,7 +102,7 @@ private:
 
     std::array<bool, numStages> keepRunning { true, true, true, false };
     std::array<std::array<Lane, 2>, numStages> lanes {};
-    LaneFlags stereoFet;  // unit 2; its crossfade position is channel 0's
+    LaneFlags stereoFet; // unit 2; its crossfade position is channel 0's
     std::array<int, 3> warmup {};
     std::array<int, numStages> latencies {};
 

@@ -84,7 +84,8 @@ void KORVEL_ENGINE::resetState() noexcept
     loudness.clearFilterStates();
     loudness.clearAccumulators();
     const double matchGain = settings.match && loudness.hasLearnedValue()
-                           ? OutputStage::gainFromDb (loudness.matchDb()) : 1.0;
+        ? OutputStage::gainFromDb (loudness.matchDb())
+        : 1.0;
     output.reset (settings.bypass, current.outputDb, matchGain);
 }
 
@@ -164,7 +165,7 @@ int KORVEL_ENGINE::settleLength (int numChannels) const noexcept
                 const int unit = stereo ? 2 : ch;
                 const bool running = stereo ? stereoFet.running : lane.flags.running;
                 length += (active && ! running && lane.position <= 0.0) ? warmupLength()
-                                                                          : warmup[(size_t) unit];
+                                                                        : warmup[(size_t) unit];
             }
             longest = std::max (longest, length);
         }

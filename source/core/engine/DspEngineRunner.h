@@ -98,9 +98,10 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
         auto& unit = fets[2];
         float* second = nch > 1 ? channels[1] : nullptr;
         const float* dry[2] { stageDry[0].data(), stageDry[1].data() };
-        crossfadeLane (stereoFet, lanes[fetStage][0].position, isActive (fetStage, 0), keepRunning[fetStage],
-                       &warmup[2], channels, dry, nch, count,
-                       [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
+        crossfadeLane (
+            stereoFet, lanes[fetStage][0].position, isActive (fetStage, 0), keepRunning[fetStage],
+            &warmup[2], channels, dry, nch, count,
+            [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
         lanes[fetStage][1].position = lanes[fetStage][0].position;
         return;
     }
@@ -118,9 +119,10 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
             auto& lane = lanes[(size_t) stage][(size_t) ch];
             float* data[1] { channels[ch] + start };
             const float* dry[1] { stageDry[(size_t) ch].data() + start };
-            crossfadeLane (lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
-                           stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, n,
-                           [&] { processStage (stage, ch, data[0], n); }, [&] { resetStage (stage, ch); });
+            crossfadeLane (
+                lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
+                stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, n,
+                [&] { processStage (stage, ch, data[0], n); }, [&] { resetStage (stage, ch); });
         }
     }
     if (step > 0)

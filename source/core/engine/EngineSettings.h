@@ -9,16 +9,20 @@
 namespace korvel
 {
 
+// clang-format off
 enum class RoutingMode : int32_t { stereo = 0, dual = 1, midSide = 2 };
+// clang-format on
+// clang-format off
 enum class ListenMode : int32_t { stereo = 0, mid = 1, side = 2 };
+// clang-format on
 
 // What the processor hands the engine once per host block.
 struct EngineSettings
 {
-    std::array<ChannelParams, 2> channels {};  // set L/M, set R/S
+    std::array<ChannelParams, 2> channels {}; // set L/M, set R/S
     bool bypass = false;
     bool match = false;
-    int32_t soloSection = -1;  // -1 none, else the stage index soloed
+    int32_t soloSection = -1; // -1 none, else the stage index soloed
     double outputDb = 0.0;
     int32_t mode = 0;
     int32_t listen = 0;
@@ -30,7 +34,7 @@ struct EngineSettings
 struct RawParamValues
 {
     std::array<std::array<float, numChannelParams>, 2> channel {};
-    std::array<float, numEngineParams> engine {};  // indexed by ep::
+    std::array<float, numEngineParams> engine {}; // indexed by ep::
 };
 
 // Converts raw values into the engine's settings; non-finite values fall back to `defaults`.

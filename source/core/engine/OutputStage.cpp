@@ -81,8 +81,8 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
     const int settleStart = bypassSettleStart (ctx.bypass, ctx.allStagesOut, count);
 
     const bool fastPath = ! ctx.bypass && bypassFade == 0.0 && outputGain.current == 1.0
-                       && ! outputGain.isRunning() && ! ctx.delta && ctx.listen == 0
-                       && ! ctx.routingChangePending && transition == 1.0 && hold == 0 && ! measuring;
+        && ! outputGain.isRunning() && ! ctx.delta && ctx.listen == 0
+        && ! ctx.routingChangePending && transition == 1.0 && hold == 0 && ! measuring;
     if (fastPath)
         return;
 

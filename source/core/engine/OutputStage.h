@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/engine/LoudnessMatch.h"
 #include "dsp/DelayLine.h"
 #include "dsp/GainRamp.h"
-#include "core/engine/LoudnessMatch.h"
 
 #include <array>
 
@@ -19,7 +19,7 @@ struct OutputContext
     bool delta = false;
     int listen = 0;
     bool routingChangePending = false;
-    bool allStagesOut = false;  // every stage crossfade position is at 0
+    bool allStagesOut = false; // every stage crossfade position is at 0
 };
 
 // Latency-aligned dry path, output and match gain, bypass, DELTA, LISTEN and routing fades.

@@ -16,24 +16,24 @@ namespace korvel
 
 enum class ParamKind
 {
-    toggle,       // off / on
-    choice,       // an index into the choice texts
-    knob,         // 0..10, one decimal
-    fetKnob,      // a compressor knob position 0..1 shown through its own mapping
-    linear,       // a linear range
-    logarithmic   // start * (end / start)^p
+    toggle,     // off / on
+    choice,     // an index into the choice texts
+    knob,       // 0..10, one decimal
+    fetKnob,    // a compressor knob position 0..1 shown through its own mapping
+    linear,     // a linear range
+    logarithmic // start * (end / start)^p
 };
 
 // How a value is shown (and read back from text).
 enum class ParamText
 {
-    standard,     // the framework's own texts (switches and choices)
+    standard, // the framework's own texts (switches and choices)
     oneDecimal,
     twoDecimals,
-    signedGain,   // "+3.5 dB"
-    percent,      // "100 %"
-    frequency,    // "200 Hz", "2.50 kHz"
-    fetGain,      // "-12.00 dB", "-Inf dB"
+    signedGain, // "+3.5 dB"
+    percent,    // "100 %"
+    frequency,  // "200 Hz", "2.50 kHz"
+    fetGain,    // "-12.00 dB", "-Inf dB"
     fetAttack,
     fetRelease
 };
@@ -46,11 +46,11 @@ struct ChoiceTexts
 
 struct ParamSpec
 {
-    const char* id;          // per-channel parameters: the base name without "l_" / "r_"
-    const char* name;        // per-channel parameters: without "L/M " / "R/S "
+    const char* id;   // per-channel parameters: the base name without "l_" / "r_"
+    const char* name; // per-channel parameters: without "L/M " / "R/S "
     ParamKind kind;
-    double min, max;         // plain range; choices 0..count-1, switches 0..1
-    double defaultValue;     // plain value; the index for choices, 0 or 1 for switches
+    double min, max;     // plain range; choices 0..count-1, switches 0..1
+    double defaultValue; // plain value; the index for choices, 0 or 1 for switches
     ChoiceTexts choices;
     const char* label;
     ParamText text;
@@ -133,6 +133,7 @@ constexpr int slopeIndex (int32_t dbPerOctave) noexcept
 // Per-channel parameters in creation order; "l_" and "r_" make the two sets.
 namespace cp
 {
+// clang-format off
 enum : int
 {
     inFilter, inShelf, inMid, inFet, lowCut, highCut, filterEq,
@@ -145,19 +146,21 @@ enum : int
     fetKeyLpHz, fetKeyLpSlope, inHigh,
     count
 };
-}
+// clang-format on
+} // namespace cp
 
 // Engine-wide parameters in creation order, after both sets.
 namespace ep
 {
+// clang-format off
 enum : int { mode, fetPre, outDb, bypass, match, delta, listen, solo, count };
-}
+// clang-format on
+} // namespace ep
 
-inline constexpr int numChannelParams = cp::count;  // 49
-inline constexpr int numEngineParams = ep::count;   // 8
+inline constexpr int numChannelParams = cp::count; // 49
+inline constexpr int numEngineParams = ep::count;  // 8
 
-inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = []
-{
+inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = [] {
     using namespace paramtable;
     // The compressor's own defaults are the knobs' and key filter's defaults.
     constexpr FetCoreSettings core {};
@@ -215,8 +218,7 @@ inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = []
     return t;
 }();
 
-inline constexpr std::array<ParamSpec, numEngineParams> engineParamSpecs = []
-{
+inline constexpr std::array<ParamSpec, numEngineParams> engineParamSpecs = [] {
     using namespace paramtable;
     std::array<ParamSpec, numEngineParams> t {};
     t[ep::mode] = choice ("mode", "Mode", texts (modeTexts), 0);

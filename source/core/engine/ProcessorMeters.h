@@ -36,7 +36,7 @@ public:
 
     AnalyzerRing analyzerRing;
     std::atomic<bool> analyzerEnabled { false };
-    std::atomic<int32_t> analyzerSource { -1 };  // -1 output, 0/1 compressor input of set L/M or R/S
+    std::atomic<int32_t> analyzerSource { -1 }; // -1 output, 0/1 compressor input of set L/M or R/S
 
     void recordInput (const float* const* channels, int numChannels, int numSamples) noexcept
     {

@@ -15,9 +15,9 @@ namespace korvel
 class ResetContinuation
 {
 public:
-    static constexpr int maxSource = 1024;  // source samples read, also the longest pre-roll lead
+    static constexpr int maxSource = 1024; // source samples read, also the longest pre-roll lead
     static constexpr int maxOrder = 32;
-    static constexpr int minBlock = 16;     // shorter blocks give no continuation
+    static constexpr int minBlock = 16; // shorter blocks give no continuation
 
     // Sizes every buffer for the engine's total latency; not for the audio thread.
     void configure (int latency);

@@ -10,7 +10,7 @@ namespace korvel
 {
 namespace
 {
-constexpr int stageCount = 3;  // filters, shelves, mids: the stages the curve shows
+constexpr int stageCount = 3; // filters, shelves, mids: the stages the curve shows
 
 // A rate that is not a positive number would reach the stages' designs and a division; the
 // curve then shows the response at the default rate.
@@ -55,14 +55,7 @@ std::vector<double> curveRequestKey (const CurveRequest& request)
     std::vector<double> key;
     for (const auto& p : request.channelParams)
     {
-        key.insert (key.end(), {
-            (double) p.filterOn, (double) p.shelvesOn, (double) p.midsOn,
-            (double) p.lowCutIndex, (double) p.highCutIndex, (double) p.filterEq,
-            (double) p.lfFreqIndex, (double) p.hfFreqIndex, (double) p.hfAttenFreqIndex,
-            p.lfBoost, p.lfAtten, p.hfBoost, p.hfBandwidth, p.hfAtten,
-            p.levelPosition, (double) p.shelfEq, (double) p.mixOn,
-            (double) p.lmFreqIndex, (double) p.dipFreqIndex, (double) p.hmFreqIndex,
-            p.lmPeak, p.dipAmount, p.hmPeak, (double) p.midEq });
+        key.insert (key.end(), { (double) p.filterOn, (double) p.shelvesOn, (double) p.midsOn, (double) p.lowCutIndex, (double) p.highCutIndex, (double) p.filterEq, (double) p.lfFreqIndex, (double) p.hfFreqIndex, (double) p.hfAttenFreqIndex, p.lfBoost, p.lfAtten, p.hfBoost, p.hfBandwidth, p.hfAtten, p.levelPosition, (double) p.shelfEq, (double) p.mixOn, (double) p.lmFreqIndex, (double) p.dipFreqIndex, (double) p.hmFreqIndex, p.lmPeak, p.dipAmount, p.hmPeak, (double) p.midEq });
     }
     key.push_back ((double) request.soloActive);
     for (bool flag : request.soloFlags)

@@ -26,12 +26,12 @@ double curvePointFrequency (int k) noexcept;
 // What the editor asks the curve worker for.
 struct CurveRequest
 {
-    std::array<ChannelParams, 2> channelParams {};  // set L/M, set R/S
-    std::array<bool, 4> soloFlags {};               // soloed stage: filters, shelves, mids, compressor
+    std::array<ChannelParams, 2> channelParams {}; // set L/M, set R/S
+    std::array<bool, 4> soloFlags {};              // soloed stage: filters, shelves, mids, compressor
     bool soloActive = false;
     bool bypassed = false;
     double sampleRate = 48000.0;
-    bool linked = true;                             // Stereo: one curve serves both sets
+    bool linked = true; // Stereo: one curve serves both sets
 };
 
 // Response in dB at the display frequencies, per channel set.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/Biquad.h"
 #include "core/engine/SoloBand.h"
+#include "dsp/Biquad.h"
 
 #include <array>
 #include <cstdint>
@@ -16,7 +16,7 @@ class SoloBandFilter
 public:
     static constexpr double rampSeconds = 0.02;
     static constexpr double minEdgeHz = 10.0;
-    static constexpr double maxEdgeRatio = 0.45;  // of the sample rate
+    static constexpr double maxEdgeRatio = 0.45; // of the sample rate
 
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
@@ -60,7 +60,7 @@ private:
     {
         std::array<FilterSet, 2> sets {};
         int32_t active = 0;
-        double crossfade = 1.0;  // 1: no set crossfade running
+        double crossfade = 1.0; // 1: no set crossfade running
         double pendingHp = 0.0, pendingLp = 0.0;
         bool pending = false;
 

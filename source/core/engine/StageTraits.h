@@ -9,9 +9,11 @@ namespace korvel
 {
 
 template <class T, class = void>
-struct HasLatency : std::false_type {};
+struct HasLatency : std::false_type
+{};
 template <class T>
-struct HasLatency<T, std::void_t<decltype (std::declval<const T&>().latency())>> : std::true_type {};
+struct HasLatency<T, std::void_t<decltype (std::declval<const T&>().latency())>> : std::true_type
+{};
 
 // Stages without a latency report have none.
 template <class Stage>
@@ -24,10 +26,11 @@ int stageLatency (const Stage& stage) noexcept
 }
 
 template <class T, class = void>
-struct FollowsDesigns : std::false_type {};
+struct FollowsDesigns : std::false_type
+{};
 template <class T>
-struct FollowsDesigns<T, std::void_t<decltype (std::declval<T&>().followDesignsOf (std::declval<const T*>())),
-                                     decltype (std::declval<const T&>().controlBlockSize())>> : std::true_type {};
+struct FollowsDesigns<T, std::void_t<decltype (std::declval<T&>().followDesignsOf (std::declval<const T*>())), decltype (std::declval<const T&>().controlBlockSize())>> : std::true_type
+{};
 
 // Stages that design per control tick can take the other channel's designs when they match; those
 // run with both channels in step, one control block at a time (0: any length).

@@ -31,7 +31,7 @@ public:
     size_t size() const noexcept { return entries.size(); }
 
 private:
-    std::vector<HistorySnapshot> entries;  // oldest first
+    std::vector<HistorySnapshot> entries; // oldest first
     int32_t historyIndex = -1;
 };
 

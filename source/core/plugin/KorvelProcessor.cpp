@@ -53,9 +53,9 @@ void sanitiseInput (float* x, int n) noexcept
 KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "KorvelEQ", createParameterLayout()),
-      millisecondClock (clock)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , parameters (*this, nullptr, "KorvelEQ", createParameterLayout())
+    , millisecondClock (clock)
 {
     activeEngine = 0;
 
@@ -213,7 +213,7 @@ void KorvelProcessor::tryStandbyHandover (const std::array<float, numCapturedPar
     {
         bool same = true;
         for (size_t i = 0; i < now.size(); ++i)
-            same = same && now[i] == standbyRecord[i];  // NaN never matches
+            same = same && now[i] == standbyRecord[i]; // NaN never matches
         if (same)
             activeEngine.store (1 - activeEngine.load());
     }

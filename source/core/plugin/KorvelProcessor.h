@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/plugin/EditHistory.h"
 #include "core/engine/EngineSettings.h"
 #include "core/engine/KorvelEngine.h"
 #include "core/engine/ParameterTable.h"
 #include "core/engine/ProcessorMeters.h"
 #include "core/engine/ResetContinuation.h"
 #include "core/engine/SoloBandFilter.h"
+#include "core/plugin/EditHistory.h"
 #include "core/plugin/SlotValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -167,8 +167,8 @@ private:
     // Every parameter but the monitoring controls, in parameter order.
     std::vector<juce::RangedAudioParameter*> snapshotParams;
     juce::CriticalSection abLock;
-    SlotValues otherSlot;                    // guarded by abLock
-    std::atomic<int32_t> slotIndex { 0 };    // 0 = A live, 1 = B live
+    SlotValues otherSlot;                 // guarded by abLock
+    std::atomic<int32_t> slotIndex { 0 }; // 0 = A live, 1 = B live
 
     EditHistory editHistory;
     bool gesturePending = false;

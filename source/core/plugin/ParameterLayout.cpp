@@ -1,6 +1,6 @@
 #include "core/plugin/ParameterLayout.h"
-#include "core/plugin/FetKnobMapping.h"
 #include "core/engine/ParameterTable.h"
+#include "core/plugin/FetKnobMapping.h"
 
 #include <cmath>
 #include <cstdlib>

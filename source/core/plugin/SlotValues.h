@@ -22,7 +22,7 @@ inline bool slotsMatch (const SlotValues& a, const SlotValues& b) noexcept
     if (a.values.size() != b.values.size() || a.preset != b.preset)
         return false;
     for (size_t i = 0; i < a.values.size(); ++i)
-        if (! (std::abs (a.values[i] - b.values[i]) <= 1.0e-5f))  // NaN never matches
+        if (! (std::abs (a.values[i] - b.values[i]) <= 1.0e-5f)) // NaN never matches
             return false;
     return true;
 }

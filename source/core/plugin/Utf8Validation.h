@@ -25,9 +25,24 @@ inline bool isValidUtf8 (const void* data, size_t size) noexcept
         size_t length = 0;
         uint32_t minimum = 0;
         uint32_t codePoint = 0;
-        if ((lead & 0xE0) == 0xC0) { length = 2; minimum = 0x80; codePoint = lead & 0x1Fu; }
-        else if ((lead & 0xF0) == 0xE0) { length = 3; minimum = 0x800; codePoint = lead & 0x0Fu; }
-        else if ((lead & 0xF8) == 0xF0) { length = 4; minimum = 0x10000; codePoint = lead & 0x07u; }
+        if ((lead & 0xE0) == 0xC0)
+        {
+            length = 2;
+            minimum = 0x80;
+            codePoint = lead & 0x1Fu;
+        }
+        else if ((lead & 0xF0) == 0xE0)
+        {
+            length = 3;
+            minimum = 0x800;
+            codePoint = lead & 0x0Fu;
+        }
+        else if ((lead & 0xF8) == 0xF0)
+        {
+            length = 4;
+            minimum = 0x10000;
+            codePoint = lead & 0x07u;
+        }
         else
             return false;
 
