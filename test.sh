@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need and runs every check, each step in a build of its own; every build
 # treats a warning in KORVEL's own code as an error (KORVEL_WERROR):
-#   release  gcc Release build of everything; every test, then the plug-in validators (label validate)
+#   release  the house style check (tools/format.sh --check), then a gcc Release build of
+#            everything; every test, then the plug-in validators (label validate)
 #   dsp      the DSP libraries alone, without the framework (KORVEL_DSP_ONLY), and their tests
 #            (labels eq, fet, core); the same flags as the release build, so ccache serves most of it
 #   asan     clang build with the address and undefined-behaviour sanitizers: the unit and hosting
@@ -73,6 +74,7 @@ tsan_build() {
 timed "install packages" bash tools/install-deps.sh
 
 if wants release; then
+    timed "format check" bash tools/format.sh --check
     timed "release build" release_build
     timed "release tests" ctest --test-dir build --output-on-failure --timeout 900 -LE validate "$@"
     timed "validators" ctest --test-dir build --output-on-failure -L validate "$@"
