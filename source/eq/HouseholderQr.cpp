@@ -1,5 +1,6 @@
 #include "eq/HouseholderQr.h"
 
+#include "dsp/DotProduct.h"
 #include "dsp/FastMath.h"
 
 #include <cmath>
@@ -7,23 +8,6 @@
 
 namespace korvel
 {
-
-namespace
-{
-// sum a[i] b[i] over [begin, end) in four interleaved partial sums, so that it vectorises.
-[[gnu::always_inline]] inline double dot (const double* a, const double* b, int begin, int end) noexcept
-{
-    double partial[4] = {};
-    int i = begin;
-    for (; i + 4 <= end; i += 4)
-        for (int l = 0; l < 4; ++l)
-            partial[l] += a[i + l] * b[i + l];
-    double sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-    for (; i < end; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-} // namespace
 
 KORVEL_VECTOR_CLONES
 void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexcept
@@ -33,7 +17,7 @@ void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexc
         // The reflector that maps column j's part from the diagonal down onto (beta, 0, ..., 0).
         double* column = a + j * rows;
         const double alpha = column[j];
-        const double tailSquared = dot (column, column, j + 1, rows);
+        const double tailSquared = dotProduct (column + j + 1, column + j + 1, rows - (j + 1));
         if (tailSquared <= std::numeric_limits<double>::min())
         {
             tau[j] = 0.0;
@@ -53,7 +37,7 @@ void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexc
         for (int c = j + 1; c < cols; ++c)
         {
             double* other = a + c * rows;
-            const double t = tau[j] * (other[j] + dot (column, other, j + 1, rows));
+            const double t = tau[j] * (other[j] + dotProduct (column + j + 1, other + j + 1, rows - (j + 1)));
             other[j] -= t;
             for (int i = j + 1; i < rows; ++i)
                 other[i] -= column[i] * t;
@@ -68,7 +52,7 @@ void HouseholderQr::solve (const double* qr, int rows, int cols, const double* t
     for (int j = 0; j < cols; ++j)
     {
         const double* v = qr + j * rows;
-        const double t = tau[j] * (b[j] + dot (v, b, j + 1, rows));
+        const double t = tau[j] * (b[j] + dotProduct (v + j + 1, b + j + 1, rows - (j + 1)));
         b[j] -= t;
         for (int i = j + 1; i < rows; ++i)
             b[i] -= v[i] * t;

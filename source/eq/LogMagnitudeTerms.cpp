@@ -1,5 +1,6 @@
 #include "eq/LogMagnitudeTerms.h"
 
+#include "dsp/DotProduct.h"
 #include "dsp/FastMath.h"
 
 #include <cmath>
@@ -7,23 +8,6 @@
 
 namespace korvel
 {
-
-namespace
-{
-// sum a[i] b[i] in four interleaved partial sums, so that it vectorises.
-[[gnu::always_inline]] inline double dot (const double* a, const double* b, int count) noexcept
-{
-    double partial[4] = {};
-    int i = 0;
-    for (; i + 4 <= count; i += 4)
-        for (int l = 0; l < 4; ++l)
-            partial[l] += a[i + l] * b[i + l];
-    double sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-    for (; i < count; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-} // namespace
 
 KORVEL_VECTOR_CLONES
 void LogMagnitudeTerms::logs (const double* x, int count, double* out) noexcept
@@ -45,10 +29,10 @@ void LogMagnitudeTerms::accumulate (const double* jacobian, int stride, int rows
     for (int j = 0; j < cols; ++j)
     {
         const double* column = jacobian + j * stride;
-        gradient[j] += dot (column, residuals, rows);
+        gradient[j] += dotProduct (column, residuals, rows);
         for (int i = j; i < cols; ++i)
         {
-            const double sum = dot (jacobian + i * stride, column, rows);
+            const double sum = dotProduct (jacobian + i * stride, column, rows);
             normal[j * cols + i] += sum;
             if (i != j)
                 normal[i * cols + j] += sum;
