@@ -39,73 +39,31 @@ inline double sum4 (Vec4 v) noexcept
     return (v[0] + v[1]) + (v[2] + v[3]);
 }
 
-// Dot product of two spans of a whole number of vectors, over two accumulators.
-inline double dot (const double* a, const double* b, int length) noexcept
+// Dot products of one span with Count others (stride apart), over whole vectors and two
+// accumulators each; the shared span is loaded once for all of them.
+template <int Count>
+inline void dotEach (const double* shared, const double* others, int stride, int length, double* out) noexcept
 {
-    Vec4 even {}, odd {};
+    Vec4 even[(size_t) Count] {}, odd[(size_t) Count] {};
     int k = 0;
     for (; k + 8 <= length; k += 8)
     {
-        even += load4 (a + k) * load4 (b + k);
-        odd += load4 (a + k + 4) * load4 (b + k + 4);
-    }
-    for (; k < length; k += 4)
-        even += load4 (a + k) * load4 (b + k);
-    return sum4 (even + odd);
-}
-
-// dot() of one row with several spans (stride apart), loading the row once for all spans. Each
-// span keeps dot()'s accumulators and order, so the sums are the same to the bit.
-template <std::size_t Spans>
-inline void dotSpans (const double* a, const double* spans, int stride, int length, double* out) noexcept
-{
-    Vec4 even[Spans] {}, odd[Spans] {};
-    int k = 0;
-    for (; k + 8 <= length; k += 8)
-    {
-        const Vec4 lo = load4 (a + k), hi = load4 (a + k + 4);
-        for (std::size_t s = 0; s < Spans; ++s)
+        const Vec4 lo = load4 (shared + k), hi = load4 (shared + k + 4);
+        for (int i = 0; i < Count; ++i)
         {
-            const double* b = spans + (int) s * stride;
-            even[s] += lo * load4 (b + k);
-            odd[s] += hi * load4 (b + k + 4);
+            const double* other = others + i * stride;
+            even[(size_t) i] += lo * load4 (other + k);
+            odd[(size_t) i] += hi * load4 (other + k + 4);
         }
     }
     for (; k < length; k += 4)
     {
-        const Vec4 v = load4 (a + k);
-        for (std::size_t s = 0; s < Spans; ++s)
-            even[s] += v * load4 (spans + (int) s * stride + k);
+        const Vec4 v = load4 (shared + k);
+        for (int i = 0; i < Count; ++i)
+            even[(size_t) i] += v * load4 (others + i * stride + k);
     }
-    for (std::size_t s = 0; s < Spans; ++s)
-        out[s] = sum4 (even[s] + odd[s]);
-}
-
-// dot() of several rows (stride apart) with one span, loading the span once for all rows. Each
-// row keeps dot()'s accumulators and order, so the sums are the same to the bit.
-template <std::size_t Rows>
-inline void dotRows (const double* rows, int stride, const double* b, int length, double* out) noexcept
-{
-    Vec4 even[Rows] {}, odd[Rows] {};
-    int k = 0;
-    for (; k + 8 <= length; k += 8)
-    {
-        const Vec4 lo = load4 (b + k), hi = load4 (b + k + 4);
-        for (std::size_t r = 0; r < Rows; ++r)
-        {
-            const double* row = rows + (int) r * stride;
-            even[r] += load4 (row + k) * lo;
-            odd[r] += load4 (row + k + 4) * hi;
-        }
-    }
-    for (; k < length; k += 4)
-    {
-        const Vec4 v = load4 (b + k);
-        for (std::size_t r = 0; r < Rows; ++r)
-            even[r] += load4 (rows + (int) r * stride + k) * v;
-    }
-    for (std::size_t r = 0; r < Rows; ++r)
-        out[r] = sum4 (even[r] + odd[r]);
+    for (int i = 0; i < Count; ++i)
+        out[i] = sum4 (even[(size_t) i] + odd[(size_t) i]);
 }
 } // namespace
 
@@ -183,9 +141,9 @@ void FetOversampler::interpolate (const double* line, int count, double* out) co
     {
         switch (os)
         {
-            case 4: dotRows<4> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 4 * n); break;
-            case 2: dotRows<2> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + 2 * n); break;
-            default: dotRows<1> (reversedPhases.data(), phaseStride, line + n, phaseStride, out + n); break;
+            case 4: dotEach<4> (line + n, reversedPhases.data(), phaseStride, phaseStride, out + 4 * n); break;
+            case 2: dotEach<2> (line + n, reversedPhases.data(), phaseStride, phaseStride, out + 2 * n); break;
+            default: dotEach<1> (line + n, reversedPhases.data(), phaseStride, phaseStride, out + n); break;
         }
     }
 }
@@ -196,9 +154,9 @@ void FetOversampler::decimate (const double* line, int count, double* out) const
     // Four outputs at a time share each load of the taps.
     int n = 0;
     for (; n + 4 <= count; n += 4)
-        dotSpans<4> (reversedFir.data(), line + n * os, os, paddedLength, out + n);
+        dotEach<4> (reversedFir.data(), line + n * os, os, paddedLength, out + n);
     for (; n < count; ++n)
-        out[n] = dot (reversedFir.data(), line + n * os, paddedLength);
+        dotEach<1> (reversedFir.data(), line + n * os, os, paddedLength, out + n);
 }
 
 } // namespace korvel
