@@ -97,18 +97,6 @@ void MidOversampler::clear() noexcept
     delayPos = 0;
 }
 
-void MidOversampler::upsample (double x, double* out) noexcept
-{
-    upsample (&x, out, 1);
-}
-
-double MidOversampler::decimate (const double* residuals) noexcept
-{
-    double out = 0.0;
-    decimate (residuals, &out, 1);
-    return out;
-}
-
 // Each tap is applied to a group of consecutive inputs, giving that many outputs of every phase at
 // once (one vector lane per output); the sums keep the tap order of a plain convolution.
 // Inlined so that each clone of the block forms compiles it for its own target.

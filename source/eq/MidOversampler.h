@@ -29,17 +29,11 @@ public:
     int tapCount() const noexcept { return taps; }
     const double* filter() const noexcept { return h.data(); }
 
-    // One base-rate sample in, factor() oversampled values out (phase 0 first).
-    void upsample (double x, double* out) noexcept;
-
-    // factor() residuals in phase order; returns the decimated value (taken at phase 0).
-    double decimate (const double* residuals) noexcept;
-
     // The main path, delayed by latency() samples.
     double delay (double x) noexcept;
 
-    // Block forms: count base-rate samples in, count * factor() oversampled values out; and
-    // count * factor() residuals in, count decimated values out.
+    // count base-rate samples in, count * factor() oversampled values out (phase 0 first); and
+    // count * factor() residuals in phase order, count decimated values out (taken at phase 0).
     void upsample (const double* x, double* out, int count) noexcept;
     void decimate (const double* residuals, double* out, int count) noexcept;
 

@@ -178,8 +178,9 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
     for (int n = 0; n < 2000; ++n)
     {
         const double x = std::sin (2.0 * pi * 1000.0 * n / 48000.0);
-        os.upsample (x, up);
-        const double back = os.decimate (up);
+        os.upsample (&x, up, 1);
+        double back = 0.0;
+        os.decimate (up, &back, 1);
         const double delayed = os.delay (x);
         if (n > 4 * m)
         {
