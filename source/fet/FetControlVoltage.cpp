@@ -8,21 +8,6 @@
 namespace korvel
 {
 
-// Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
-KORVEL_VECTOR_CLONES
-double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
-{
-    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
-                              : c.u * q / (c.u + 1.0);
-    e = 1.0;
-    for (int it = 0; it < 3; ++it)
-    {
-        e = fastmath::exp (std::min ((q - y) * c.invVt, 40.0));
-        y = std::max (0.0, y - (y - (e - 1.0) * c.i0t) / (e * c.u + 1.0));
-    }
-    return y;
-}
-
 namespace
 {
 inline double approach (double x, double target, double rise, double fall) noexcept
@@ -69,10 +54,12 @@ inline double approach (double x, double target, double rise, double fall) noexc
     {
         double e = 1.0;
         const double y = fetSolveDiode (q, c, e);
-        const double x = 1.0 / (1.0 + y * c.cRm);
+        // y cA X / (1 + k (eU / (eU + 1)) X^2 cA) with X = 1 / w, w = 1 + y cRm: multiplied out to a
+        // single division, as the three in a row would sit on the recursion's chain.
+        const double w = 1.0 + y * c.cRm;
         const double eu = e * c.u;
-        const double stiffness = (ad * c.kap - level * std::min (gs, 0.0) * c.invB) * (eu / (eu + 1.0)) * x * x * c.cA;
-        s.d += y * c.cA * x / (1.0 + stiffness);
+        const double k = ad * c.kap - level * std::min (gs, 0.0) * c.invB;
+        s.d += y * c.cA * (eu + 1.0) * w / (w * w * (eu + 1.0) + k * eu * c.cA);
     }
 }
 // Attack, rail, release, program states and gain for one internal sample. `at` is the present
