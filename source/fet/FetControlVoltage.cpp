@@ -74,20 +74,24 @@ inline double approach (double x, double target, double rise, double fall) noexc
     // Release, slowed down by the program states.
     const double by = c.all ? 1.0 + c.kRsAll * c.kzb * s.z + c.kRzAll * s.zs : 1.0 + c.kRz * s.z;
     const double d = s.d;
-    const double dNew = d - (d * c.cR / by + (d - s.pk) * c.cX);
+    const double dNew = d - (d * (c.cR / by) + (d - s.pk) * c.cX);
+
+    if (! c.all)
+    {
+        // z is driven by the CV above the knee after the release, over = A - B / by, and saturates
+        // as kz over / (1 + over nz). Multiplied through by `by`, its step waits on one division
+        // instead of two in a row (the release's, then the saturation's): z and d feed each other,
+        // and this pair of divisions was the recursion's longest chain.
+        const double above = std::max ((c.vi - c.vk + d - (d - s.pk) * c.cX) * by - d * c.cR, 0.0);
+        const double w = c.kz * above / (by + above * c.nz);
+        s.z += (w - s.z) * c.cZ;
+    }
     if (c.cX > 0.0)
         s.pk += (d - s.pk) * c.cY;
 
-    const double over = std::max (c.vi + dNew - c.vk, 0.0);
-    if (! c.all)
+    if (c.all)
     {
-        double w = c.kz * over;
-        if (c.nz > 0.0)
-            w /= 1.0 + over * c.nz;
-        s.z += (w - s.z) * c.cZ;
-    }
-    else
-    {
+        const double over = std::max (c.vi + dNew - c.vk, 0.0);
         double drive = std::max (peak - c.zThrAll, 0.0) * c.invZSatAll;
         if (drive > 0.0)
             drive = fastmath::pow (std::max (drive, 1e-300), c.zPowAll);
@@ -117,9 +121,9 @@ KORVEL_VECTOR_CLONES
 void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
 {
     FetCvState s = state;
+    FetGainLaw::Point at = law.at (s.total (c)); // each step leaves the next one's position
     for (int i = 0; i < chunk.count; ++i)
     {
-        const FetGainLaw::Point at = law.at (s.total (c));
         const double m = c.mp * law.preDistortionScale (at);
         chunk.preScale[i] = m;
         // Only ALL's program states need the pre-distorted peak.
@@ -132,6 +136,7 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw
         chunk.gain[i] = out.g;
         chunk.harmonicScale[i] = law.harmonicScale (out.at);
         chunk.clipAmount[i] = out.clipAmount;
+        at = out.at;
     }
     state = s;
 }

@@ -28,10 +28,10 @@ inline double fetChainExp (double x) noexcept
         0x1.d5818dcfba487p+0, 0x1.dfc97337b9b5fp+0, 0x1.ea4afa2a490dap+0, 0x1.f50765b6e4540p+0,
     };
     // clang-format on
-    constexpr double stepsPerNeper = 46.16624130844683;       // 32 / ln 2
-    constexpr double stepHi = 0.6931471803691238 / 32.0;      // 31 significant bits: k * stepHi is exact
-    constexpr double stepLo = 1.9082149292705877e-10 / 32.0;  // ln 2 / 32 - stepHi
-    constexpr double shifter = 6755399441055744.0;            // 1.5 * 2^52: rounds to an integer in the low bits
+    constexpr double stepsPerNeper = 46.16624130844683;      // 32 / ln 2
+    constexpr double stepHi = 0.6931471803691238 / 32.0;     // 31 significant bits: k * stepHi is exact
+    constexpr double stepLo = 1.9082149292705877e-10 / 32.0; // ln 2 / 32 - stepHi
+    constexpr double shifter = 6755399441055744.0;           // 1.5 * 2^52: rounds to an integer in the low bits
     x = std::max (x, -708.0);
     const double kd = x * stepsPerNeper + shifter;
     const double k = kd - shifter;
