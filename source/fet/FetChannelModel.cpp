@@ -360,10 +360,13 @@ void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
             for (int p = 1, whole = (int) c.preSatM; p < whole; ++p)
                 for (int i = 0; i < internalCount; ++i)
                     k.satPower[i] *= k.satLevel[i];
+            // The series for every sample, masked below its threshold: 1 + (series - 1) is the
+            // series exactly, and a branch or a select here would keep the loop scalar.
             const double a = -1.0 / c.preSatM;
             for (int i = 0; i < internalCount; ++i)
             {
-                const double s = k.satLevel[i] > 1e-4 ? fetSoftLimitSeries (k.satPower[i], a) : 1.0;
+                const double engaged = k.satLevel[i] > 1e-4 ? 1.0 : 0.0;
+                const double s = 1.0 + (fetSoftLimitSeries (k.satPower[i], a) - 1.0) * engaged;
                 y[i] = FetGainCell::preDistort (x[i], s, k.preScale[i]);
             }
             for (int i = 0; i < internalCount; ++i)
