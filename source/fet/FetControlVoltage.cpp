@@ -16,11 +16,11 @@ inline double approach (double x, double target, double rise, double fall) noexc
 }
 
 // Inlined so that it is compiled with the recursion's instruction set.
+// `g0` is the gain law at `at`.
 [[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
-                                           double level) noexcept
+                                           double g0, double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
-    const double g0 = law.gain (at);
     double gs = law.gainSlope (at);
     const double driven = g0 * level;
 
@@ -63,12 +63,12 @@ inline double approach (double x, double target, double rise, double fall) noexc
     }
 }
 // Attack, rail, release, program states and gain for one internal sample. `at` is the present
-// total CV on the gain-law axis, `level` the detector level D, `peak` the largest |x| over the
-// channels after pre-distortion.
+// total CV on the gain-law axis and `g0` the gain there, `level` the detector level D, `peak` the
+// largest |x| over the channels after pre-distortion.
 [[gnu::always_inline]] inline FetCvOutput advance (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                                                   FetGainLaw::Point at, double level, double peak) noexcept
+                                                   FetGainLaw::Point at, double g0, double level, double peak) noexcept
 {
-    attack (s, c, law, at, level);
+    attack (s, c, law, at, g0, level);
     fetClampToRail (s, c);
 
     // Release, slowed down by the program states.
@@ -84,7 +84,7 @@ inline double approach (double x, double target, double rise, double fall) noexc
         // and this pair of divisions was the recursion's longest chain.
         const double above = std::max ((c.vi - c.vk + d - (d - s.pk) * c.cX) * by - d * c.cR, 0.0);
         const double w = c.kz * above / (by + above * c.nz);
-        s.z += (w - s.z) * c.cZ;
+        s.z = w * c.cZ + s.z * (1.0 - c.cZ); // one step after w rather than two
     }
     if (c.cX > 0.0)
         s.pk += (d - s.pk) * c.cY;
@@ -107,10 +107,7 @@ inline double approach (double x, double target, double rise, double fall) noexc
     out.g = law.gain (out.at);
     s.g = out.g;
     if (c.clip)
-    {
-        const double gateGain = c.gate * c.gRail;
-        out.clipAmount = std::clamp ((gateGain - out.g) / (gateGain - c.gRail), 0.0, 1.0);
-    }
+        out.clipAmount = fastmath::clamp ((c.gateGain - out.g) * c.invGateSpan, 0.0, 1.0);
     return out;
 }
 } // namespace
@@ -121,7 +118,9 @@ KORVEL_VECTOR_CLONES
 void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
 {
     FetCvState s = state;
-    FetGainLaw::Point at = law.at (s.total (c)); // each step leaves the next one's position
+    // Each step leaves the next one its position on the gain law and the gain there.
+    FetGainLaw::Point at = law.at (s.total (c));
+    double g = law.gain (at);
     for (int i = 0; i < chunk.count; ++i)
     {
         const double m = c.mp * law.preDistortionScale (at);
@@ -132,11 +131,12 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw
             for (int ch = 0; ch < chunk.channels; ++ch)
                 peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][i], m, c)));
 
-        const FetCvOutput out = advance (s, c, law, at, chunk.level[i], peak);
+        const FetCvOutput out = advance (s, c, law, at, g, chunk.level[i], peak);
         chunk.gain[i] = out.g;
         chunk.harmonicScale[i] = law.harmonicScale (out.at);
         chunk.clipAmount[i] = out.clipAmount;
         at = out.at;
+        g = out.g;
     }
     state = s;
 }
