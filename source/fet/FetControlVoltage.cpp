@@ -113,10 +113,14 @@ inline double approach (double x, double target, double rise, double fall) noexc
 } // namespace
 
 // The recursion's chain of dependent steps is the model's critical path: it runs with its states in
-// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse.
+// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse. The coefficients are
+// a local copy too: the stores of each step's results could alias the caller's, which would have
+// every step load them again.
 KORVEL_VECTOR_CLONES
-void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
+void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const FetGainLaw& law,
+                   const FetCvChunk& chunk) noexcept
 {
+    const FetCoefficients c = coefficients;
     FetCvState s = state;
     // Each step leaves the next one its position on the gain law and the gain there.
     FetGainLaw::Point at = law.at (s.total (c));
