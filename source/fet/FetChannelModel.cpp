@@ -37,9 +37,17 @@ inline double hfReductionDb (double g, double gIdle) noexcept
     return std::max (0.0, -dbPerNeper * fastmath::log (std::max (g / gIdle, 1e-12)));
 }
 
+// std::max by value: the library's returns a reference, whose select keeps a loop from vectorising.
+inline double larger (double a, double b) noexcept
+{
+    return a < b ? b : a;
+}
+
+// (1 + as) x for x >= 0, (1 - as) (-x) below; written without a branch, so that it vectorises (at
+// x = -0 it gives 0 instead of -0, which the detector's maximum with 0 does not tell apart).
 inline double rectify (double x, double as) noexcept
 {
-    return x >= 0.0 ? (1.0 + as) * x : (1.0 - as) * -x;
+    return std::abs (x) * (1.0 + as * std::copysign (1.0, x));
 }
 } // namespace
 
@@ -283,31 +291,40 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
         }
     }
 
-    // Detector, optionally blended toward the key signal
+    detectorChunk (channels, count, keyUsed);
+}
+
+// Detector level per internal sample, optionally blended toward the key signal. Written with
+// selects rather than branches, and both channels read (the first twice when mono: the larger of
+// equal levels is the same level), so that the loops vectorise.
+KORVEL_VECTOR_CLONES
+void FetChannelModel::detectorChunk (int channels, int count, bool keyUsed) noexcept
+{
     const int os = fir.factor();
-    for (int i = 0; i < count * os; ++i)
-    {
-        double level = 0.0;
-        for (int c = 0; c < channels; ++c)
-            level = std::max (level, rectify (scratch.x[c][i], co.as));
-        scratch.level[i] = level * co.kd;
-    }
+    const int internalCount = count * os;
+    const double as = co.as, kd = co.kd;
+    auto& k = scratch;
+    const int second = channels > 1 ? 1 : 0;
+    const double* x0 = k.x[0];
+    const double* x1 = k.x[second];
+    for (int i = 0; i < internalCount; ++i)
+        k.level[i] = larger (larger (0.0, rectify (x0[i], as)), rectify (x1[i], as)) * kd;
     if (! keyUsed)
         return;
+
     for (int n = 0; n < count; ++n)
+        for (int j = 0; j < os; ++j)
+            k.blendAt[n * os + j] = k.keyBlend[n];
+    const double* key0 = k.key[0];
+    const double* key1 = k.key[second];
+    for (int i = 0; i < internalCount; ++i)
     {
-        const double keyBlend = scratch.keyBlend[n];
-        if (keyBlend <= 0.0)
-            continue;
-        for (int i = n * os; i < (n + 1) * os; ++i)
-        {
-            double keyLevel = 0.0;
-            for (int c = 0; c < channels; ++c)
-                keyLevel = std::max (keyLevel, rectify (scratch.key[c][i], co.as));
-            keyLevel *= co.kd;
-            const double level = scratch.level[i];
-            scratch.level[i] = keyBlend >= 1.0 ? keyLevel : level + (keyLevel - level) * keyBlend;
-        }
+        const double keyLevel = larger (larger (0.0, rectify (key0[i], as)), rectify (key1[i], as)) * kd;
+        const double level = k.level[i];
+        const double blend = k.blendAt[i];
+        const double blended = level + (keyLevel - level) * blend;
+        const double mixed = blend >= 1.0 ? keyLevel : blended;
+        k.level[i] = blend > 0.0 ? mixed : level;
     }
 }
 
@@ -360,10 +377,13 @@ void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
             for (int p = 1, whole = (int) c.preSatM; p < whole; ++p)
                 for (int i = 0; i < internalCount; ++i)
                     k.satPower[i] *= k.satLevel[i];
+            // The series for every sample, masked below its threshold: 1 + (series - 1) is the
+            // series exactly, and a branch or a select here would keep the loop scalar.
             const double a = -1.0 / c.preSatM;
             for (int i = 0; i < internalCount; ++i)
             {
-                const double s = k.satLevel[i] > 1e-4 ? fetSoftLimitSeries (k.satPower[i], a) : 1.0;
+                const double engaged = k.satLevel[i] > 1e-4 ? 1.0 : 0.0;
+                const double s = 1.0 + (fetSoftLimitSeries (k.satPower[i], a) - 1.0) * engaged;
                 y[i] = FetGainCell::preDistort (x[i], s, k.preScale[i]);
             }
             for (int i = 0; i < internalCount; ++i)

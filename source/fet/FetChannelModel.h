@@ -88,6 +88,7 @@ private:
         double x[maxChannels][maxInternal];   // upsampled main signal
         double key[maxChannels][maxInternal]; // upsampled key signal
         double keyBlend[chunkLength];
+        double blendAt[maxInternal];  // keyBlend per internal sample
         double level[maxInternal];    // detector level
         double preScale[maxInternal]; // pre-distortion factor at the CV of the sample
         double gain[maxInternal];     // cell gain after the CV step
@@ -108,6 +109,7 @@ private:
     double grDbAt (double g) const noexcept;
     void processChunk (float* const* io, int channels, int count, double* gainOut) noexcept;
     void upsampleChunk (float* const* io, int channels, int count) noexcept;
+    void detectorChunk (int channels, int count, bool keyUsed) noexcept;
     void advanceCvChunk (int channels, int internalCount) noexcept;
     void gainCellChunk (int channels, int internalCount) noexcept;
     void outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept;

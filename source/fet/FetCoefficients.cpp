@@ -128,6 +128,8 @@ FetCoefficients deriveFetCoefficients (const FetModelParams& p, const FetCoreSet
     {
         c.gRail = law.gain (rail);
         c.gate = std::pow (10.0, std::max (p.clipGateDb, 0.001) / 20.0);
+        c.gateGain = c.gate * c.gRail;
+        c.invGateSpan = 1.0 / (c.gateGain - c.gRail);
     }
 
     c.inputGain = std::pow (10.0, fetInputTaperDb (s.input) / 20.0);

@@ -39,6 +39,7 @@ struct FetCoefficients
     double preSatU = 1.0, preSatM = 1.0;
     bool clip = false;
     double clipT = 1.0, clipN = 1.0, gRail = 0.0, gate = 1.0;
+    double gateGain = 0.0, invGateSpan = 0.0; // gate·gRail and 1 / (gate·gRail − gRail)
     // Gain law of the mode
     double rail = 0.0, r0 = 2.0, gIdle = 1.0;
     // Knob gains (linear)

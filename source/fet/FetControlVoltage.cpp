@@ -8,21 +8,6 @@
 namespace korvel
 {
 
-// Runs on every compressing internal sample: the fast forms agree with the library's to a few ulp.
-KORVEL_VECTOR_CLONES
-double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept
-{
-    double y = q > 4.0 * c.vt ? std::max (0.0, q - c.vt * fastmath::log (q / c.i0t + 1.0))
-                              : c.u * q / (c.u + 1.0);
-    e = 1.0;
-    for (int it = 0; it < 3; ++it)
-    {
-        e = fastmath::exp (std::min ((q - y) * c.invVt, 40.0));
-        y = std::max (0.0, y - (y - (e - 1.0) * c.i0t) / (e * c.u + 1.0));
-    }
-    return y;
-}
-
 namespace
 {
 inline double approach (double x, double target, double rise, double fall) noexcept
@@ -31,11 +16,11 @@ inline double approach (double x, double target, double rise, double fall) noexc
 }
 
 // Inlined so that it is compiled with the recursion's instruction set.
+// `g0` is the gain law at `at`.
 [[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
-                                           double level) noexcept
+                                           double g0, double level) noexcept
 {
     const double ad = 1.0 / (1.0 + c.kzb * s.z);
-    const double g0 = law.gain (at);
     double gs = law.gainSlope (at);
     const double driven = g0 * level;
 
@@ -69,38 +54,44 @@ inline double approach (double x, double target, double rise, double fall) noexc
     {
         double e = 1.0;
         const double y = fetSolveDiode (q, c, e);
-        const double x = 1.0 / (1.0 + y * c.cRm);
+        // y cA X / (1 + k (eU / (eU + 1)) X^2 cA) with X = 1 / w, w = 1 + y cRm: multiplied out to a
+        // single division, as the three in a row would sit on the recursion's chain.
+        const double w = 1.0 + y * c.cRm;
         const double eu = e * c.u;
-        const double stiffness = (ad * c.kap - level * std::min (gs, 0.0) * c.invB) * (eu / (eu + 1.0)) * x * x * c.cA;
-        s.d += y * c.cA * x / (1.0 + stiffness);
+        const double k = ad * c.kap - level * std::min (gs, 0.0) * c.invB;
+        s.d += y * c.cA * (eu + 1.0) * w / (w * w * (eu + 1.0) + k * eu * c.cA);
     }
 }
 // Attack, rail, release, program states and gain for one internal sample. `at` is the present
-// total CV on the gain-law axis, `level` the detector level D, `peak` the largest |x| over the
-// channels after pre-distortion.
+// total CV on the gain-law axis and `g0` the gain there, `level` the detector level D, `peak` the
+// largest |x| over the channels after pre-distortion.
 [[gnu::always_inline]] inline FetCvOutput advance (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
-                                                   FetGainLaw::Point at, double level, double peak) noexcept
+                                                   FetGainLaw::Point at, double g0, double level, double peak) noexcept
 {
-    attack (s, c, law, at, level);
+    attack (s, c, law, at, g0, level);
     fetClampToRail (s, c);
 
     // Release, slowed down by the program states.
     const double by = c.all ? 1.0 + c.kRsAll * c.kzb * s.z + c.kRzAll * s.zs : 1.0 + c.kRz * s.z;
     const double d = s.d;
-    const double dNew = d - (d * c.cR / by + (d - s.pk) * c.cX);
+    const double dNew = d - (d * (c.cR / by) + (d - s.pk) * c.cX);
+
+    if (! c.all)
+    {
+        // z is driven by the CV above the knee after the release, over = A - B / by, and saturates
+        // as kz over / (1 + over nz). Multiplied through by `by`, its step waits on one division
+        // instead of two in a row (the release's, then the saturation's): z and d feed each other,
+        // and this pair of divisions was the recursion's longest chain.
+        const double above = std::max ((c.vi - c.vk + d - (d - s.pk) * c.cX) * by - d * c.cR, 0.0);
+        const double w = c.kz * above / (by + above * c.nz);
+        s.z = w * c.cZ + s.z * (1.0 - c.cZ); // one step after w rather than two
+    }
     if (c.cX > 0.0)
         s.pk += (d - s.pk) * c.cY;
 
-    const double over = std::max (c.vi + dNew - c.vk, 0.0);
-    if (! c.all)
+    if (c.all)
     {
-        double w = c.kz * over;
-        if (c.nz > 0.0)
-            w /= 1.0 + over * c.nz;
-        s.z += (w - s.z) * c.cZ;
-    }
-    else
-    {
+        const double over = std::max (c.vi + dNew - c.vk, 0.0);
         double drive = std::max (peak - c.zThrAll, 0.0) * c.invZSatAll;
         if (drive > 0.0)
             drive = fastmath::pow (std::max (drive, 1e-300), c.zPowAll);
@@ -116,23 +107,26 @@ inline double approach (double x, double target, double rise, double fall) noexc
     out.g = law.gain (out.at);
     s.g = out.g;
     if (c.clip)
-    {
-        const double gateGain = c.gate * c.gRail;
-        out.clipAmount = std::clamp ((gateGain - out.g) / (gateGain - c.gRail), 0.0, 1.0);
-    }
+        out.clipAmount = fastmath::clamp ((c.gateGain - out.g) * c.invGateSpan, 0.0, 1.0);
     return out;
 }
 } // namespace
 
 // The recursion's chain of dependent steps is the model's critical path: it runs with its states in
-// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse.
+// registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse. The coefficients are
+// a local copy too: the stores of each step's results could alias the caller's, which would have
+// every step load them again.
 KORVEL_VECTOR_CLONES
-void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept
+void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const FetGainLaw& law,
+                   const FetCvChunk& chunk) noexcept
 {
+    const FetCoefficients c = coefficients;
     FetCvState s = state;
+    // Each step leaves the next one its position on the gain law and the gain there.
+    FetGainLaw::Point at = law.at (s.total (c));
+    double g = law.gain (at);
     for (int i = 0; i < chunk.count; ++i)
     {
-        const FetGainLaw::Point at = law.at (s.total (c));
         const double m = c.mp * law.preDistortionScale (at);
         chunk.preScale[i] = m;
         // Only ALL's program states need the pre-distorted peak.
@@ -141,10 +135,12 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& c, const FetGainLaw
             for (int ch = 0; ch < chunk.channels; ++ch)
                 peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][i], m, c)));
 
-        const FetCvOutput out = advance (s, c, law, at, chunk.level[i], peak);
+        const FetCvOutput out = advance (s, c, law, at, g, chunk.level[i], peak);
         chunk.gain[i] = out.g;
         chunk.harmonicScale[i] = law.harmonicScale (out.at);
         chunk.clipAmount[i] = out.clipAmount;
+        at = out.at;
+        g = out.g;
     }
     state = s;
 }

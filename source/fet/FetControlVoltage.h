@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fet/FetCoefficients.h"
+#include "fet/FetDiode.h"
 #include "fet/FetGainLaw.h"
 
 namespace korvel
@@ -53,9 +54,5 @@ struct FetCvChunk
 // Per internal sample: the pre-distortion factor at the present CV, then attack (with the diode
 // solve), rail, release, program states and gain.
 void fetAdvanceCv (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, const FetCvChunk& chunk) noexcept;
-
-// Diode-limited charge y ≥ 0 for overdrive q > 0: y = I0t·(exp((q − y)/Vt) − 1);
-// also returns E = exp((q − y)/Vt) of the last iteration.
-double fetSolveDiode (double q, const FetCoefficients& c, double& e) noexcept;
 
 } // namespace korvel

@@ -62,7 +62,8 @@ struct FetGainCell
         s.w = c.r0 / g;
         s.hs = c.h * scale;
         const double cg = 1.0 + c.capGrow * (1.0 - scale);
-        s.we = c.wb + (1.0 - c.wb) * std::clamp ((g - 1.0) * c.invR0Minus1, 0.0, 1.0);
+        // The vectorising clamp: the library's, with constant bounds, keeps this loop scalar.
+        s.we = c.wb + (1.0 - c.wb) * fastmath::clamp ((g - 1.0) * c.invR0Minus1, 0.0, 1.0);
         s.lo = -c.h * c.stage.railLo * cg;
         s.hi = c.h * c.stage.railHi * cg;
         return s;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korvel
 {
@@ -60,6 +61,31 @@ TEST (FetDiode, FastSolveMatchesTheLibraryForm)
     EXPECT_LT (worstE, 1e-12);
     // Three steps do not always converge far out, but they do over most of the range.
     EXPECT_GT (converged, 15 * 1100 / 2);
+}
+// The solve's exp sits on the recursion's chain in a table-and-polynomial form of its own: it must
+// agree with the library over the whole range, at the table's step boundaries (where the rounding
+// of the step index flips), around 0, at the solve's cap of 40 and at both ends, where it clamps.
+TEST (FetDiode, ChainExpMatchesTheLibrary)
+{
+    double worst = 0.0;
+    auto check = [&worst] (double x) {
+        const double exact = std::exp (std::max (x, -708.0));
+        worst = std::max (worst, std::abs (fetChainExp (x) / exact - 1.0));
+    };
+    for (double x = -708.0; x <= 709.0; x += 0.0137)
+        check (x);
+    const double step = std::log (2.0) / 32.0;
+    for (int k = -32700; k <= 32700; k += 7)
+        for (double nudge : { -1e-12, 0.0, 1e-12 })
+            check ((k + 0.5) * step + nudge);
+    for (double x : { 0.0, -0.0, 1e-300, -1e-300, 1e-17, -1e-17, 40.0, 39.999999999, 709.0, 709.7, -707.9, -708.0 })
+        check (x);
+    EXPECT_LT (worst, 1e-15);
+
+    for (double x : { -709.0, -1e4, -1e300, -std::numeric_limits<double>::infinity() })
+        EXPECT_EQ (fetChainExp (x), fetChainExp (-708.0)) << x;
+    EXPECT_EQ (fetChainExp (0.0), 1.0);
+    EXPECT_TRUE (std::isnan (fetChainExp (std::numeric_limits<double>::quiet_NaN())));
 }
 } // namespace
 } // namespace korvel
