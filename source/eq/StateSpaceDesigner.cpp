@@ -128,9 +128,11 @@ void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
     for (int i = 0; i < k; ++i)
     {
         baseFreqs[i] = std::min (baseFreqs[i], fmax);
-        baseCircle[i] = std::polar (1.0, twoPi * baseFreqs[i] / fs);
+        circle[i] = std::polar (1.0, twoPi * baseFreqs[i] / fs);
+        circleFrequency[i] = baseFreqs[i];
     }
     baseCount = k;
+    std::fill (circleFrequency.begin() + k, circleFrequency.end(), std::numeric_limits<double>::quiet_NaN());
 
     gridCount = 0;
     responsesComputed = 0;
@@ -396,6 +398,12 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     gridCount = baseCount + extraCount;
     if (gridCount <= 0)
         return false;
+    for (int k = baseCount; k < gridCount; ++k)
+        if (! (freqs[k] == circleFrequency[k]))
+        {
+            circle[k] = std::polar (1.0, twoPi * freqs[k] / fs);
+            circleFrequency[k] = freqs[k];
+        }
 
     warmRun = warm && previousGridCount == gridCount;
     solvesRemaining = 0;
@@ -423,9 +431,8 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
             const double w = twoPi * freqs[k];
             analogue.shiftRe[l] = 0.0;
             analogue.shiftIm[l] = w;
-            const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
-            digital.shiftRe[l] = onCircle.real();
-            digital.shiftIm[l] = onCircle.imag();
+            digital.shiftRe[l] = circle[k].real();
+            digital.shiftIm[l] = circle[k].imag();
         }
         if (! analogue.solve (N, contH.data(), contBh.data()) || ! digital.solve (N, digH.data(), digBh.data()))
             return false;

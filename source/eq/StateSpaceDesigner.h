@@ -145,7 +145,11 @@ private:
     double fmax = 0.0;
     int baseCount = 0;
     IntArray<double, maxBaseGrid> baseFreqs {};
-    IntArray<Complex, maxBaseGrid> baseCircle {}; // e^(j 2 pi f / fs) of the base points
+    // e^(j 2 pi f / fs) of every grid point, kept with the frequency it was made for: an extra
+    // point that did not move since the last design (the corner of a cut half that is not gliding,
+    // a shelf resonance while another knob glides) keeps its value.
+    IntArray<Complex, MaxGrid> circle {};
+    IntArray<double, MaxGrid> circleFrequency {};
 
     // The design under way.
     bool warmRun = false;
