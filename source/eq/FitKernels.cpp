@@ -10,41 +10,78 @@
 namespace korvel
 {
 
+namespace
+{
+// One point's sum and scaling, in the order of the blocked form below.
+[[gnu::always_inline]] inline void finishPoint (double sumRe, double sumIm, double direct, double magnitude,
+                                                const double* startRe, const double* startIm, int k, double* outRe,
+                                                double* outIm) noexcept
+{
+    double re = (sumRe + direct) / magnitude;
+    double im = sumIm / magnitude;
+    if (startRe != nullptr)
+    {
+        re = startRe[k] + re;
+        im = startIm[k] + im;
+    }
+    outRe[k] = re;
+    outIm[k] = im;
+}
+
+// Four points at a time with their sums held in registers across all states (the state count is a
+// template argument so that the loop over the states unrolls); each sum runs over the states in order.
+template <int S>
+[[gnu::always_inline]] inline void combineStates (ConstComplexArrays states, int stride, const double* c,
+                                                  double direct, const double* magnitude, ConstComplexArrays start,
+                                                  int count, ComplexArrays out) noexcept
+{
+    constexpr int block = 4;
+    int k = 0;
+    for (; k + block <= count; k += block)
+    {
+        double sumRe[block] = {}, sumIm[block] = {};
+        for (int i = 0; i < S; ++i)
+            for (int l = 0; l < block; ++l)
+            {
+                sumRe[l] += c[i] * states.re[i * stride + k + l];
+                sumIm[l] += c[i] * states.im[i * stride + k + l];
+            }
+        for (int l = 0; l < block; ++l)
+            finishPoint (sumRe[l], sumIm[l], direct, magnitude[k + l], start.re, start.im, k + l, out.re, out.im);
+    }
+    for (; k < count; ++k)
+    {
+        double sumRe = 0.0, sumIm = 0.0;
+        for (int i = 0; i < S; ++i)
+        {
+            sumRe += c[i] * states.re[i * stride + k];
+            sumIm += c[i] * states.im[i * stride + k];
+        }
+        finishPoint (sumRe, sumIm, direct, magnitude[k], start.re, start.im, k, out.re, out.im);
+    }
+}
+} // namespace
+
 KORVEL_VECTOR_CLONES
 void FitKernels::combine (ConstComplexArrays states, int stride, int stateCount, const double* c, double direct,
                           const double* magnitude, ConstComplexArrays start, int count, ComplexArrays out) noexcept
 {
-    // Accumulated state by state, in the order a per-point sum would take.
-    double* __restrict sumRe = out.re;
-    double* __restrict sumIm = out.im;
-    std::fill (sumRe, sumRe + count, 0.0);
-    std::fill (sumIm, sumIm + count, 0.0);
-    for (int i = 0; i < stateCount; ++i)
+    switch (stateCount)
     {
-        const double* __restrict re = states.re + i * stride;
-        const double* __restrict im = states.im + i * stride;
-        const double ci = c[i];
-        for (int k = 0; k < count; ++k)
-        {
-            sumRe[k] += ci * re[k];
-            sumIm[k] += ci * im[k];
-        }
+        case 5: combineStates<5> (states, stride, c, direct, magnitude, start, count, out); return;
+        case 6: combineStates<6> (states, stride, c, direct, magnitude, start, count, out); return;
+        case 8: combineStates<8> (states, stride, c, direct, magnitude, start, count, out); return;
+        default: break;
     }
-    const double* __restrict size = magnitude;
     for (int k = 0; k < count; ++k)
     {
-        sumRe[k] = (sumRe[k] + direct) / size[k];
-        sumIm[k] = sumIm[k] / size[k];
-    }
-    if (start.re != nullptr)
-    {
-        const double* __restrict startRe = start.re;
-        const double* __restrict startIm = start.im;
-        for (int k = 0; k < count; ++k)
+        double sumRe = 0.0, sumIm = 0.0;
+        for (int i = 0; i < stateCount; ++i)
         {
-            sumRe[k] = startRe[k] + sumRe[k];
-            sumIm[k] = startIm[k] + sumIm[k];
+            sumRe += c[i] * states.re[i * stride + k];
+            sumIm += c[i] * states.im[i * stride + k];
         }
+        finishPoint (sumRe, sumIm, direct, magnitude[k], start.re, start.im, k, out.re, out.im);
     }
 }
 
