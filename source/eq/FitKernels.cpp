@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace korvel
@@ -12,6 +14,19 @@ namespace korvel
 
 namespace
 {
+// chosen if pick, else other, by bit masks.
+[[gnu::always_inline]] inline double select (bool pick, double chosen, double other) noexcept
+{
+    const std::int64_t mask = -static_cast<std::int64_t> (pick);
+    std::int64_t a, b;
+    std::memcpy (&a, &chosen, sizeof a);
+    std::memcpy (&b, &other, sizeof b);
+    const std::int64_t bits = (a & mask) | (b & ~mask);
+    double result;
+    std::memcpy (&result, &bits, sizeof result);
+    return result;
+}
+
 // One point's sum and scaling, in the order of the blocked form below.
 [[gnu::always_inline]] inline void finishPoint (double sumRe, double sumIm, double direct, double magnitude,
                                                 const double* startRe, const double* startIm, int k, double* outRe,
@@ -95,36 +110,42 @@ void FitKernels::squaredSizes (ConstComplexArrays z, int count, double* out) noe
 KORVEL_VECTOR_CLONES
 void FitKernels::updatePhases (ConstComplexArrays fit, double floor, int count, ComplexArrays target) noexcept
 {
+    // The fast form on every point whose square is normal (passes without branches, so that they
+    // vectorise), then the rare others redone with the overflow-safe size.
     constexpr double smallest = std::numeric_limits<double>::min();
     constexpr double largest = std::numeric_limits<double>::max();
     const double* __restrict re = fit.re;
     const double* __restrict im = fit.im;
     double* __restrict targetRe = target.re;
     double* __restrict targetIm = target.im;
-    bool unusual = false;
-    for (int k = 0; k < count; ++k)
+    constexpr int block = 64;
+    double size[block];
+    for (int first = 0; first < count; first += block)
     {
-        const double squared = re[k] * re[k] + im[k] * im[k];
-        const bool normal = squared >= smallest && squared <= largest;
-        unusual |= ! normal;
-        const double size = std::sqrt (fastmath::clamp (squared, smallest, largest));
-        const bool update = normal && size > floor;
-        targetRe[k] = update ? re[k] / size : targetRe[k];
-        targetIm[k] = update ? im[k] / size : targetIm[k];
+        const int n = std::min (block, count - first);
+        for (int k = 0; k < n; ++k)
+            size[k] = std::sqrt (
+                fastmath::clamp (re[first + k] * re[first + k] + im[first + k] * im[first + k], smallest, largest));
+        for (int k = 0; k < n; ++k)
+        {
+            // Bitwise ands and selection by bit masks, both quotients always (sizes are clamped
+            // above zero): nothing the compiler would turn into a branch.
+            const double squared = re[first + k] * re[first + k] + im[first + k] * im[first + k];
+            const bool update = (squared >= smallest) & (squared <= largest) & (size[k] > floor);
+            targetRe[first + k] = select (update, re[first + k] / size[k], targetRe[first + k]);
+            targetIm[first + k] = select (update, im[first + k] / size[k], targetIm[first + k]);
+        }
     }
-    if (! unusual)
-        return;
-    // Squares out of the normal range: redone with the overflow-safe size.
     for (int k = 0; k < count; ++k)
     {
         const double squared = re[k] * re[k] + im[k] * im[k];
         if (squared >= smallest && squared <= largest)
             continue;
-        const double size = std::abs (std::complex<double> (re[k], im[k]));
-        if (size > floor)
+        const double abnormalSize = std::abs (std::complex<double> (re[k], im[k]));
+        if (abnormalSize > floor)
         {
-            targetRe[k] = re[k] / size;
-            targetIm[k] = im[k] / size;
+            targetRe[k] = re[k] / abnormalSize;
+            targetIm[k] = im[k] / abnormalSize;
         }
     }
 }
