@@ -52,6 +52,9 @@ template <int N>
     }
 
     Lanes invRe[n], invIm[n]; // reciprocals of the pivots
+    // Unrolled in full, so that every entry has a fixed place (registers where they suffice)
+    // instead of being indexed on the stack by the step.
+#pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         Lanes pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
@@ -95,6 +98,7 @@ template <int N>
     }
 
     Lanes x[n], y[n];
+#pragma GCC unroll 8
     for (int i = N - 1; i >= 0; --i)
     {
         Lanes sr = br[i], si = bi[i];
