@@ -564,15 +564,20 @@ template <int N, int G>
 double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const PointArray& fittedRe,
                                                  const PointArray& fittedIm) const
 {
-    PointArray squares, logs;
+    PointArray squares, logs, residuals;
     FitKernels::squaredSizes (view (fittedRe, fittedIm), gridCount, squares.data());
     LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
+    for (int k = 0; k < gridCount; ++k)
+        residuals[k] = 0.5 * weight[k] * logs[k];
+    return costOf (x, residuals);
+}
+
+template <int N, int G>
+double StateSpaceDesigner<N, G>::costOf (const Unknowns& x, const PointArray& residuals) const
+{
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
-    {
-        const double e = 0.5 * weight[k] * logs[k];
-        cost += e * e;
-    }
+        cost += residuals[k] * residuals[k];
     for (int i = 0; i < N; ++i)
         cost += (stateRegularisation * x[i]) * (stateRegularisation * x[i]);
     cost += (directRegularisation * x[N]) * (directRegularisation * x[N]);
@@ -594,7 +599,6 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
     PointArray trialRe, trialIm;
     for (int it = 0; it < count; ++it)
     {
-        const double cost = refinementCost (unknowns, fitRe, fitIm);
         Normal normal = regSquares.asDiagonal();
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
         PointArray squares, logs, residuals, rowScale;
@@ -605,6 +609,7 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
             residuals[k] = 0.5 * weight[k] * logs[k];
             rowScale[k] = weight[k] / (magnitude[k] * squares[k]);
         }
+        const double cost = costOf (unknowns, residuals);
         for (int i = 0; i < N; ++i)
             FitKernels::logMagnitudeColumn (view (fitRe, fitIm), { stateRe.data() + i * stride, stateIm.data() + i * stride },
                                             rowScale.data(), scale[i], gridCount, jacobian.data() + i * stride);

@@ -137,6 +137,8 @@ private:
 
     void fittedResponses (const Unknowns& unknowns, PointArray& fittedRe, PointArray& fittedIm) const;
     double refinementCost (const Unknowns& unknowns, const PointArray& fittedRe, const PointArray& fittedIm) const;
+    // The cost from the residuals w_k ln|F_k| already at hand, plus the regularisation terms.
+    double costOf (const Unknowns& unknowns, const PointArray& residuals) const;
     void updatePhases();
     static ConstComplexArrays view (const PointArray& re, const PointArray& im) noexcept { return { re.data(), im.data() }; }
 
