@@ -52,6 +52,9 @@ template <int N>
     }
 
     Lanes invRe[n], invIm[n]; // reciprocals of the pivots
+    // Unrolled in full, so that every entry has a fixed place (registers where they suffice)
+    // instead of being indexed on the stack by the step.
+#pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
         Lanes pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
@@ -95,6 +98,7 @@ template <int N>
     }
 
     Lanes x[n], y[n];
+#pragma GCC unroll 8
     for (int i = N - 1; i >= 0; --i)
     {
         Lanes sr = br[i], si = bi[i];
@@ -126,6 +130,93 @@ bool ShiftedSolveLanes::solve (int n, const double* h, const double* rhs) noexce
         case 8: return solveLanes<8> (h, shiftRe, shiftIm, rhs, xRe, xIm);
         default: return false;
     }
+}
+
+namespace
+{
+template <int N>
+[[gnu::always_inline]] inline void projectLanes (const double* c, double d, const double* xRe, const double* xIm,
+                                                 double* outRe, double* outIm) noexcept
+{
+    Lanes sr = {}, si = {}, x, y;
+    for (int i = 0; i < N; ++i)
+    {
+        std::memcpy (&x, xRe + i * L, sizeof x);
+        std::memcpy (&y, xIm + i * L, sizeof y);
+        sr += c[i] * x;
+        si += c[i] * y;
+    }
+    sr += d;
+    std::memcpy (outRe, &sr, sizeof sr);
+    std::memcpy (outIm, &si, sizeof si);
+}
+
+template <int N>
+[[gnu::always_inline]] inline void turnLanes (const double* q, const double* xRe, const double* xIm, double* outRe,
+                                              double* outIm, int stride) noexcept
+{
+    Lanes x[(std::size_t) N], y[(std::size_t) N];
+    std::memcpy (x, xRe, sizeof x);
+    std::memcpy (y, xIm, sizeof y);
+    for (int i = 0; i < N; ++i)
+    {
+        Lanes sr = {}, si = {};
+        for (int j = 0; j < N; ++j)
+        {
+            sr += q[j * N + i] * x[j];
+            si += q[j * N + i] * y[j];
+        }
+        std::memcpy (outRe + i * stride, &sr, sizeof sr);
+        std::memcpy (outIm + i * stride, &si, sizeof si);
+    }
+}
+} // namespace
+
+KORVEL_VECTOR_CLONES
+void ShiftedSolveLanes::project (int n, const double* c, double d, double* outRe, double* outIm) const noexcept
+{
+    switch (n)
+    {
+        case 5: projectLanes<5> (c, d, xRe, xIm, outRe, outIm); return;
+        case 6: projectLanes<6> (c, d, xRe, xIm, outRe, outIm); return;
+        case 8: projectLanes<8> (c, d, xRe, xIm, outRe, outIm); return;
+        default: break;
+    }
+    for (int l = 0; l < L; ++l)
+    {
+        double sr = 0.0, si = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            sr += c[i] * xRe[i * L + l];
+            si += c[i] * xIm[i * L + l];
+        }
+        outRe[l] = sr + d;
+        outIm[l] = si;
+    }
+}
+
+KORVEL_VECTOR_CLONES
+void ShiftedSolveLanes::turn (int n, const double* q, double* outRe, double* outIm, int stride) const noexcept
+{
+    switch (n)
+    {
+        case 5: turnLanes<5> (q, xRe, xIm, outRe, outIm, stride); return;
+        case 6: turnLanes<6> (q, xRe, xIm, outRe, outIm, stride); return;
+        case 8: turnLanes<8> (q, xRe, xIm, outRe, outIm, stride); return;
+        default: break;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int l = 0; l < L; ++l)
+        {
+            double sr = 0.0, si = 0.0;
+            for (int j = 0; j < n; ++j)
+            {
+                sr += q[j * n + i] * xRe[j * L + l];
+                si += q[j * n + i] * xIm[j * L + l];
+            }
+            outRe[i * stride + l] = sr;
+            outIm[i * stride + l] = si;
+        }
 }
 
 } // namespace korvel

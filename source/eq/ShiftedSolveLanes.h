@@ -24,6 +24,12 @@ struct ShiftedSolveLanes
     // h: n x n, column-major, upper Hessenberg (entries below the subdiagonal are ignored); rhs: n
     // values. n is 1..maxOrder. Returns false when a pivot is zero in any lane (x is then undefined).
     bool solve (int n, const double* h, const double* rhs) noexcept;
+
+    // After a solve, per lane: sum_i c_i x_i + d for n real c.
+    void project (int n, const double* c, double d, double* outRe, double* outIm) const noexcept;
+    // After a solve, per lane: q x for a real n x n q (column-major); row i of lane l goes to
+    // out[i * stride + l].
+    void turn (int n, const double* q, double* outRe, double* outIm, int stride) const noexcept;
 };
 
 } // namespace korvel

@@ -45,39 +45,6 @@ inline double magnitudeOf (std::complex<double> z) noexcept
         : std::abs (z);
 }
 
-// sum c_i v_i for a real c and a complex v, without the complex products a cast would make.
-template <class RealVec, class ComplexVec>
-inline std::complex<double> realDot (const RealVec& c, const ComplexVec& v) noexcept
-{
-    double sr = 0.0, si = 0.0;
-    for (int i = 0; i < (int) RealVec::RowsAtCompileTime; ++i)
-    {
-        sr += c[i] * v[i].real();
-        si += c[i] * v[i].imag();
-    }
-    return { sr, si };
-}
-
-// out = q v for a real square q (column-major) and a complex v.
-template <class Matrix, class ComplexVec>
-inline void realTimesComplex (const Matrix& q, const ComplexVec& v, ComplexVec& out) noexcept
-{
-    constexpr int n = Matrix::RowsAtCompileTime;
-    Row<n> sr = {}, si = {};
-    const double* pq = q.data();
-    for (int j = 0; j < n; ++j)
-    {
-        const double vr = v[j].real(), vi = v[j].imag();
-        for (int i = 0; i < n; ++i)
-        {
-            sr[i] += pq[j * n + i] * vr;
-            si[i] += pq[j * n + i] * vi;
-        }
-    }
-    for (int i = 0; i < n; ++i)
-        out[i] = typename ComplexVec::Scalar (sr[i], si[i]);
-}
-
 // Removes column k from row i of a complex system held as real and imaginary parts, given the
 // reciprocal of pivot k.
 template <int N>
@@ -137,8 +104,6 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     fitMatrix.setZero();
     fitRhs.resize (maxRows);
     fitRhs.setZero();
-    for (auto& v : stateResponse)
-        v.setZero();
     setSampleRate (48000.0);
 }
 
@@ -163,9 +128,11 @@ void StateSpaceDesigner<N, G>::setSampleRate (double sampleRate)
     for (int i = 0; i < k; ++i)
     {
         baseFreqs[i] = std::min (baseFreqs[i], fmax);
-        baseCircle[i] = std::polar (1.0, twoPi * baseFreqs[i] / fs);
+        circle[i] = std::polar (1.0, twoPi * baseFreqs[i] / fs);
+        circleFrequency[i] = baseFreqs[i];
     }
     baseCount = k;
+    std::fill (circleFrequency.begin() + k, circleFrequency.end(), std::numeric_limits<double>::quiet_NaN());
 
     gridCount = 0;
     responsesComputed = 0;
@@ -431,6 +398,12 @@ bool StateSpaceDesigner<N, G>::begin (const Model& model, const double* extra, i
     gridCount = baseCount + extraCount;
     if (gridCount <= 0)
         return false;
+    for (int k = baseCount; k < gridCount; ++k)
+        if (! (freqs[k] == circleFrequency[k]))
+        {
+            circle[k] = std::polar (1.0, twoPi * freqs[k] / fs);
+            circleFrequency[k] = freqs[k];
+        }
 
     warmRun = warm && previousGridCount == gridCount;
     solvesRemaining = 0;
@@ -444,46 +417,45 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
     if (gridCount <= 0)
         return false;
     const double invRootCount = 1.0 / std::sqrt (static_cast<double> (gridCount));
+    const int start = responsesComputed;
     const int end = std::min (gridCount, responsesComputed + std::max (0, maxPoints));
     constexpr int lanes = ShiftedSolveLanes::lanes;
     ShiftedSolveLanes analogue, digital;
-    for (int first = responsesComputed; first < end; first += lanes)
+    for (int first = start; first < end; first += lanes)
     {
-        // A last, partial group repeats its last point in the spare lanes.
+        // A last, partial group repeats its last point in the spare lanes (written past the end,
+        // into room the arrays keep for it, or over points computed later).
         for (int l = 0; l < lanes; ++l)
         {
             const int k = std::min (first + l, end - 1);
             const double w = twoPi * freqs[k];
             analogue.shiftRe[l] = 0.0;
             analogue.shiftIm[l] = w;
-            const Complex onCircle = k < baseCount ? baseCircle[k] : std::polar (1.0, w / fs);
-            digital.shiftRe[l] = onCircle.real();
-            digital.shiftIm[l] = onCircle.imag();
+            digital.shiftRe[l] = circle[k].real();
+            digital.shiftIm[l] = circle[k].imag();
         }
         if (! analogue.solve (N, contH.data(), contBh.data()) || ! digital.solve (N, digH.data(), digBh.data()))
             return false;
+        digital.turn (N, digQ.data(), stateRe.data() + first, stateIm.data() + first, stride);
 
+        double haRe[lanes], haIm[lanes];
+        analogue.project (N, contCh.data(), contD, haRe, haIm);
         for (int l = 0; l < lanes && first + l < end; ++l)
         {
             const int k = first + l;
-            CVec z, turned;
-            for (int i = 0; i < N; ++i)
-            {
-                z[i] = Complex (analogue.xRe[i * lanes + l], analogue.xIm[i * lanes + l]);
-                turned[i] = Complex (digital.xRe[i * lanes + l], digital.xIm[i * lanes + l]);
-            }
-            const Complex ha = realDot (contCh, z) + contD;
-            const double mag = magnitudeOf (ha);
+            const double mag = magnitudeOf ({ haRe[l], haIm[l] });
             if (! (mag > profile.magnitudeFloor) || ! std::isfinite (mag))
                 return false;
-            realTimesComplex (digQ, turned, stateResponse[k]);
-
             magnitude[k] = mag;
             weight[k] = (profile.uniformWeights ? 1.0 : std::min (mag / 0.1, 1.0)) * invRootCount;
-            target[k] = warmRun ? previousTargets[k] : ha / mag;
-            startResponse[k] = (realDot (contC, stateResponse[k]) + contD) / mag;
+            targetRe[k] = warmRun ? previousTargets[k].real() : haRe[l] / mag;
+            targetIm[k] = warmRun ? previousTargets[k].imag() : haIm[l] / mag;
         }
     }
+    if (end > start)
+        FitKernels::combine ({ stateRe.data() + start, stateIm.data() + start }, stride, N, contC.data(), contD,
+                             magnitude.data() + start, { nullptr, nullptr }, end - start,
+                             { startRe.data() + start, startIm.data() + start });
     responsesComputed = end;
     return true;
 }
@@ -505,34 +477,34 @@ bool StateSpaceDesigner<N, G>::prepareFit()
         {
             // The largest squared size, rooted once: the root is monotonic, so this is the
             // largest size.
-            double largestSquared = 0.0;
-            for (int k = 0; k < gridCount; ++k)
-                largestSquared = std::max (largestSquared, squaredSize (stateResponse[k][i]));
+            const ConstComplexArrays state { stateRe.data() + i * stride, stateIm.data() + i * stride };
+            const double largestSquared = FitKernels::largestSquaredSize (state, gridCount);
             double largest = std::sqrt (largestSquared);
             if (! std::isfinite (largestSquared))
             {
                 largest = 0.0;
                 for (int k = 0; k < gridCount; ++k)
-                    largest = std::max (largest, std::abs (stateResponse[k][i]));
+                    largest = std::max (largest, std::abs (Complex (state.re[k], state.im[k])));
             }
             scale[i] = largest > scaleFloor ? largest : 1.0;
         }
     }
 
+    // Rows: the real parts of every grid point, then their imaginary parts, then the regularisation.
     const int rows = 2 * gridCount + N + 1;
     fitMatrix.resize (rows, N + 1);
-    fitMatrix.setZero();
+    fitMatrix.bottomRows (N + 1).setZero(); // every other entry is written below
+    PointArray rowScale;
     for (int k = 0; k < gridCount; ++k)
+        rowScale[k] = weight[k] / magnitude[k];
+    for (int i = 0; i < N; ++i)
     {
-        const double a = weight[k] / magnitude[k];
-        for (int i = 0; i < N; ++i)
-        {
-            const Complex v = stateResponse[k][i] * (a / scale[i]);
-            fitMatrix (2 * k, i) = v.real();
-            fitMatrix (2 * k + 1, i) = v.imag();
-        }
-        fitMatrix (2 * k, N) = a;
+        double* column = fitMatrix.data() + i * rows;
+        FitKernels::scaledColumn ({ stateRe.data() + i * stride, stateIm.data() + i * stride }, rowScale.data(),
+                                  scale[i], gridCount, column, column + gridCount);
     }
+    std::copy (rowScale.begin(), rowScale.begin() + gridCount, fitMatrix.data() + N * rows);
+    std::fill (fitMatrix.data() + N * rows + gridCount, fitMatrix.data() + N * rows + 2 * gridCount, 0.0);
     for (int i = 0; i < N; ++i)
         fitMatrix (2 * gridCount + i, i) = stateRegularisation;
     fitMatrix (2 * gridCount + N, N) = directRegularisation;
@@ -552,24 +524,19 @@ bool StateSpaceDesigner<N, G>::prepareFit()
 }
 
 template <int N, int G>
-void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, IntArray<Complex, G>& fitted) const
+void StateSpaceDesigner<N, G>::fittedResponses (const Unknowns& x, PointArray& fittedRe, PointArray& fittedIm) const
 {
     Vec c;
     for (int i = 0; i < N; ++i)
         c[i] = x[i] / scale[i];
-    for (int k = 0; k < gridCount; ++k)
-        fitted[k] = startResponse[k] + (realDot (c, stateResponse[k]) + x[N]) / magnitude[k];
+    FitKernels::combine ({ stateRe.data(), stateIm.data() }, stride, N, c.data(), x[N], magnitude.data(),
+                         view (startRe, startIm), gridCount, { fittedRe.data(), fittedIm.data() });
 }
 
 template <int N, int G>
 void StateSpaceDesigner<N, G>::updatePhases()
 {
-    for (int k = 0; k < gridCount; ++k)
-    {
-        const double size = magnitudeOf (fit[k]);
-        if (size > profile.phaseFloor)
-            target[k] = fit[k] / size;
-    }
+    FitKernels::updatePhases (view (fitRe, fitIm), profile.phaseFloor, gridCount, { targetRe.data(), targetIm.data() });
 }
 
 template <int N, int G>
@@ -578,19 +545,15 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
     const int count = std::min (solvesRemaining, std::max (0, maxSolves));
     for (int s = 0; s < count; ++s)
     {
-        for (int k = 0; k < gridCount; ++k)
-        {
-            const Complex r = weight[k] * (target[k] - startResponse[k]);
-            fitRhs[2 * k] = r.real();
-            fitRhs[2 * k + 1] = r.imag();
-        }
+        FitKernels::weightedDifference (weight.data(), view (targetRe, targetIm), view (startRe, startIm), gridCount,
+                                        { fitRhs.data(), fitRhs.data() + gridCount });
         // The solve turns the whole right-hand side; the regularisation rows ask for zero again.
         fitRhs.tail (fitRhs.size() - 2 * gridCount).setZero();
         HouseholderQr::solve (fitMatrix.data(), (int) fitRhs.size(), N + 1, fitTau.data(), fitRhs.data(),
                               unknowns.data());
         if (! unknowns.allFinite())
             return false;
-        fittedResponses (unknowns, fit);
+        fittedResponses (unknowns, fitRe, fitIm);
         updatePhases();
         --solvesRemaining;
     }
@@ -598,18 +561,23 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
 }
 
 template <int N, int G>
-double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const IntArray<Complex, G>& fitted) const
+double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const PointArray& fittedRe,
+                                                 const PointArray& fittedIm) const
 {
-    IntArray<double, G> squares, logs;
-    for (int k = 0; k < gridCount; ++k)
-        squares[k] = squaredSize (fitted[k]);
+    PointArray squares, logs, residuals;
+    FitKernels::squaredSizes (view (fittedRe, fittedIm), gridCount, squares.data());
     LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
+    for (int k = 0; k < gridCount; ++k)
+        residuals[k] = 0.5 * weight[k] * logs[k];
+    return costOf (x, residuals);
+}
+
+template <int N, int G>
+double StateSpaceDesigner<N, G>::costOf (const Unknowns& x, const PointArray& residuals) const
+{
     double cost = 0.0;
     for (int k = 0; k < gridCount; ++k)
-    {
-        const double e = 0.5 * weight[k] * logs[k];
-        cost += e * e;
-    }
+        cost += residuals[k] * residuals[k];
     for (int i = 0; i < N; ++i)
         cost += (stateRegularisation * x[i]) * (stateRegularisation * x[i]);
     cost += (directRegularisation * x[N]) * (directRegularisation * x[N]);
@@ -628,28 +596,26 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
     if (count > 0 && solvesRemaining > 0)
         return false;
 
-    IntArray<Complex, G> trial;
+    PointArray trialRe, trialIm;
     for (int it = 0; it < count; ++it)
     {
-        const double cost = refinementCost (unknowns, fit);
         Normal normal = regSquares.asDiagonal();
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
-        IntArray<double, G> squares, logs, residuals;
-        for (int k = 0; k < gridCount; ++k)
-            squares[k] = squaredSize (fit[k]);
+        PointArray squares, logs, residuals, rowScale;
+        FitKernels::squaredSizes (view (fitRe, fitIm), gridCount, squares.data());
         LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
         for (int k = 0; k < gridCount; ++k)
         {
             residuals[k] = 0.5 * weight[k] * logs[k];
-            const double a = weight[k] / (magnitude[k] * squares[k]);
-            for (int i = 0; i < N; ++i)
-            {
-                const Complex v = stateResponse[k][i];
-                jacobian[i * G + k] = a * (fit[k].real() * v.real() + fit[k].imag() * v.imag()) / scale[i];
-            }
-            jacobian[N * G + k] = a * fit[k].real();
+            rowScale[k] = weight[k] / (magnitude[k] * squares[k]);
         }
-        LogMagnitudeTerms::accumulate (jacobian.data(), G, gridCount, N + 1, residuals.data(), normal.data(),
+        const double cost = costOf (unknowns, residuals);
+        for (int i = 0; i < N; ++i)
+            FitKernels::logMagnitudeColumn (view (fitRe, fitIm), { stateRe.data() + i * stride, stateIm.data() + i * stride },
+                                            rowScale.data(), scale[i], gridCount, jacobian.data() + i * stride);
+        for (int k = 0; k < gridCount; ++k)
+            jacobian[N * stride + k] = rowScale[k] * fitRe[k];
+        LogMagnitudeTerms::accumulate (jacobian.data(), stride, gridCount, N + 1, residuals.data(), normal.data(),
                                        gradient.data());
 
         while (lambda < 1e6)
@@ -661,14 +627,15 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
                 return false;
             const Unknowns step = -llt.solve (gradient);
             const Unknowns next = unknowns + step;
-            fittedResponses (next, trial);
+            fittedResponses (next, trialRe, trialIm);
             bool positive = next.allFinite();
             for (int k = 0; positive && k < gridCount; ++k)
-                positive = squaredSize (trial[k]) > 0.0;
-            if (positive && refinementCost (next, trial) < cost)
+                positive = trialRe[k] * trialRe[k] + trialIm[k] * trialIm[k] > 0.0;
+            if (positive && refinementCost (next, trialRe, trialIm) < cost)
             {
                 unknowns = next;
-                fit = trial;
+                fitRe = trialRe;
+                fitIm = trialIm;
                 lambda = std::max (lambda / 3.0, 1e-9);
                 break;
             }
@@ -700,7 +667,8 @@ bool StateSpaceDesigner<N, G>::finish (Design& out)
         return false;
 
     out = result;
-    std::copy (target.begin(), target.begin() + gridCount, previousTargets.begin());
+    for (int k = 0; k < gridCount; ++k)
+        previousTargets[k] = Complex (targetRe[k], targetIm[k]);
     previousGridCount = gridCount;
     return true;
 }

@@ -27,6 +27,8 @@
 // iterationsLeft() == 0, finish. Any step returning false ends the design as failed.
 
 #include "eq/DesignMemo.h"
+#include "eq/FitKernels.h"
+#include "eq/ShiftedSolveLanes.h"
 #include "eq/StateSpaceDesign.h"
 
 #include <Eigen/Core>
@@ -127,16 +129,29 @@ private:
     static bool normalise (const Model& model, Mat& a, Vec& b, Vec& c, double& d);
     static bool solveShifted (const Mat& a, Complex shift, const Vec& rhs, CVec& result);
     static void reduceToHessenberg (const Mat& a, Mat& hessenberg, Mat& q);
-    void fittedResponses (const Unknowns& unknowns, IntArray<Complex, MaxGrid>& fitted) const;
-    double refinementCost (const Unknowns& unknowns, const IntArray<Complex, MaxGrid>& fitted) const;
+    // Per-point arrays, room for a last group of lanes written past the grid's end.
+    static constexpr int stride = (MaxGrid + 2 * ShiftedSolveLanes::lanes - 1) / ShiftedSolveLanes::lanes
+        * ShiftedSolveLanes::lanes;
+    using PointArray = IntArray<double, stride>;
+    using StateArray = IntArray<double, N * stride>;
+
+    void fittedResponses (const Unknowns& unknowns, PointArray& fittedRe, PointArray& fittedIm) const;
+    double refinementCost (const Unknowns& unknowns, const PointArray& fittedRe, const PointArray& fittedIm) const;
+    // The cost from the residuals w_k ln|F_k| already at hand, plus the regularisation terms.
+    double costOf (const Unknowns& unknowns, const PointArray& residuals) const;
     void updatePhases();
+    static ConstComplexArrays view (const PointArray& re, const PointArray& im) noexcept { return { re.data(), im.data() }; }
 
     DesignProfile profile;
     double fs = 48000.0;
     double fmax = 0.0;
     int baseCount = 0;
     IntArray<double, maxBaseGrid> baseFreqs {};
-    IntArray<Complex, maxBaseGrid> baseCircle {}; // e^(j 2 pi f / fs) of the base points
+    // e^(j 2 pi f / fs) of every grid point, kept with the frequency it was made for: an extra
+    // point that did not move since the last design (the corner of a cut half that is not gliding,
+    // a shelf resonance while another knob glides) keeps its value.
+    IntArray<Complex, MaxGrid> circle {};
+    IntArray<double, MaxGrid> circleFrequency {};
 
     // The design under way.
     bool warmRun = false;
@@ -155,20 +170,21 @@ private:
     // order n^2 instead of n^3: the input and output rows turned with them.
     Mat contH, contQ, digH, digQ;
     Vec contBh, contCh, digBh;
-    IntArray<double, MaxGrid> magnitude {}; // |Ha,k|
-    IntArray<double, MaxGrid> weight {};
+    // Real and imaginary parts apart, so that the loops over the grid run in whole vectors.
+    PointArray magnitude {}; // |Ha,k|
+    PointArray weight {};
     // Target phases as unit phasors: the fit reads them as phasors and updates them from the
     // fitted response, so no angle is ever needed.
-    IntArray<Complex, MaxGrid> target {};
-    IntArray<CVec, MaxGrid> stateResponse {};    // v_k
-    IntArray<Complex, MaxGrid> startResponse {}; // (C' v_k + D') / |Ha,k|
-    IntArray<Complex, MaxGrid> fit {};           // F_k
-    Vec scale;                                   // theta_i = c_i * scale_i
-    FitMatrix fitMatrix;                         // replaced by its QR factorisation
-    Unknowns fitTau;                             // the factorisation's reflector coefficients
+    PointArray targetRe {}, targetIm {};
+    StateArray stateRe {}, stateIm {}; // v_k: state i of point k at [i * stride + k]
+    PointArray startRe {}, startIm {}; // (C' v_k + D') / |Ha,k|
+    PointArray fitRe {}, fitIm {};     // F_k
+    Vec scale;                         // theta_i = c_i * scale_i
+    FitMatrix fitMatrix;               // replaced by its QR factorisation
+    Unknowns fitTau;                   // the factorisation's reflector coefficients
     FitVector fitRhs;
-    Unknowns unknowns;                               // theta_1..theta_n, c_D
-    IntArray<double, (N + 1) * MaxGrid> jacobian {}; // of the refinement, column-major
+    Unknowns unknowns;                              // theta_1..theta_n, c_D
+    IntArray<double, (N + 1) * stride> jacobian {}; // of the refinement, column-major
 
     // The last successful design.
     int previousGridCount = -1;

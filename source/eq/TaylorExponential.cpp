@@ -29,6 +29,42 @@ template <int S>
     }
 }
 
+// out = a * b where the last row of b is zero except, when unitCorner, a one in its last column,
+// and the last row of a is the same: the augmented matrix of a zero-order hold, its powers and its
+// exponential. The products with that row are left out and the row itself is written as it is; the
+// sums keep their order, so no bit of the result changes.
+template <int S>
+[[gnu::always_inline]] inline void multiplyHold (const double* a, const double* b, double* out, bool unitCorner) noexcept
+{
+    constexpr int n = S - 1;
+    for (int j = 0; j < S; ++j)
+    {
+        const bool corner = unitCorner && j == n;
+        double column[(size_t) S] = {};
+        for (int k = 0; k < n; ++k)
+        {
+            const double bkj = b[j * S + k];
+            for (int i = 0; i < n; ++i)
+                column[i] += a[k * S + i] * bkj;
+        }
+        if (corner)
+            for (int i = 0; i < n; ++i)
+                column[i] += a[n * S + i] * b[j * S + n];
+        for (int i = 0; i < n; ++i)
+            out[j * S + i] = column[i];
+        out[j * S + n] = corner ? 1.0 : 0.0;
+    }
+}
+
+template <int S>
+bool lastRowZero (const double* m) noexcept
+{
+    for (int j = 0; j < S; ++j)
+        if (m[j * S + S - 1] != 0.0)
+            return false;
+    return true;
+}
+
 // Forced inline so that it is compiled for the target of each clone of the caller.
 template <int S>
 [[gnu::always_inline]] inline void exponential (const double* scaled, int terms, int squarings, double* out) noexcept
@@ -40,9 +76,16 @@ template <int S>
         term[i * S + i] = 1.0;
         e[i * S + i] = 1.0;
     }
+    // Only for an even order: an odd one leaves a scalar remainder in every shortened column,
+    // which costs more than the products it skips.
+    const bool hold = S > 1 && (S - 1) % 2 == 0 && lastRowZero<S> (scaled);
     for (int k = 1; k <= terms; ++k)
     {
-        multiply<S> (term, scaled, product);
+        // From the second term on, every term has the hold's zero last row.
+        if (hold && k > 1)
+            multiplyHold<S> (term, scaled, product, false);
+        else
+            multiply<S> (term, scaled, product);
         const double divisor = static_cast<double> (k);
         for (size_t i = 0; i < count; ++i)
         {
@@ -52,7 +95,10 @@ template <int S>
     }
     for (int k = 0; k < squarings; ++k)
     {
-        multiply<S> (e, e, product);
+        if (hold)
+            multiplyHold<S> (e, e, product, true);
+        else
+            multiply<S> (e, e, product);
         std::copy (product, product + count, e);
     }
     std::copy (e, e + count, out);

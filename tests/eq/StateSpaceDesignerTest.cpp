@@ -317,6 +317,41 @@ TEST (StateSpaceDesigner, StepwiseDesignEqualsTheFullDesign)
     EXPECT_EQ (a.coeffs, b.coeffs);
 }
 
+// A designer keeps what it made for extra grid points that did not move; a design after others,
+// with some or all extra points moved (or after a change of sample rate), must equal the one a fresh
+// designer makes.
+TEST (StateSpaceDesigner, DesignAfterOthersEqualsAFreshOne)
+{
+    const auto model = butterworthLadder<8> (2000.0);
+    const double first[10] = { 100, 120, 150, 180, 200, 1000, 1600, 2000, 2500, 4000 };
+    const double halfMoved[10] = { 100, 120, 150, 180, 200, 1100, 1700, 2100, 2600, 4100 };
+    const double allMoved[10] = { 90, 110, 140, 170, 190, 900, 1500, 1900, 2400, 3900 };
+    struct Case
+    {
+        const char* name;
+        const double* extra;
+        double fs;
+    };
+    const Case cases[] = { { "half moved", halfMoved, 48000.0 },
+                           { "all moved", allMoved, 48000.0 },
+                           { "same points, new rate", first, 44100.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CutDesigner used (DesignProfiles::cutFilters), fresh (DesignProfiles::cutFilters);
+        StateSpaceDesign<8> before, after, expected;
+        ASSERT_TRUE (used.design (model, first, 10, false, before));
+        if (c.fs != used.sampleRate())
+        {
+            used.setSampleRate (c.fs);
+            fresh.setSampleRate (c.fs);
+        }
+        ASSERT_TRUE (used.design (model, c.extra, 10, false, after));
+        ASSERT_TRUE (fresh.design (model, c.extra, 10, false, expected));
+        EXPECT_EQ (after.coeffs, expected.coeffs);
+    }
+}
+
 // The second channel of a linked pair takes the first one's design only when every input is the
 // same; any difference (model, grid points, warm start) must give its own, independent result.
 TEST (StateSpaceDesigner, FollowerTakesOnlyIdenticalDesigns)

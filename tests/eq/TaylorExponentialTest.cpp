@@ -63,6 +63,62 @@ TEST (TaylorExponential, MatchesTheClosedFormForEverySize)
     }
 }
 
+TEST (TaylorExponential, HoldsAnInputThroughTheAugmentedMatrix)
+{
+    // The zero-order hold's matrix [[G, b], [0, 0]] (last row zero, which the exponential exploits):
+    // exp is [[e^G, G^-1 (e^G - I) b], [0, 1]]. G is made of rotation blocks and, for an odd order,
+    // a decay, so both parts have closed forms; squarings included.
+    for (int size = 2; size <= TaylorExponential::maxSize; ++size)
+    {
+        const int order = size - 1;
+        for (const int squarings : { 0, 4 })
+        {
+            SCOPED_TRACE (testing::Message() << "size " << size << ", squarings " << squarings);
+            const double full = 1.1;
+            const auto g = rotationsAndDecay (order, full / 16.0);
+            std::vector<double> b ((size_t) order);
+            for (int i = 0; i < order; ++i)
+                b[(size_t) i] = 0.5 - 0.15 * i;
+
+            std::vector<double> scaled ((size_t) (size * size), 0.0);
+            const double shrink = std::ldexp (1.0, -squarings);
+            for (int j = 0; j < order; ++j)
+                for (int i = 0; i < order; ++i)
+                    scaled[(size_t) (j * size + i)] = g[(size_t) (j * order + i)] * shrink;
+            for (int i = 0; i < order; ++i)
+                scaled[(size_t) (order * size + i)] = b[(size_t) i] * shrink;
+            std::vector<double> out ((size_t) (size * size), -99.0);
+            ASSERT_TRUE (TaylorExponential::compute (size, scaled.data(), 12, squarings, out.data()));
+
+            std::vector<double> expected ((size_t) (size * size), 0.0);
+            auto e = [&] (int i, int j) -> double& { return expected[(size_t) (j * size + i)]; };
+            for (int k = 0; k + 1 < order; k += 2)
+            {
+                const double w = g[(size_t) (k * order + k + 1)];
+                const double c = std::cos (w), sn = std::sin (w);
+                e (k, k) = c;
+                e (k, k + 1) = -sn;
+                e (k + 1, k) = sn;
+                e (k + 1, k + 1) = c;
+                // W^-1 (R - I) b with W = [[0, -w], [w, 0]], W^-1 = [[0, 1/w], [-1/w, 0]].
+                const double r0 = (c - 1.0) * b[(size_t) k] - sn * b[(size_t) k + 1];
+                const double r1 = sn * b[(size_t) k] + (c - 1.0) * b[(size_t) k + 1];
+                e (k, order) = r1 / w;
+                e (k + 1, order) = -r0 / w;
+            }
+            if (order % 2 == 1)
+            {
+                const double a = g[(size_t) ((order - 1) * order + order - 1)];
+                e (order - 1, order - 1) = std::exp (a);
+                e (order - 1, order) = std::expm1 (a) / a * b[(size_t) order - 1];
+            }
+            e (order, order) = 1.0;
+            for (size_t i = 0; i < out.size(); ++i)
+                EXPECT_NEAR (out[i], expected[i], 1e-14) << i;
+        }
+    }
+}
+
 TEST (TaylorExponential, ZeroMatrixGivesTheIdentityAndBadSizesFail)
 {
     const std::vector<double> zero (81, 0.0);
