@@ -1,5 +1,6 @@
 #include "eq/MidAmp.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "eq/MidTables.h"
 
@@ -37,19 +38,69 @@ void MidAmp::clear() noexcept
     shaper.clear();
 }
 
+// The recursions before the make-up gain, over a chunk of network output into gainedChunk. Their
+// states are held in locals through the chunk, so that they stay in registers instead of passing
+// through memory from sample to sample.
+struct MidAmp::InputChain
+{
+    MidFirstOrder tilt, ultrasonic;
+    DcBlocker blocker;
+
+    [[gnu::always_inline]] double process (double network, double pole, double gain) noexcept
+    {
+        double y = tilt.process (network);
+        y = ultrasonic.process (y);
+        y = blocker.process (y, pole, gain);
+        return y * mid::makeupGain;
+    }
+};
+
+void MidAmp::shapeChunk (const double* gained, int count) noexcept
+{
+    const int R = oversampler.factor();
+    oversampler.upsample (gained, oversampled.data(), count);
+    shaper.process (oversampled.data(), oversampled.data(), count * R);
+    oversampler.decimate (oversampled.data(), decimated.data(), count);
+}
+
+// Sample i of the chunk shapeChunk() worked on: the limited main path plus the DC-blocked excess
+// and distortion (through the caller's local copy of the blocker).
+[[gnu::always_inline]] inline float MidAmp::outputSample (double gained, int i, DcBlocker& blocker) noexcept
+{
+    double distortion = decimated[(size_t) i];
+    distortion = std::isfinite (distortion) ? distortion : 0.0;
+    const double main = oversampler.delay (gained);
+    const double limited = std::clamp (main, -mid::headroom, mid::headroom);
+    double excess = (main - limited) + distortion;
+    excess = std::isfinite (excess) ? excess : 0.0;
+    const double y = limited + blocker.process (excess, dcPole, dcGain);
+    return toFlushedFloat (y);
+}
+
+[[gnu::always_inline]] inline void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
+{
+    shapeChunk (gained, count);
+    DcBlocker blocker = distortionBlocker;
+    for (int i = 0; i < count; ++i)
+        out[i] = outputSample (gained[i], i, blocker);
+    distortionBlocker = blocker;
+}
+
+// The first-order sections and the DC blockers are short recursions, bound by their latency: the
+// x86-64-v3 clone fuses their multiply-adds.
+KORVEL_VECTOR_CLONES
 void MidAmp::process (const double* network, float* out, int count) noexcept
 {
     const int chunk = chunkLength();
     for (int start = 0; start < count; start += chunk)
     {
         const int n = std::min (chunk, count - start);
+        InputChain chain { tilt, ultrasonic, inputBlocker };
         for (int i = 0; i < n; ++i)
-        {
-            double y = tilt.process (network[start + i]);
-            y = ultrasonic.process (y);
-            y = inputBlocker.process (y, dcPole, dcGain);
-            gainedChunk[(size_t) i] = y * mid::makeupGain;
-        }
+            gainedChunk[(size_t) i] = chain.process (network[start + i], dcPole, dcGain);
+        tilt = chain.tilt;
+        ultrasonic = chain.ultrasonic;
+        inputBlocker = chain.blocker;
         processChunk (gainedChunk.data(), out + start, n);
     }
 }
@@ -59,26 +110,6 @@ void MidAmp::processGained (const double* gained, float* out, int count) noexcep
     const int chunk = chunkLength();
     for (int start = 0; start < count; start += chunk)
         processChunk (gained + start, out + start, std::min (chunk, count - start));
-}
-
-void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
-{
-    const int R = oversampler.factor();
-    oversampler.upsample (gained, oversampled.data(), count);
-    shaper.process (oversampled.data(), oversampled.data(), count * R);
-    oversampler.decimate (oversampled.data(), decimated.data(), count);
-
-    for (int i = 0; i < count; ++i)
-    {
-        double distortion = decimated[(size_t) i];
-        distortion = std::isfinite (distortion) ? distortion : 0.0;
-        const double main = oversampler.delay (gained[i]);
-        const double limited = std::clamp (main, -mid::headroom, mid::headroom);
-        double excess = (main - limited) + distortion;
-        excess = std::isfinite (excess) ? excess : 0.0;
-        double y = limited + distortionBlocker.process (excess, dcPole, dcGain);
-        out[i] = toFlushedFloat (y);
-    }
 }
 
 } // namespace korvel

@@ -51,6 +51,9 @@ private:
     };
 
     int chunkLength() const noexcept { return MidNonlinearity::maxBlock / oversampler.factor(); }
+    struct InputChain;
+    void shapeChunk (const double* gained, int count) noexcept;
+    float outputSample (double gained, int i, DcBlocker& blocker) noexcept;
     void processChunk (const double* gained, float* out, int count) noexcept;
 
     double fs = 48000.0;

@@ -1,5 +1,6 @@
 #include "eq/MidSection.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
 #include "eq/MidTables.h"
 
@@ -176,7 +177,7 @@ void MidSection::runBackgroundSteps() noexcept
     }
 }
 
-void MidSection::process (float* channel, int count)
+void MidSection::beginBlock() noexcept
 {
     if (fresh)
     {
@@ -185,22 +186,38 @@ void MidSection::process (float* channel, int count)
         fresh = false;
     }
     runBackgroundSteps();
+}
 
-    controlClock.process (
-        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+// One sample through the network, whose states the caller holds in a local for a run, so that
+// they stay in registers instead of passing through memory from sample to sample.
+[[gnu::always_inline]] inline double MidSection::networkSample (float sample, IntArray<double, 6>& x) noexcept
+{
+    if (interpolating)
+        current.add (increment);
+    double y = current.run (guardedInput (sample), x);
+    if (! std::isfinite (y))
+    {
+        x.fill (0.0);
+        y = 0.0;
+    }
+    return y;
+}
+
+// The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
+KORVEL_VECTOR_CLONES
+void MidSection::process (float* channel, int count)
+{
+    beginBlock();
+    for (int done = 0; done < count;)
+    {
+        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
+        IntArray<double, 6> x = state;
         for (int i = 0; i < n; ++i)
-        {
-            if (interpolating)
-                current.add (increment);
-            double y = current.run (guardedInput (channel[start + i]), state);
-            if (! std::isfinite (y))
-            {
-                state.fill (0.0);
-                y = 0.0;
-            }
-            networkOut[(size_t) i] = y;
-        }
-        amp.process (networkOut.data(), channel + start, n); });
+            networkOut[(size_t) i] = networkSample (channel[done + i], x);
+        state = x;
+        amp.process (networkOut.data(), channel + done, n);
+        done += n;
+    }
 }
 
 } // namespace korvel

@@ -69,6 +69,8 @@ private:
     void controlTick();
     void runBackgroundSteps() noexcept;
     void clearStates() noexcept;
+    void beginBlock() noexcept;
+    double networkSample (float sample, IntArray<double, 6>& x) noexcept;
 
     // Settings as last pushed.
     int32_t lmFreqIndex = 0, dipFreqIndex = 3, hmFreqIndex = 0;

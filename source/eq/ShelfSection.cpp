@@ -1,5 +1,6 @@
 #include "eq/ShelfSection.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "dsp/InputGuard.h"
 #include "dsp/SteppedTables.h"
@@ -255,7 +256,7 @@ void ShelfSection::controlTick()
         amp.setTargets (ampSettings(), controlClock.tickLength());
 }
 
-void ShelfSection::process (float* channel, int count)
+void ShelfSection::beginBlock()
 {
     if (fresh)
     {
@@ -263,26 +264,47 @@ void ShelfSection::process (float* channel, int count)
             reset();
         fresh = false;
     }
+}
 
-    controlClock.process (
-        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
-        for (int i = start; i < start + n; ++i)
-        {
-            if (interpolating)
-                current.add (increment);
+// One sample through the network and the amplifier, whose states the caller holds in locals for
+// a run (x and amplifier), so that they stay in registers instead of passing through memory from
+// sample to sample.
+[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, IntArray<double, 5>& x, ShelfAmp& post) noexcept
+{
+    if (interpolating)
+        current.add (increment);
 
-            const double raw = channel[i];
-            const double input = std::isfinite (raw) ? raw : 0.0;
-            const double guarded = guardedInput (input);
+    const double raw = sample;
+    const double input = std::isfinite (raw) ? raw : 0.0;
+    const double guarded = guardedInput (input);
 
-            double out = amp.process (current.run (guarded, state), input);
-            if (! std::isfinite (out))
-            {
-                clearStates();
-                out = 0.0;
-            }
-            channel[i] = toFlushedFloat (out);
-        } });
+    double out = post.process (current.run (guarded, x), input);
+    if (! std::isfinite (out))
+    {
+        x.fill (0.0);
+        post.clear();
+        out = 0.0;
+    }
+    return toFlushedFloat (out);
+}
+
+// The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
+// fuses their multiply-adds.
+KORVEL_VECTOR_CLONES
+void ShelfSection::process (float* channel, int count)
+{
+    beginBlock();
+    for (int done = 0; done < count;)
+    {
+        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
+        IntArray<double, 5> x = state;
+        ShelfAmp post = amp;
+        for (int i = done; i < done + n; ++i)
+            channel[i] = processSample (channel[i], x, post);
+        state = x;
+        amp = post;
+        done += n;
+    }
 }
 
 } // namespace korvel

@@ -70,6 +70,8 @@ private:
     bool designNetwork (bool warm, StateSpaceDesign<5>& out);
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
+    void beginBlock();
+    float processSample (float sample, IntArray<double, 5>& x, ShelfAmp& post) noexcept;
 
     static bool isNetworkValue (int v) noexcept { return v <= hfAttenValue || v >= lowFreqValue; }
     static double toDomain (int v, double value);
