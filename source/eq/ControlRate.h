@@ -73,6 +73,12 @@ public:
         return n;
     }
 
+    // Whether two clocks tick at the same samples from here on.
+    bool inStepWith (const ControlClock& other) const noexcept
+    {
+        return length == other.length && counter == other.counter;
+    }
+
 private:
     int length = 32;
     int counter = 0;

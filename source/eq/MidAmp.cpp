@@ -105,6 +105,48 @@ void MidAmp::process (const double* network, float* out, int count) noexcept
     }
 }
 
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void MidAmp::processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, const double* secondNetwork,
+                          float* first, float* second, int count) noexcept
+{
+    const int chunk = a.chunkLength();
+    if (chunk != b.chunkLength())
+    {
+        a.process (firstNetwork, first, count);
+        b.process (secondNetwork, second, count);
+        return;
+    }
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        InputChain chainA { a.tilt, a.ultrasonic, a.inputBlocker };
+        InputChain chainB { b.tilt, b.ultrasonic, b.inputBlocker };
+        for (int i = 0; i < n; ++i)
+        {
+            a.gainedChunk[(size_t) i] = chainA.process (firstNetwork[start + i], a.dcPole, a.dcGain);
+            b.gainedChunk[(size_t) i] = chainB.process (secondNetwork[start + i], b.dcPole, b.dcGain);
+        }
+        a.tilt = chainA.tilt;
+        a.ultrasonic = chainA.ultrasonic;
+        a.inputBlocker = chainA.blocker;
+        b.tilt = chainB.tilt;
+        b.ultrasonic = chainB.ultrasonic;
+        b.inputBlocker = chainB.blocker;
+
+        a.shapeChunk (a.gainedChunk.data(), n);
+        b.shapeChunk (b.gainedChunk.data(), n);
+        DcBlocker blockerA = a.distortionBlocker, blockerB = b.distortionBlocker;
+        for (int i = 0; i < n; ++i)
+        {
+            first[start + i] = a.outputSample (a.gainedChunk[(size_t) i], i, blockerA);
+            second[start + i] = b.outputSample (b.gainedChunk[(size_t) i], i, blockerB);
+        }
+        a.distortionBlocker = blockerA;
+        b.distortionBlocker = blockerB;
+    }
+}
+
 void MidAmp::processGained (const double* gained, float* out, int count) noexcept
 {
     const int chunk = chunkLength();

@@ -29,6 +29,10 @@ public:
     // Network output in, stage output out.
     void process (const double* network, float* out, int count) noexcept;
 
+    // Two channels' amplifiers at once: the same results as a.process and b.process.
+    static void processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, const double* secondNetwork,
+                             float* first, float* second, int count) noexcept;
+
     // The part after the make-up gain on its own: gained signal in, stage output out.
     void processGained (const double* gained, float* out, int count) noexcept;
 

@@ -220,4 +220,33 @@ void MidSection::process (float* channel, int count)
     }
 }
 
+// Both channels' networks in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void MidSection::processPair (MidSection& a, MidSection& b, float* first, float* second, int count)
+{
+    a.beginBlock();
+    b.beginBlock();
+    if (! a.controlClock.inStepWith (b.controlClock))
+    {
+        a.process (first, count);
+        b.process (second, count);
+        return;
+    }
+    for (int done = 0; done < count;)
+    {
+        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+        IntArray<double, 6> xa = a.state, xb = b.state;
+        for (int i = 0; i < n; ++i)
+        {
+            a.networkOut[(size_t) i] = a.networkSample (first[done + i], xa);
+            b.networkOut[(size_t) i] = b.networkSample (second[done + i], xb);
+        }
+        a.state = xa;
+        b.state = xb;
+        MidAmp::processPair (a.amp, b.amp, a.networkOut.data(), b.networkOut.data(), first + done, second + done, n);
+        done += n;
+    }
+}
+
 } // namespace korvel

@@ -31,6 +31,10 @@ public:
     void reset();
     void process (float* channel, int count);
 
+    // Two channels' instances at once, each with its own settings and designs; the same results
+    // as a.process (first) and b.process (second), a's control ticks each coming just before b's.
+    static void processPair (MidSection& a, MidSection& b, float* first, float* second, int count);
+
     // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
     void setLmFreqIndex (int32_t index);
     void setDipFreqIndex (int32_t index);

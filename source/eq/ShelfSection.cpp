@@ -307,4 +307,35 @@ void ShelfSection::process (float* channel, int count)
     }
 }
 
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count)
+{
+    a.beginBlock();
+    b.beginBlock();
+    if (! a.controlClock.inStepWith (b.controlClock))
+    {
+        a.process (first, count);
+        b.process (second, count);
+        return;
+    }
+    for (int done = 0; done < count;)
+    {
+        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+        IntArray<double, 5> xa = a.state, xb = b.state;
+        ShelfAmp postA = a.amp, postB = b.amp;
+        for (int i = done; i < done + n; ++i)
+        {
+            first[i] = a.processSample (first[i], xa, postA);
+            second[i] = b.processSample (second[i], xb, postB);
+        }
+        a.state = xa;
+        b.state = xb;
+        a.amp = postA;
+        b.amp = postB;
+        done += n;
+    }
+}
+
 } // namespace korvel
