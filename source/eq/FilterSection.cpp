@@ -189,6 +189,29 @@ double FilterSection::filtered (double h)
     return y;
 }
 
+bool FilterSection::settledWithoutSlots() const noexcept
+{
+    for (const auto& s : slots)
+        if (s.isActive())
+            return false;
+    return lowFade == (lowOn ? 1.0 : 0.0) && highFade == (highOn ? 1.0 : 0.0) && mix == mixTarget;
+}
+
+// The per-sample loop below with nothing left to move: no recursion, so it vectorises.
+void FilterSection::passSettled (float* channel, int count) const noexcept
+{
+    const double gain = (1.0 - lowFade) * (1.0 - highFade);
+    for (int i = 0; i < count; ++i)
+    {
+        const double raw = channel[i];
+        const double x = std::isfinite (raw) ? raw : 0.0;
+        const double h = guardedInput (x);
+        const double y = gain * h;
+        const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+        channel[i] = toFlushedFloat (out);
+    }
+}
+
 void FilterSection::process (float* channel, int count)
 {
     if (fresh)
@@ -200,6 +223,11 @@ void FilterSection::process (float* channel, int count)
 
     controlClock.process (
         count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+        if (settledWithoutSlots())
+        {
+            passSettled (channel + start, n);
+            return;
+        }
         for (int i = start; i < start + n; ++i)
         {
             lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);

@@ -62,6 +62,8 @@ private:
     int slotGlideSteps (int k) const noexcept;
     void controlTick();
     double filtered (double h);
+    bool settledWithoutSlots() const noexcept;
+    void passSettled (float* channel, int count) const noexcept;
 
     // Settings as last pushed.
     int32_t lowCutIndex = 0;
