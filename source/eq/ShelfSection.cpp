@@ -266,26 +266,43 @@ void ShelfSection::beginBlock()
     }
 }
 
-// One sample through the network and the amplifier, whose states the caller holds in locals for
-// a run (x and amplifier), so that they stay in registers instead of passing through memory from
-// sample to sample.
-[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, IntArray<double, 5>& x, ShelfAmp& post) noexcept
+// One sample through the network and the amplifier. The caller holds the design (in its loop
+// layout), the network states and the amplifier in locals for a run, so that they stay in
+// registers instead of passing through memory from sample to sample.
+[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, Run& run) noexcept
 {
     if (interpolating)
-        current.add (increment);
+        run.network.add (run.increments);
 
     const double raw = sample;
     const double input = std::isfinite (raw) ? raw : 0.0;
     const double guarded = guardedInput (input);
 
-    double out = post.process (current.run (guarded, x), input);
+    double out = run.post.process (run.network.run (guarded, run.states), input);
     if (! std::isfinite (out))
     {
-        x.fill (0.0);
-        post.clear();
+        run.states.clear();
+        run.post.clear();
         out = 0.0;
     }
     return toFlushedFloat (out);
+}
+
+[[gnu::always_inline]] inline void ShelfSection::beginRun (Run& run) const noexcept
+{
+    run.network.load (current);
+    if (interpolating)
+        run.increments.load (increment);
+    run.states = Kernel::toStates (state);
+    run.post = amp;
+}
+
+[[gnu::always_inline]] inline void ShelfSection::endRun (const Run& run) noexcept
+{
+    if (interpolating)
+        run.network.store (current);
+    Kernel::fromStates (run.states, state);
+    amp = run.post;
 }
 
 // The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
@@ -297,12 +314,11 @@ void ShelfSection::process (float* channel, int count)
     for (int done = 0; done < count;)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        IntArray<double, 5> x = state;
-        ShelfAmp post = amp;
+        Run run;
+        beginRun (run);
         for (int i = done; i < done + n; ++i)
-            channel[i] = processSample (channel[i], x, post);
-        state = x;
-        amp = post;
+            channel[i] = processSample (channel[i], run);
+        endRun (run);
         done += n;
     }
 }
@@ -323,17 +339,16 @@ void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, 
     {
         const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
         b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        IntArray<double, 5> xa = a.state, xb = b.state;
-        ShelfAmp postA = a.amp, postB = b.amp;
+        Run runA, runB;
+        a.beginRun (runA);
+        b.beginRun (runB);
         for (int i = done; i < done + n; ++i)
         {
-            first[i] = a.processSample (first[i], xa, postA);
-            second[i] = b.processSample (second[i], xb, postB);
+            first[i] = a.processSample (first[i], runA);
+            second[i] = b.processSample (second[i], runB);
         }
-        a.state = xa;
-        b.state = xb;
-        a.amp = postA;
-        b.amp = postB;
+        a.endRun (runA);
+        b.endRun (runB);
         done += n;
     }
 }

@@ -5,6 +5,7 @@
 // One mono instance per channel; process() works in place and has no latency.
 
 #include "eq/ControlRate.h"
+#include "eq/NetworkKernel.h"
 #include "eq/ShelfAmp.h"
 #include "eq/ShelfNetwork.h"
 #include "eq/StateSpaceDesign.h"
@@ -74,8 +75,19 @@ private:
     bool designNetwork (bool warm, StateSpaceDesign<5>& out);
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
+    using Kernel = NetworkKernel<5>;
+    // What the sample loop holds in locals between two control ticks.
+    struct Run
+    {
+        Kernel network, increments;
+        Kernel::States states;
+        ShelfAmp post;
+    };
+
     void beginBlock();
-    float processSample (float sample, IntArray<double, 5>& x, ShelfAmp& post) noexcept;
+    void beginRun (Run& run) const noexcept;
+    void endRun (const Run& run) noexcept;
+    float processSample (float sample, Run& run) noexcept;
 
     static bool isNetworkValue (int v) noexcept { return v <= hfAttenValue || v >= lowFreqValue; }
     static double toDomain (int v, double value);
