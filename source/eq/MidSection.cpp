@@ -188,19 +188,35 @@ void MidSection::beginBlock() noexcept
     runBackgroundSteps();
 }
 
-// One sample through the network, whose states the caller holds in a local for a run, so that
-// they stay in registers instead of passing through memory from sample to sample.
-[[gnu::always_inline]] inline double MidSection::networkSample (float sample, IntArray<double, 6>& x) noexcept
+// One sample through the network. The caller holds the design (in its loop layout) and the
+// states in locals for a run, so that they stay in registers instead of passing through memory
+// from sample to sample.
+[[gnu::always_inline]] inline double MidSection::networkSample (float sample, Run& run) noexcept
 {
     if (interpolating)
-        current.add (increment);
-    double y = current.run (guardedInput (sample), x);
+        run.network.add (run.increments);
+    double y = run.network.run (guardedInput (sample), run.states);
     if (! std::isfinite (y))
     {
-        x.fill (0.0);
+        run.states.clear();
         y = 0.0;
     }
     return y;
+}
+
+[[gnu::always_inline]] inline void MidSection::beginRun (Run& run) const noexcept
+{
+    run.network.load (current);
+    if (interpolating)
+        run.increments.load (increment);
+    run.states = Kernel::toStates (state);
+}
+
+[[gnu::always_inline]] inline void MidSection::endRun (const Run& run) noexcept
+{
+    if (interpolating)
+        run.network.store (current);
+    Kernel::fromStates (run.states, state);
 }
 
 // The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
@@ -211,10 +227,11 @@ void MidSection::process (float* channel, int count)
     for (int done = 0; done < count;)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        IntArray<double, 6> x = state;
+        Run run;
+        beginRun (run);
         for (int i = 0; i < n; ++i)
-            networkOut[(size_t) i] = networkSample (channel[done + i], x);
-        state = x;
+            networkOut[(size_t) i] = networkSample (channel[done + i], run);
+        endRun (run);
         amp.process (networkOut.data(), channel + done, n);
         done += n;
     }
@@ -236,14 +253,16 @@ void MidSection::processPair (MidSection& a, MidSection& b, float* first, float*
     {
         const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
         b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        IntArray<double, 6> xa = a.state, xb = b.state;
+        Run runA, runB;
+        a.beginRun (runA);
+        b.beginRun (runB);
         for (int i = 0; i < n; ++i)
         {
-            a.networkOut[(size_t) i] = a.networkSample (first[done + i], xa);
-            b.networkOut[(size_t) i] = b.networkSample (second[done + i], xb);
+            a.networkOut[(size_t) i] = a.networkSample (first[done + i], runA);
+            b.networkOut[(size_t) i] = b.networkSample (second[done + i], runB);
         }
-        a.state = xa;
-        b.state = xb;
+        a.endRun (runA);
+        b.endRun (runB);
         MidAmp::processPair (a.amp, b.amp, a.networkOut.data(), b.networkOut.data(), first + done, second + done, n);
         done += n;
     }

@@ -13,6 +13,7 @@
 #include "eq/MidBackgroundDesign.h"
 #include "eq/MidGlide.h"
 #include "eq/MidNetwork.h"
+#include "eq/NetworkKernel.h"
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
 
@@ -73,8 +74,18 @@ private:
     void controlTick();
     void runBackgroundSteps() noexcept;
     void clearStates() noexcept;
+    using Kernel = NetworkKernel<6>;
+    // What the network's sample loop holds in locals between two control ticks.
+    struct Run
+    {
+        Kernel network, increments;
+        Kernel::States states;
+    };
+
     void beginBlock() noexcept;
-    double networkSample (float sample, IntArray<double, 6>& x) noexcept;
+    void beginRun (Run& run) const noexcept;
+    void endRun (const Run& run) noexcept;
+    double networkSample (float sample, Run& run) noexcept;
 
     // Settings as last pushed.
     int32_t lmFreqIndex = 0, dipFreqIndex = 3, hmFreqIndex = 0;
