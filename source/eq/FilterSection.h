@@ -64,6 +64,7 @@ private:
     double filtered (double h);
     bool settledWithoutSlots() const noexcept;
     void passSettled (float* channel, int count) const noexcept;
+    void runSlots (float* channel, int count);
 
     // Settings as last pushed.
     int32_t lowCutIndex = 0;
