@@ -58,6 +58,27 @@ public:
         }
     }
 
+    // The same as process() one run at a time, for loops that keep their body in one function:
+    // calls onTick() when a tick is due and returns the length of the run that follows it (at most
+    // count samples), counted as done.
+    template <class OnTick>
+    int nextRun (int count, OnTick&& onTick)
+    {
+        if (counter == 0)
+            onTick();
+        const int n = std::min (count, length - counter);
+        counter += n;
+        if (counter >= length)
+            counter = 0;
+        return n;
+    }
+
+    // Whether two clocks tick at the same samples from here on.
+    bool inStepWith (const ControlClock& other) const noexcept
+    {
+        return length == other.length && counter == other.counter;
+    }
+
 private:
     int length = 32;
     int counter = 0;

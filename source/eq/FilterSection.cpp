@@ -1,5 +1,6 @@
 #include "eq/FilterSection.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "dsp/InputGuard.h"
 #include "eq/ControlRate.h"
@@ -175,7 +176,7 @@ void FilterSection::controlTick()
     }
 }
 
-double FilterSection::filtered (double h)
+[[gnu::always_inline]] inline double FilterSection::filtered (double h)
 {
     const double a = lowFade;
     const double b = highFade;
@@ -189,6 +190,49 @@ double FilterSection::filtered (double h)
     return y;
 }
 
+bool FilterSection::settledWithoutSlots() const noexcept
+{
+    for (const auto& s : slots)
+        if (s.isActive())
+            return false;
+    return lowFade == (lowOn ? 1.0 : 0.0) && highFade == (highOn ? 1.0 : 0.0) && mix == mixTarget;
+}
+
+// The per-sample loop below with nothing left to move: no recursion, so it vectorises.
+[[gnu::always_inline]] inline void FilterSection::passSettled (float* channel, int count) const noexcept
+{
+    const double gain = (1.0 - lowFade) * (1.0 - highFade);
+    for (int i = 0; i < count; ++i)
+    {
+        const double raw = channel[i];
+        const double x = std::isfinite (raw) ? raw : 0.0;
+        const double h = guardedInput (x);
+        const double y = gain * h;
+        const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+        channel[i] = toFlushedFloat (out);
+    }
+}
+
+[[gnu::always_inline]] inline void FilterSection::runSlots (float* channel, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
+        highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
+        mix = moveTowards (mix, mixTarget, mixStep);
+
+        const double raw = channel[i];
+        const double x = std::isfinite (raw) ? raw : 0.0;
+        const double h = guardedInput (x);
+        const double y = filtered (h);
+
+        const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+        channel[i] = toFlushedFloat (out);
+    }
+}
+
+// The slots' ladders are long multiply-add chains: the x86-64-v3 clone fuses them.
+KORVEL_VECTOR_CLONES
 void FilterSection::process (float* channel, int count)
 {
     if (fresh)
@@ -198,22 +242,15 @@ void FilterSection::process (float* channel, int count)
         fresh = false;
     }
 
-    controlClock.process (
-        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
-        for (int i = start; i < start + n; ++i)
-        {
-            lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
-            highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
-            mix = moveTowards (mix, mixTarget, mixStep);
-
-            const double raw = channel[i];
-            const double x = std::isfinite (raw) ? raw : 0.0;
-            const double h = guardedInput (x);
-            const double y = filtered (h);
-
-            const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
-            channel[i] = toFlushedFloat (out);
-        } });
+    for (int done = 0; done < count;)
+    {
+        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
+        if (settledWithoutSlots())
+            passSettled (channel + done, n);
+        else
+            runSlots (channel + done, n);
+        done += n;
+    }
 }
 
 } // namespace korvel

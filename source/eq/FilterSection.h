@@ -62,6 +62,9 @@ private:
     int slotGlideSteps (int k) const noexcept;
     void controlTick();
     double filtered (double h);
+    bool settledWithoutSlots() const noexcept;
+    void passSettled (float* channel, int count) const noexcept;
+    void runSlots (float* channel, int count);
 
     // Settings as last pushed.
     int32_t lowCutIndex = 0;

@@ -1,5 +1,6 @@
 #include "eq/MidAmp.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "eq/MidTables.h"
 
@@ -37,20 +38,112 @@ void MidAmp::clear() noexcept
     shaper.clear();
 }
 
+// The recursions before the make-up gain, over a chunk of network output into gainedChunk. Their
+// states are held in locals through the chunk, so that they stay in registers instead of passing
+// through memory from sample to sample.
+struct MidAmp::InputChain
+{
+    MidFirstOrder tilt, ultrasonic;
+    DcBlocker blocker;
+
+    [[gnu::always_inline]] double process (double network, double pole, double gain) noexcept
+    {
+        double y = tilt.process (network);
+        y = ultrasonic.process (y);
+        y = blocker.process (y, pole, gain);
+        return y * mid::makeupGain;
+    }
+};
+
+void MidAmp::shapeChunk (const double* gained, int count) noexcept
+{
+    const int R = oversampler.factor();
+    oversampler.upsample (gained, oversampled.data(), count);
+    shaper.process (oversampled.data(), oversampled.data(), count * R);
+    oversampler.decimate (oversampled.data(), decimated.data(), count);
+}
+
+// Sample i of the chunk shapeChunk() worked on: the limited main path plus the DC-blocked excess
+// and distortion (through the caller's local copy of the blocker).
+[[gnu::always_inline]] inline float MidAmp::outputSample (double gained, int i, DcBlocker& blocker) noexcept
+{
+    double distortion = decimated[(size_t) i];
+    distortion = std::isfinite (distortion) ? distortion : 0.0;
+    const double main = oversampler.delay (gained);
+    const double limited = std::clamp (main, -mid::headroom, mid::headroom);
+    double excess = (main - limited) + distortion;
+    excess = std::isfinite (excess) ? excess : 0.0;
+    const double y = limited + blocker.process (excess, dcPole, dcGain);
+    return toFlushedFloat (y);
+}
+
+[[gnu::always_inline]] inline void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
+{
+    shapeChunk (gained, count);
+    DcBlocker blocker = distortionBlocker;
+    for (int i = 0; i < count; ++i)
+        out[i] = outputSample (gained[i], i, blocker);
+    distortionBlocker = blocker;
+}
+
+// The first-order sections and the DC blockers are short recursions, bound by their latency: the
+// x86-64-v3 clone fuses their multiply-adds.
+KORVEL_VECTOR_CLONES
 void MidAmp::process (const double* network, float* out, int count) noexcept
 {
     const int chunk = chunkLength();
     for (int start = 0; start < count; start += chunk)
     {
         const int n = std::min (chunk, count - start);
+        InputChain chain { tilt, ultrasonic, inputBlocker };
+        for (int i = 0; i < n; ++i)
+            gainedChunk[(size_t) i] = chain.process (network[start + i], dcPole, dcGain);
+        tilt = chain.tilt;
+        ultrasonic = chain.ultrasonic;
+        inputBlocker = chain.blocker;
+        processChunk (gainedChunk.data(), out + start, n);
+    }
+}
+
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void MidAmp::processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, const double* secondNetwork,
+                          float* first, float* second, int count) noexcept
+{
+    const int chunk = a.chunkLength();
+    if (chunk != b.chunkLength())
+    {
+        a.process (firstNetwork, first, count);
+        b.process (secondNetwork, second, count);
+        return;
+    }
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        InputChain chainA { a.tilt, a.ultrasonic, a.inputBlocker };
+        InputChain chainB { b.tilt, b.ultrasonic, b.inputBlocker };
         for (int i = 0; i < n; ++i)
         {
-            double y = tilt.process (network[start + i]);
-            y = ultrasonic.process (y);
-            y = inputBlocker.process (y, dcPole, dcGain);
-            gainedChunk[(size_t) i] = y * mid::makeupGain;
+            a.gainedChunk[(size_t) i] = chainA.process (firstNetwork[start + i], a.dcPole, a.dcGain);
+            b.gainedChunk[(size_t) i] = chainB.process (secondNetwork[start + i], b.dcPole, b.dcGain);
         }
-        processChunk (gainedChunk.data(), out + start, n);
+        a.tilt = chainA.tilt;
+        a.ultrasonic = chainA.ultrasonic;
+        a.inputBlocker = chainA.blocker;
+        b.tilt = chainB.tilt;
+        b.ultrasonic = chainB.ultrasonic;
+        b.inputBlocker = chainB.blocker;
+
+        a.shapeChunk (a.gainedChunk.data(), n);
+        b.shapeChunk (b.gainedChunk.data(), n);
+        DcBlocker blockerA = a.distortionBlocker, blockerB = b.distortionBlocker;
+        for (int i = 0; i < n; ++i)
+        {
+            first[start + i] = a.outputSample (a.gainedChunk[(size_t) i], i, blockerA);
+            second[start + i] = b.outputSample (b.gainedChunk[(size_t) i], i, blockerB);
+        }
+        a.distortionBlocker = blockerA;
+        b.distortionBlocker = blockerB;
     }
 }
 
@@ -59,26 +152,6 @@ void MidAmp::processGained (const double* gained, float* out, int count) noexcep
     const int chunk = chunkLength();
     for (int start = 0; start < count; start += chunk)
         processChunk (gained + start, out + start, std::min (chunk, count - start));
-}
-
-void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
-{
-    const int R = oversampler.factor();
-    oversampler.upsample (gained, oversampled.data(), count);
-    shaper.process (oversampled.data(), oversampled.data(), count * R);
-    oversampler.decimate (oversampled.data(), decimated.data(), count);
-
-    for (int i = 0; i < count; ++i)
-    {
-        double distortion = decimated[(size_t) i];
-        distortion = std::isfinite (distortion) ? distortion : 0.0;
-        const double main = oversampler.delay (gained[i]);
-        const double limited = std::clamp (main, -mid::headroom, mid::headroom);
-        double excess = (main - limited) + distortion;
-        excess = std::isfinite (excess) ? excess : 0.0;
-        double y = limited + distortionBlocker.process (excess, dcPole, dcGain);
-        out[i] = toFlushedFloat (y);
-    }
 }
 
 } // namespace korvel

@@ -29,6 +29,10 @@ public:
     // Network output in, stage output out.
     void process (const double* network, float* out, int count) noexcept;
 
+    // Two channels' amplifiers at once: the same results as a.process and b.process.
+    static void processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, const double* secondNetwork,
+                             float* first, float* second, int count) noexcept;
+
     // The part after the make-up gain on its own: gained signal in, stage output out.
     void processGained (const double* gained, float* out, int count) noexcept;
 
@@ -51,6 +55,9 @@ private:
     };
 
     int chunkLength() const noexcept { return MidNonlinearity::maxBlock / oversampler.factor(); }
+    struct InputChain;
+    void shapeChunk (const double* gained, int count) noexcept;
+    float outputSample (double gained, int i, DcBlocker& blocker) noexcept;
     void processChunk (const double* gained, float* out, int count) noexcept;
 
     double fs = 48000.0;

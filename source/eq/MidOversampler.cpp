@@ -189,13 +189,4 @@ void MidOversampler::decimate (const double* residuals, double* out, int count) 
     }
 }
 
-double MidOversampler::delay (double x) noexcept
-{
-    const double out = delayLine[(size_t) delayPos];
-    delayLine[(size_t) delayPos] = x;
-    if (++delayPos >= m)
-        delayPos = 0;
-    return out;
-}
-
 } // namespace korvel

@@ -7,6 +7,7 @@
 #include "eq/MidTables.h"
 
 #include <array>
+#include <cstddef>
 
 namespace korvel
 {
@@ -30,7 +31,14 @@ public:
     const double* filter() const noexcept { return h.data(); }
 
     // The main path, delayed by latency() samples.
-    double delay (double x) noexcept;
+    double delay (double x) noexcept
+    {
+        const double out = delayLine[(std::size_t) delayPos];
+        delayLine[(std::size_t) delayPos] = x;
+        if (++delayPos >= m)
+            delayPos = 0;
+        return out;
+    }
 
     // count base-rate samples in, count * factor() oversampled values out (phase 0 first); and
     // count * factor() residuals in phase order, count decimated values out (taken at phase 0).

@@ -1,5 +1,6 @@
 #include "eq/MidSection.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
 #include "eq/MidTables.h"
 
@@ -176,7 +177,7 @@ void MidSection::runBackgroundSteps() noexcept
     }
 }
 
-void MidSection::process (float* channel, int count)
+void MidSection::beginBlock() noexcept
 {
     if (fresh)
     {
@@ -185,22 +186,86 @@ void MidSection::process (float* channel, int count)
         fresh = false;
     }
     runBackgroundSteps();
+}
 
-    controlClock.process (
-        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
+// One sample through the network. The caller holds the design (in its loop layout) and the
+// states in locals for a run, so that they stay in registers instead of passing through memory
+// from sample to sample.
+[[gnu::always_inline]] inline double MidSection::networkSample (float sample, Run& run) noexcept
+{
+    if (interpolating)
+        run.network.add (run.increments);
+    double y = run.network.run (guardedInput (sample), run.states);
+    if (! std::isfinite (y))
+    {
+        run.states.clear();
+        y = 0.0;
+    }
+    return y;
+}
+
+[[gnu::always_inline]] inline void MidSection::beginRun (Run& run) const noexcept
+{
+    run.network.load (current);
+    if (interpolating)
+        run.increments.load (increment);
+    run.states = Kernel::toStates (state);
+}
+
+[[gnu::always_inline]] inline void MidSection::endRun (const Run& run) noexcept
+{
+    if (interpolating)
+        run.network.store (current);
+    Kernel::fromStates (run.states, state);
+}
+
+// The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
+KORVEL_VECTOR_CLONES
+void MidSection::process (float* channel, int count)
+{
+    beginBlock();
+    for (int done = 0; done < count;)
+    {
+        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
+        Run run;
+        beginRun (run);
+        for (int i = 0; i < n; ++i)
+            networkOut[(size_t) i] = networkSample (channel[done + i], run);
+        endRun (run);
+        amp.process (networkOut.data(), channel + done, n);
+        done += n;
+    }
+}
+
+// Both channels' networks in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void MidSection::processPair (MidSection& a, MidSection& b, float* first, float* second, int count)
+{
+    a.beginBlock();
+    b.beginBlock();
+    if (! a.controlClock.inStepWith (b.controlClock))
+    {
+        a.process (first, count);
+        b.process (second, count);
+        return;
+    }
+    for (int done = 0; done < count;)
+    {
+        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+        Run runA, runB;
+        a.beginRun (runA);
+        b.beginRun (runB);
         for (int i = 0; i < n; ++i)
         {
-            if (interpolating)
-                current.add (increment);
-            double y = current.run (guardedInput (channel[start + i]), state);
-            if (! std::isfinite (y))
-            {
-                state.fill (0.0);
-                y = 0.0;
-            }
-            networkOut[(size_t) i] = y;
+            a.networkOut[(size_t) i] = a.networkSample (first[done + i], runA);
+            b.networkOut[(size_t) i] = b.networkSample (second[done + i], runB);
         }
-        amp.process (networkOut.data(), channel + start, n); });
+        a.endRun (runA);
+        b.endRun (runB);
+        MidAmp::processPair (a.amp, b.amp, a.networkOut.data(), b.networkOut.data(), first + done, second + done, n);
+        done += n;
+    }
 }
 
 } // namespace korvel

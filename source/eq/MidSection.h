@@ -13,6 +13,7 @@
 #include "eq/MidBackgroundDesign.h"
 #include "eq/MidGlide.h"
 #include "eq/MidNetwork.h"
+#include "eq/NetworkKernel.h"
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
 
@@ -30,6 +31,10 @@ public:
     void prepare (double sampleRate);
     void reset();
     void process (float* channel, int count);
+
+    // Two channels' instances at once, each with its own settings and designs; the same results
+    // as a.process (first) and b.process (second), a's control ticks each coming just before b's.
+    static void processPair (MidSection& a, MidSection& b, float* first, float* second, int count);
 
     // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
     void setLmFreqIndex (int32_t index);
@@ -69,6 +74,18 @@ private:
     void controlTick();
     void runBackgroundSteps() noexcept;
     void clearStates() noexcept;
+    using Kernel = NetworkKernel<6>;
+    // What the network's sample loop holds in locals between two control ticks.
+    struct Run
+    {
+        Kernel network, increments;
+        Kernel::States states;
+    };
+
+    void beginBlock() noexcept;
+    void beginRun (Run& run) const noexcept;
+    void endRun (const Run& run) noexcept;
+    double networkSample (float sample, Run& run) noexcept;
 
     // Settings as last pushed.
     int32_t lmFreqIndex = 0, dipFreqIndex = 3, hmFreqIndex = 0;

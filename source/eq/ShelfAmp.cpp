@@ -68,16 +68,6 @@ void ShelfAmp::prepare (double sampleRate)
     clear();
 }
 
-void ShelfAmp::clear()
-{
-    tiltState = 0.0;
-    uz1 = uz2 = 0.0;
-    dcState = 0.0;
-    colourState = 0.0;
-    flux = 0.0;
-    fluxTermPrev = 0.0;
-}
-
 ShelfAmp::Ramped ShelfAmp::targetsFor (const Settings& s, double fs)
 {
     // First-order tilt: unity at DC, the analogue magnitude at Nyquist.
@@ -114,54 +104,6 @@ void ShelfAmp::endRamp()
 {
     now = goal;
     isRamping = false;
-}
-
-double ShelfAmp::process (double x, double dry) noexcept
-{
-    using namespace shelf;
-    if (isRamping)
-    {
-        now.b0 += step.b0;
-        now.b1 += step.b1;
-        now.a1 += step.a1;
-        now.gain += step.gain;
-        now.level += step.level;
-        now.mix += step.mix;
-    }
-
-    double y = now.b0 * x + tiltState;
-    tiltState = now.b1 * x - now.a1 * y;
-
-    const double us = ub0 * y + uz1;
-    uz1 = ub1 * y - ua1 * us + uz2;
-    uz2 = ub2 * y - ua2 * us;
-    y = us;
-
-    dcState += dcCoeff * (y - dcState);
-    y -= dcState;
-    y *= now.gain;
-
-    colourState += colourCoeff * (y - colourState);
-    const double a = std::clamp (colourState, -colourClamp, colourClamp);
-    const double a2 = a * a;
-    double out = y + tube2 * a2 + tube3 * a2 * a / (1.0 + a2 * (1.0 / (tube3Knee * tube3Knee)));
-
-    if constexpr (flux2 != 0.0 || flux3 != 0.0)
-    {
-        flux += fluxIn * y - flux * fluxLeak;
-        flux = flushDenormal (std::clamp (flux, -1e6, 1e6));
-        const double u = std::clamp (flux, -400.0, 400.0);
-        const double u2 = u * u;
-        const double term = flux3 * u2 * u / (1.0 + u2 * (1.0 / (flux3Knee * flux3Knee)))
-            + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
-        out += (term - fluxTermPrev) * fluxOut;
-        fluxTermPrev = flushDenormal (term);
-    }
-
-    out *= now.level;
-    if (now.mix < 1.0)
-        out = now.mix * out + (1.0 - now.mix) * dry;
-    return out;
 }
 
 } // namespace korvel

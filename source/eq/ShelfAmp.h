@@ -3,6 +3,11 @@
 // The shelving stage's make-up amplifier after the passive network: tilt, ultrasonic roll-off,
 // DC blocker, make-up gain, even/odd colour, transformer flux, output level and dry mix.
 
+#include "dsp/Flush.h"
+#include "eq/ShelfTables.h"
+
+#include <algorithm>
+
 namespace korvel
 {
 
@@ -20,15 +25,24 @@ public:
     };
 
     void prepare (double sampleRate);
-    void clear();
+    void clear() noexcept
+    {
+        tiltState = 0.0;
+        uz1 = uz2 = 0.0;
+        dcState = 0.0;
+        colourState = 0.0;
+        flux = 0.0;
+        fluxTermPrev = 0.0;
+    }
 
     // New targets reached over rampSamples samples (0: at once).
     void setTargets (const Settings& settings, int rampSamples);
     void endRamp();
     bool ramping() const noexcept { return isRamping; }
 
-    // One sample: networkOut is the network's output, dry the stage input for the mix.
-    double process (double networkOut, double dry) noexcept;
+    // One sample: networkOut is the network's output, dry the stage input for the mix. Inline, so
+    // that the stage's sample loop (and each of its target clones) keeps it in its own body.
+    [[gnu::always_inline]] double process (double networkOut, double dry) noexcept;
 
     // Output level for a level position (0.5 is unity).
     static double levelGain (double position);
@@ -55,5 +69,53 @@ private:
     double fluxIn = 0.0, fluxLeak = 0.0, fluxOut = 0.0;
     double flux = 0.0, fluxTermPrev = 0.0;
 };
+
+[[gnu::always_inline]] inline double ShelfAmp::process (double x, double dry) noexcept
+{
+    using namespace shelf;
+    if (isRamping)
+    {
+        now.b0 += step.b0;
+        now.b1 += step.b1;
+        now.a1 += step.a1;
+        now.gain += step.gain;
+        now.level += step.level;
+        now.mix += step.mix;
+    }
+
+    double y = now.b0 * x + tiltState;
+    tiltState = now.b1 * x - now.a1 * y;
+
+    const double us = ub0 * y + uz1;
+    uz1 = ub1 * y - ua1 * us + uz2;
+    uz2 = ub2 * y - ua2 * us;
+    y = us;
+
+    dcState += dcCoeff * (y - dcState);
+    y -= dcState;
+    y *= now.gain;
+
+    colourState += colourCoeff * (y - colourState);
+    const double a = std::clamp (colourState, -colourClamp, colourClamp);
+    const double a2 = a * a;
+    double out = y + tube2 * a2 + tube3 * a2 * a / (1.0 + a2 * (1.0 / (tube3Knee * tube3Knee)));
+
+    if constexpr (flux2 != 0.0 || flux3 != 0.0)
+    {
+        flux += fluxIn * y - flux * fluxLeak;
+        flux = flushDenormal (std::clamp (flux, -1e6, 1e6));
+        const double u = std::clamp (flux, -400.0, 400.0);
+        const double u2 = u * u;
+        const double term = flux3 * u2 * u / (1.0 + u2 * (1.0 / (flux3Knee * flux3Knee)))
+            + flux2 * u2 / (1.0 + u2 * (1.0 / (flux2Knee * flux2Knee)));
+        out += (term - fluxTermPrev) * fluxOut;
+        fluxTermPrev = flushDenormal (term);
+    }
+
+    out *= now.level;
+    if (now.mix < 1.0)
+        out = now.mix * out + (1.0 - now.mix) * dry;
+    return out;
+}
 
 } // namespace korvel

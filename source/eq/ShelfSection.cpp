@@ -1,5 +1,6 @@
 #include "eq/ShelfSection.h"
 
+#include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "dsp/InputGuard.h"
 #include "dsp/SteppedTables.h"
@@ -255,7 +256,7 @@ void ShelfSection::controlTick()
         amp.setTargets (ampSettings(), controlClock.tickLength());
 }
 
-void ShelfSection::process (float* channel, int count)
+void ShelfSection::beginBlock()
 {
     if (fresh)
     {
@@ -263,26 +264,93 @@ void ShelfSection::process (float* channel, int count)
             reset();
         fresh = false;
     }
+}
 
-    controlClock.process (
-        count, [this] { controlTick(); }, [this, channel] (int start, int n) {
-        for (int i = start; i < start + n; ++i)
+// One sample through the network and the amplifier. The caller holds the design (in its loop
+// layout), the network states and the amplifier in locals for a run, so that they stay in
+// registers instead of passing through memory from sample to sample.
+[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, Run& run) noexcept
+{
+    if (interpolating)
+        run.network.add (run.increments);
+
+    const double raw = sample;
+    const double input = std::isfinite (raw) ? raw : 0.0;
+    const double guarded = guardedInput (input);
+
+    double out = run.post.process (run.network.run (guarded, run.states), input);
+    if (! std::isfinite (out))
+    {
+        run.states.clear();
+        run.post.clear();
+        out = 0.0;
+    }
+    return toFlushedFloat (out);
+}
+
+[[gnu::always_inline]] inline void ShelfSection::beginRun (Run& run) const noexcept
+{
+    run.network.load (current);
+    if (interpolating)
+        run.increments.load (increment);
+    run.states = Kernel::toStates (state);
+    run.post = amp;
+}
+
+[[gnu::always_inline]] inline void ShelfSection::endRun (const Run& run) noexcept
+{
+    if (interpolating)
+        run.network.store (current);
+    Kernel::fromStates (run.states, state);
+    amp = run.post;
+}
+
+// The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
+// fuses their multiply-adds.
+KORVEL_VECTOR_CLONES
+void ShelfSection::process (float* channel, int count)
+{
+    beginBlock();
+    for (int done = 0; done < count;)
+    {
+        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
+        Run run;
+        beginRun (run);
+        for (int i = done; i < done + n; ++i)
+            channel[i] = processSample (channel[i], run);
+        endRun (run);
+        done += n;
+    }
+}
+
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count)
+{
+    a.beginBlock();
+    b.beginBlock();
+    if (! a.controlClock.inStepWith (b.controlClock))
+    {
+        a.process (first, count);
+        b.process (second, count);
+        return;
+    }
+    for (int done = 0; done < count;)
+    {
+        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+        Run runA, runB;
+        a.beginRun (runA);
+        b.beginRun (runB);
+        for (int i = done; i < done + n; ++i)
         {
-            if (interpolating)
-                current.add (increment);
-
-            const double raw = channel[i];
-            const double input = std::isfinite (raw) ? raw : 0.0;
-            const double guarded = guardedInput (input);
-
-            double out = amp.process (current.run (guarded, state), input);
-            if (! std::isfinite (out))
-            {
-                clearStates();
-                out = 0.0;
-            }
-            channel[i] = toFlushedFloat (out);
-        } });
+            first[i] = a.processSample (first[i], runA);
+            second[i] = b.processSample (second[i], runB);
+        }
+        a.endRun (runA);
+        b.endRun (runB);
+        done += n;
+    }
 }
 
 } // namespace korvel

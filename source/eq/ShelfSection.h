@@ -5,6 +5,7 @@
 // One mono instance per channel; process() works in place and has no latency.
 
 #include "eq/ControlRate.h"
+#include "eq/NetworkKernel.h"
 #include "eq/ShelfAmp.h"
 #include "eq/ShelfNetwork.h"
 #include "eq/StateSpaceDesign.h"
@@ -24,6 +25,10 @@ public:
     void prepare (double sampleRate);
     void reset();
     void process (float* channel, int count);
+
+    // Two channels' instances at once, each with its own settings and designs; the same results
+    // as a.process (first) and b.process (second), a's control ticks each coming just before b's.
+    static void processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count);
 
     // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
     void setLfFreqIndex (int32_t index);
@@ -70,6 +75,19 @@ private:
     bool designNetwork (bool warm, StateSpaceDesign<5>& out);
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
+    using Kernel = NetworkKernel<5>;
+    // What the sample loop holds in locals between two control ticks.
+    struct Run
+    {
+        Kernel network, increments;
+        Kernel::States states;
+        ShelfAmp post;
+    };
+
+    void beginBlock();
+    void beginRun (Run& run) const noexcept;
+    void endRun (const Run& run) noexcept;
+    float processSample (float sample, Run& run) noexcept;
 
     static bool isNetworkValue (int v) noexcept { return v <= hfAttenValue || v >= lowFreqValue; }
     static double toDomain (int v, double value);

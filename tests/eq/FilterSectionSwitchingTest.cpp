@@ -323,6 +323,45 @@ TEST (FilterSectionSwitching, LargeAndNonFiniteSamplesAreGuarded)
     }
 }
 
+// Both cuts off and every fade settled: the section is its guards alone, with "filter_eq" on and
+// after it has faded out alike.
+TEST (FilterSectionSwitching, BothCutsOffPassTheGuardedInput)
+{
+    struct Case
+    {
+        float value;
+        float withEq;    // output with the section mixed in
+        float withoutEq; // output with the mix at 0
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float tiny = 1e-39f; // below the smallest normal float
+    // clang-format off
+    const Case cases[] { { 0.25f, 0.25f, 0.25f }, { -0.7f, -0.7f, -0.7f }, { 20000.0f, 0.0f, 20000.0f },
+                         { std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f }, { -inf, 0.0f, 0.0f },
+                         { -tiny, -0.0f, -0.0f } };
+    // clang-format on
+    for (bool eq : { true, false })
+    {
+        Driver d;
+        d.start (48000.0, 0, 10, true);
+        std::vector<float> settle (4800, 0.0f);
+        d.set (0, 10, eq);
+        d.runAll (settle, 100);
+        ASSERT_EQ (d.section.eqMix(), eq ? 1.0 : 0.0);
+
+        std::vector<float> x (std::size (cases));
+        for (std::size_t k = 0; k < x.size(); ++k)
+            x[k] = cases[k].value;
+        d.run (x.data(), static_cast<int> (x.size()));
+        for (std::size_t k = 0; k < x.size(); ++k)
+        {
+            const float expected = eq ? cases[k].withEq : cases[k].withoutEq;
+            EXPECT_EQ (x[k], expected) << cases[k].value << " eq " << eq;
+            EXPECT_EQ (std::signbit (x[k]), std::signbit (expected)) << cases[k].value << " eq " << eq;
+        }
+    }
+}
+
 TEST (FilterSectionLifecycle, ResetAndTheFirstBlockAfterItApplySettingsWithoutGliding)
 {
     FilterSection s;

@@ -86,6 +86,8 @@ private:
     void resetStage (int stage, int channel) noexcept;
     void processStage (int stage, int channel, float* data, int count) noexcept;
     void runStage (int stage, float* const* channels, int numChannels, int count, int offset) noexcept;
+    bool bothSettled (int stage) const noexcept;
+    void processPair (int stage, float* first, float* second, int count) noexcept;
     int stageFollowStep (int stage) const noexcept;
     void setStageLeader (int stage, bool follow) noexcept;
     template <class Process, class Reset>

@@ -114,6 +114,13 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
     for (int start = 0; start < count; start += (step > 0 ? step : count))
     {
         const int n = step > 0 ? std::min (step, count - start) : count;
+        if (nch == 2 && bothSettled (stage))
+        {
+            for (auto& lane : lanes[(size_t) stage])
+                lane.flags.touched = true;
+            processPair (stage, channels[0] + start, channels[1] + start, n);
+            continue;
+        }
         for (int ch = 0; ch < nch; ++ch)
         {
             auto& lane = lanes[(size_t) stage][(size_t) ch];
@@ -127,6 +134,34 @@ void KORVEL_ENGINE::runStage (int stage, float* const* channels, int nch, int co
     }
     if (step > 0)
         setStageLeader (stage, false);
+}
+
+// Both channels' instances of an equaliser stage switched in, running and not fading: nothing
+// but their processing is left to do.
+KORVEL_ENGINE_TEMPLATE
+bool KORVEL_ENGINE::bothSettled (int stage) const noexcept
+{
+    if (stage == fetStage)
+        return false;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const auto& lane = lanes[(size_t) stage][(size_t) ch];
+        if (! (lane.flags.running && lane.position >= 1.0 && isActive (stage, ch)))
+            return false;
+    }
+    return true;
+}
+
+KORVEL_ENGINE_TEMPLATE
+void KORVEL_ENGINE::processPair (int stage, float* first, float* second, int count) noexcept
+{
+    switch (stage)
+    {
+        case 0: processStagePair (filters[0], filters[1], first, second, count); break;
+        case 1: processStagePair (shelves[0], shelves[1], first, second, count); break;
+        case 2: processStagePair (mids[0], mids[1], first, second, count); break;
+        default: break;
+    }
 }
 
 KORVEL_ENGINE_TEMPLATE

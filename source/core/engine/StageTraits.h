@@ -50,6 +50,29 @@ void followDesigns (Stage& stage, const Stage* leader) noexcept
         stage.followDesignsOf (leader);
 }
 
+template <class T, class = void>
+struct PairsChannels : std::false_type
+{};
+template <class T>
+struct PairsChannels<T, std::void_t<decltype (T::processPair (std::declval<T&>(), std::declval<T&>(), std::declval<float*>(), std::declval<float*>(), 0))>> : std::true_type
+{};
+
+// Both channels' instances of a stage, each switched in and settled: run together where the stage
+// can, so that their per-sample recursions overlap; otherwise the first, then the second.
+template <class Stage>
+void processStagePair (Stage& a, Stage& b, float* first, float* second, int count)
+{
+    if constexpr (PairsChannels<Stage>::value)
+    {
+        Stage::processPair (a, b, first, second, count);
+    }
+    else
+    {
+        a.process (first, count);
+        b.process (second, count);
+    }
+}
+
 // FET units take their two settings records; every per-channel stage has an applyStageSettings overload.
 template <class Unit>
 void applyFetSettings (Unit& unit, const ChannelParams& p) noexcept
