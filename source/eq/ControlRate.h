@@ -40,27 +40,9 @@ public:
     void restart() noexcept { counter = 0; }
     int tickLength() const noexcept { return length; }
 
-    // Calls onTick() at each tick and run (offset, count) for the samples that follow it.
-    template <class OnTick, class Run>
-    void process (int count, OnTick&& onTick, Run&& run)
-    {
-        int done = 0;
-        while (done < count)
-        {
-            if (counter == 0)
-                onTick();
-            const int n = std::min (count - done, length - counter);
-            run (done, n);
-            counter += n;
-            if (counter >= length)
-                counter = 0;
-            done += n;
-        }
-    }
-
-    // The same as process() one run at a time, for loops that keep their body in one function:
-    // calls onTick() when a tick is due and returns the length of the run that follows it (at most
-    // count samples), counted as done.
+    // Calls onTick() when a tick is due and returns the length of the run that follows it (at most
+    // count samples), counted as done. The caller loops, so the sample loop stays in its own
+    // function (and its vector clone) rather than in a callback.
     template <class OnTick>
     int nextRun (int count, OnTick&& onTick)
     {

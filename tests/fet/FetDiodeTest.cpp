@@ -65,12 +65,12 @@ TEST (FetDiode, FastSolveMatchesTheLibraryForm)
 // The solve's exp sits on the recursion's chain in a table-and-polynomial form of its own: it must
 // agree with the library over the whole range, at the table's step boundaries (where the rounding
 // of the step index flips), around 0, at the solve's cap of 40 and at both ends, where it clamps.
-TEST (FetDiode, ChainExpMatchesTheLibrary)
+TEST (FastMath, ShortChainExpMatchesTheLibrary)
 {
     double worst = 0.0;
     auto check = [&worst] (double x) {
         const double exact = std::exp (std::max (x, -708.0));
-        worst = std::max (worst, std::abs (fetChainExp (x) / exact - 1.0));
+        worst = std::max (worst, std::abs (fastmath::shortChainExp (x) / exact - 1.0));
     };
     for (double x = -708.0; x <= 709.0; x += 0.0137)
         check (x);
@@ -83,9 +83,9 @@ TEST (FetDiode, ChainExpMatchesTheLibrary)
     EXPECT_LT (worst, 1e-15);
 
     for (double x : { -709.0, -1e4, -1e300, -std::numeric_limits<double>::infinity() })
-        EXPECT_EQ (fetChainExp (x), fetChainExp (-708.0)) << x;
-    EXPECT_EQ (fetChainExp (0.0), 1.0);
-    EXPECT_TRUE (std::isnan (fetChainExp (std::numeric_limits<double>::quiet_NaN())));
+        EXPECT_EQ (fastmath::shortChainExp (x), fastmath::shortChainExp (-708.0)) << x;
+    EXPECT_EQ (fastmath::shortChainExp (0.0), 1.0);
+    EXPECT_TRUE (std::isnan (fastmath::shortChainExp (std::numeric_limits<double>::quiet_NaN())));
 }
 } // namespace
 } // namespace korvel
