@@ -219,11 +219,16 @@ void MidSection::beginBlock() noexcept
     Kernel::fromStates (run.states, state);
 }
 
-// The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
-KORVEL_VECTOR_CLONES
 void MidSection::process (float* channel, int count)
 {
     beginBlock();
+    processRuns (channel, count);
+}
+
+// The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
+KORVEL_VECTOR_CLONES
+void MidSection::processRuns (float* channel, int count)
+{
     for (int done = 0; done < count;)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
@@ -245,8 +250,8 @@ void MidSection::processPair (MidSection& a, MidSection& b, float* first, float*
     b.beginBlock();
     if (! a.controlClock.inStepWith (b.controlClock))
     {
-        a.process (first, count);
-        b.process (second, count);
+        a.processRuns (first, count);
+        b.processRuns (second, count);
         return;
     }
     for (int done = 0; done < count;)

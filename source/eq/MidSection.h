@@ -83,6 +83,7 @@ private:
     };
 
     void beginBlock() noexcept;
+    void processRuns (float* channel, int count);
     void beginRun (Run& run) const noexcept;
     void endRun (const Run& run) noexcept;
     double networkSample (float sample, Run& run) noexcept;

@@ -305,12 +305,17 @@ void ShelfSection::beginBlock()
     amp = run.post;
 }
 
-// The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
-// fuses their multiply-adds.
-KORVEL_VECTOR_CLONES
 void ShelfSection::process (float* channel, int count)
 {
     beginBlock();
+    processRuns (channel, count);
+}
+
+// The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
+// fuses their multiply-adds.
+KORVEL_VECTOR_CLONES
+void ShelfSection::processRuns (float* channel, int count)
+{
     for (int done = 0; done < count;)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
@@ -331,8 +336,8 @@ void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, 
     b.beginBlock();
     if (! a.controlClock.inStepWith (b.controlClock))
     {
-        a.process (first, count);
-        b.process (second, count);
+        a.processRuns (first, count);
+        b.processRuns (second, count);
         return;
     }
     for (int done = 0; done < count;)

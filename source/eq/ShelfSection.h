@@ -85,6 +85,7 @@ private:
     };
 
     void beginBlock();
+    void processRuns (float* channel, int count);
     void beginRun (Run& run) const noexcept;
     void endRun (const Run& run) noexcept;
     float processSample (float sample, Run& run) noexcept;
