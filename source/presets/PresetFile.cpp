@@ -15,7 +15,7 @@ namespace
 // How the reader turns the attribute text into a float.
 float readValue (const juce::String& text)
 {
-    return static_cast<float> (text.getDoubleValue());
+    return static_cast<float> (stateformat::clampExponent (text).getDoubleValue());
 }
 
 // Values beyond float's range read as infinities (and are then skipped), not as undefined casts.
@@ -69,7 +69,7 @@ std::optional<std::vector<PresetValue>> parse (const void* data, size_t size)
     std::vector<PresetValue> values;
     for (auto* child : xml->getChildWithTagNameIterator (stateformat::paramTag.toString()))
         values.push_back ({ child->getStringAttribute (stateformat::idAttribute).toStdString(),
-                            toFloat (child->getDoubleAttribute (stateformat::valueAttribute, 0.0)) });
+                            toFloat (stateformat::readValue (*child)) });
     return values;
 }
 

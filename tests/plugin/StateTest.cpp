@@ -1,4 +1,5 @@
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/StateFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -220,7 +221,8 @@ TEST_F (StateEdit, NonFiniteValuesLoadAsDefaults)
     // The parameter state takes any child with an "id", not only "PARAM" ones.
     auto* stray = doc->createNewChildElement ("SETTING");
     stray->setAttribute ("id", "l_fet_mix");
-    for (const char* text : { "inf", "-inf", "nan", "1e999" })
+    // The last two overflow the framework's exponent reader unless the loader clamps them first.
+    for (const char* text : { "inf", "-inf", "nan", "1e999", "0.199e820023775101", "-2E+00012345678901" })
     {
         SCOPED_TRACE (text);
         childWithId (*doc, "out_db")->setAttribute ("value", text);
@@ -237,6 +239,34 @@ TEST_F (StateEdit, NonFiniteValuesLoadAsDefaults)
         for (auto* q : target.getParameters())
             EXPECT_TRUE (std::isfinite (q->getValue()));
     }
+}
+
+TEST_F (StateEdit, ValuesWithLongNegativeExponentsLoadAsZero)
+{
+    childWithId (*doc, "out_db")->setAttribute ("value", "5e-00098765432109");
+    childWithId (other(), "l_lf_boost")->setAttribute ("value", " -7.5e-123456789012");
+    setReal (target, "out_db", -6.0f);
+    load (target, *doc);
+    EXPECT_EQ (real (target, "out_db"), 0.0f);
+    EXPECT_EQ (storedReal (target, "l_lf_boost"), 0.0f);
+}
+
+TEST (StateFormat, ClampExponentTouchesOnlyOversizedExponents)
+{
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] {
+        { "0.25",                "0.25" },
+        { "1e999",               "1e999" },
+        { "-3.5E-0004",          "-3.5E-0004" },
+        { "2e00009999",          "2e00009999" },
+        { "0.199e820023775101",  "0.199e9999" },
+        { " -1.5E-123456x",      " -1.5E-9999x" },
+        { "Vocal 1e123456",      "Vocal 1e123456" },
+        { "",                    "" },
+    };
+    // clang-format on
+    for (auto [text, expected] : cases)
+        EXPECT_EQ (stateformat::clampExponent (text), juce::String (expected)) << text;
 }
 
 TEST_F (StateEdit, StoredSlotIndexIsBOnlyForOne)

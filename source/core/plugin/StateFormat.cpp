@@ -44,12 +44,51 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes)
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
 
+juce::String clampExponent (const juce::String& text)
+{
+    // Where the reader looks for an exponent: after blanks, a sign, and the digits and point.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (p.isDigit() || *p == '.')
+        ++p;
+    if (*p != 'e' && *p != 'E')
+        return text;
+    ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    while (*p == '0')
+        ++p;
+    const auto digitsStart = p;
+    int digits = 0;
+    while (p.isDigit())
+    {
+        ++p;
+        ++digits;
+    }
+    if (digits <= 4)
+        return text;
+    const auto head = juce::String (text.getCharPointer(), digitsStart);
+    return head + "9999" + juce::String (p);
+}
+
+double readValue (const juce::XmlElement& element)
+{
+    if (! element.hasAttribute (valueAttribute))
+        return 0.0;
+    return clampExponent (element.getStringAttribute (valueAttribute)).getDoubleValue();
+}
+
 void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters)
 {
     // Every child carrying an "id" is checked, as the parameter state reads them whatever their tag.
     for (auto* child : root.getChildIterator())
     {
-        if (std::isfinite (child->getDoubleAttribute (valueAttribute, 0.0)))
+        const auto text = child->getStringAttribute (valueAttribute);
+        const auto clamped = clampExponent (text);
+        if (clamped != text)
+            child->setAttribute (valueAttribute, clamped);
+        if (std::isfinite (readValue (*child)))
             continue;
         if (auto* p = parameters.getParameter (child->getStringAttribute (idAttribute)))
             child->setAttribute (valueAttribute, (double) defaultRealValue (*p));
@@ -100,7 +139,7 @@ SlotValues readOtherSlot (const juce::XmlElement& element, const ParameterList& 
     for (auto* p : snapshotParams)
     {
         const auto* child = findChildWithId (element, p->getParameterID());
-        const double value = child != nullptr ? child->getDoubleAttribute (valueAttribute, 0.0) : 0.0;
+        const double value = child != nullptr ? readValue (*child) : 0.0;
         const bool usable = child != nullptr && std::isfinite (value);
         slot.values.push_back (usable ? p->convertTo0to1 ((float) value)
                                       : juce::jlimit (0.0f, 1.0f, p->getDefaultValue()));

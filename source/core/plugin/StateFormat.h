@@ -26,8 +26,17 @@ float defaultRealValue (const juce::RangedAudioParameter& parameter);
 // non-zero, below 2^31 and fully present, and the text is well-formed UTF-8.
 std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
 
-// Replaces non-finite "value" attributes of the root's children by the defaults of the
-// parameters their "id" names; children naming no parameter are left alone.
+// The text with an exponent of more than four significant digits clamped to 9999 (or -9999),
+// which reads as the same infinity or zero: the framework's number reader accumulates the
+// exponent in an int, which overflows past nine digits. Any other text is returned unchanged.
+juce::String clampExponent (const juce::String& text);
+
+// The "value" attribute as a number (0 when it is missing), read through clampExponent().
+double readValue (const juce::XmlElement& element);
+
+// Clamps the exponents of the root's children's "value" attributes, then replaces non-finite
+// ones by the defaults of the parameters their "id" names; children naming no parameter are
+// left alone.
 void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorValueTreeState& parameters);
 
 // States from before the separate high-shelf switch: "in_high" follows "in_shelf".
