@@ -1,5 +1,7 @@
 #include "editor/UiSettings.h"
 
+#include "core/plugin/StateFormat.h"
+
 #include "editor/CurveGeometry.h"
 #include "editor/DesignLayout.h"
 
@@ -13,7 +15,9 @@ double readNumber (const juce::ValueTree& state, const juce::Identifier& name, d
 {
     if (! state.hasProperty (name))
         return fallback;
-    const double v = (double) state.getProperty (name);
+    // Text from a project file goes through the loader's exponent clamp, as parameter values do.
+    const auto& stored = state.getProperty (name);
+    const double v = stored.isString() ? stateformat::clampExponent (stored.toString()).getDoubleValue() : (double) stored;
     return std::isfinite (v) ? v : fallback;
 }
 } // namespace

@@ -102,6 +102,18 @@ TEST_F (Frame, StoredSettingsAreClampedOnOpening)
     }
 }
 
+TEST_F (Frame, StoredTextWithOversizedExponentsOpensSafely)
+{
+    // An infinite scale falls back to the default, a vanishing one clamps to the smallest.
+    const std::pair<const char*, int> cases[] { { "3e99999999999", 1316 }, { "5E-00012345678901", 658 } };
+    for (auto [text, width] : cases)
+    {
+        SCOPED_TRACE (text);
+        state().setProperty (uisettings::uiScale, juce::String (text), nullptr);
+        EXPECT_EQ (openEditor().getWidth(), width);
+    }
+}
+
 TEST_F (Frame, StereoStripsShareTheFirstSetAndDualSeparatesThem)
 {
     auto& e = openEditor();
