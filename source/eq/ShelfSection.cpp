@@ -266,43 +266,58 @@ void ShelfSection::beginBlock()
     }
 }
 
-// One sample through the network and the amplifier. The caller holds the design (in its loop
-// layout), the network states and the amplifier in locals for a run, so that they stay in
-// registers instead of passing through memory from sample to sample.
-[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, Run& run) noexcept
+// One sample through the network. The caller holds the design (in its loop layout) and the
+// network states in locals for a run, so that they stay in registers instead of passing through
+// memory from sample to sample. `input` is the sample made finite, for the amplifier's dry mix.
+[[gnu::always_inline]] inline double ShelfSection::networkSample (float sample, NetworkRun& run, double& input) const noexcept
 {
     if (interpolating)
         run.network.add (run.increments);
 
     const double raw = sample;
-    const double input = std::isfinite (raw) ? raw : 0.0;
-    const double guarded = guardedInput (input);
+    input = std::isfinite (raw) ? raw : 0.0;
+    return run.network.run (guardedInput (input), run.states);
+}
 
-    double out = run.post.process (run.network.run (guarded, run.states), input);
+[[gnu::always_inline]] inline float ShelfSection::processSample (float sample, Run& run) noexcept
+{
+    double input;
+    const double networkOut = networkSample (sample, run.net, input);
+    double out = run.post.process (networkOut, input);
     if (! std::isfinite (out))
     {
-        run.states.clear();
+        run.net.states.clear();
         run.post.clear();
         out = 0.0;
     }
     return toFlushedFloat (out);
 }
 
-[[gnu::always_inline]] inline void ShelfSection::beginRun (Run& run) const noexcept
+// One lane of a paired amplifier's output, settled as processSample settles a single channel's.
+[[gnu::always_inline]] inline float ShelfSection::pairedOutput (double out, NetworkRun& run, ShelfAmpPair& amps, int lane) noexcept
+{
+    if (! std::isfinite (out))
+    {
+        run.states.clear();
+        amps.clearLane (lane);
+        out = 0.0;
+    }
+    return toFlushedFloat (out);
+}
+
+[[gnu::always_inline]] inline void ShelfSection::beginRun (NetworkRun& run) const noexcept
 {
     run.network.load (current);
     if (interpolating)
         run.increments.load (increment);
     run.states = Kernel::toStates (state);
-    run.post = amp;
 }
 
-[[gnu::always_inline]] inline void ShelfSection::endRun (const Run& run) noexcept
+[[gnu::always_inline]] inline void ShelfSection::endRun (const NetworkRun& run) noexcept
 {
     if (interpolating)
         run.network.store (current);
     Kernel::fromStates (run.states, state);
-    amp = run.post;
 }
 
 void ShelfSection::process (float* channel, int count)
@@ -320,15 +335,18 @@ void ShelfSection::processRuns (float* channel, int count)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
         Run run;
-        beginRun (run);
+        beginRun (run.net);
+        run.post = amp;
         for (int i = done; i < done + n; ++i)
             channel[i] = processSample (channel[i], run);
-        endRun (run);
+        endRun (run.net);
+        amp = run.post;
         done += n;
     }
 }
 
-// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains; the
+// two amplifiers run as the lanes of one vector.
 KORVEL_VECTOR_CLONES
 void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count)
 {
@@ -344,16 +362,23 @@ void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, 
     {
         const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
         b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        Run runA, runB;
+        NetworkRun runA {}, runB {};
+        ShelfAmpPair amps;
         a.beginRun (runA);
         b.beginRun (runB);
+        amps.load (a.amp, b.amp);
         for (int i = done; i < done + n; ++i)
         {
-            first[i] = a.processSample (first[i], runA);
-            second[i] = b.processSample (second[i], runB);
+            double inA, inB;
+            const double outA = a.networkSample (first[i], runA, inA);
+            const double outB = b.networkSample (second[i], runB, inB);
+            const Vec2 out = amps.process (Vec2 { outA, outB }, Vec2 { inA, inB });
+            first[i] = pairedOutput (out[0], runA, amps, 0);
+            second[i] = pairedOutput (out[1], runB, amps, 1);
         }
         a.endRun (runA);
         b.endRun (runB);
+        amps.store (a.amp, b.amp);
         done += n;
     }
 }

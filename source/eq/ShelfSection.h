@@ -76,19 +76,26 @@ private:
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
     using Kernel = NetworkKernel<5>;
-    // What the sample loop holds in locals between two control ticks.
-    struct Run
+    // What the sample loop holds in locals between two control ticks: the network's part, and
+    // the amplifier alone or paired with the other channel's.
+    struct NetworkRun
     {
         Kernel network, increments;
         Kernel::States states;
+    };
+    struct Run
+    {
+        NetworkRun net;
         ShelfAmp post;
     };
 
     void beginBlock();
     void processRuns (float* channel, int count);
-    void beginRun (Run& run) const noexcept;
-    void endRun (const Run& run) noexcept;
+    void beginRun (NetworkRun& run) const noexcept;
+    void endRun (const NetworkRun& run) noexcept;
+    double networkSample (float sample, NetworkRun& run, double& input) const noexcept;
     float processSample (float sample, Run& run) noexcept;
+    static float pairedOutput (double out, NetworkRun& run, ShelfAmpPair& amps, int lane) noexcept;
 
     static bool isNetworkValue (int v) noexcept { return v <= hfAttenValue || v >= lowFreqValue; }
     static double toDomain (int v, double value);

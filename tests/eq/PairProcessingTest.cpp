@@ -140,9 +140,20 @@ void runCase (const Case& c)
     EXPECT_EQ (0, std::memcmp (second.data(), secondAlone.data(), second.size() * sizeof (float))) << c.name << ": second channel";
 }
 
+// The same network with the amplifier's own values moved: output level, EQ out (the tilt) and
+// the dry mix, so that one channel's amplifier glides while the other's stays.
+ChannelParams ampMoved (ChannelParams p)
+{
+    p.levelPosition = 0.8;
+    p.shelfEq = false;
+    p.mixOn = false;
+    return p;
+}
+
 std::vector<Case> cases (const ChannelParams& x, const ChannelParams& y)
 {
     return {
+        { "first amplifier glides alone", x, y, { { 3, 0, ampMoved (x) } }, false, -1 },
         { "same settings, following", x, x, {}, true, -1 },
         { "own settings per channel", x, y, {}, false, -1 },
         { "second glides to other settings", x, y, { { 3, 1, x } }, true, -1 },
