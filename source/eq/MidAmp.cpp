@@ -134,8 +134,13 @@ void MidAmp::processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, cons
         b.ultrasonic = chainB.ultrasonic;
         b.inputBlocker = chainB.blocker;
 
-        a.shapeChunk (a.gainedChunk.data(), n);
-        b.shapeChunk (b.gainedChunk.data(), n);
+        const int R = a.oversampler.factor();
+        a.oversampler.upsample (a.gainedChunk.data(), a.oversampled.data(), n);
+        b.oversampler.upsample (b.gainedChunk.data(), b.oversampled.data(), n);
+        MidNonlinearity::processPair (a.shaper, b.shaper, a.oversampled.data(), a.oversampled.data(), b.oversampled.data(),
+                                      b.oversampled.data(), n * R);
+        a.oversampler.decimate (a.oversampled.data(), a.decimated.data(), n);
+        b.oversampler.decimate (b.oversampled.data(), b.decimated.data(), n);
         DcBlocker blockerA = a.distortionBlocker, blockerB = b.distortionBlocker;
         for (int i = 0; i < n; ++i)
         {

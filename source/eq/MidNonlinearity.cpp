@@ -17,6 +17,8 @@ namespace korvel
 namespace
 {
 
+typedef long long Bits4 __attribute__ ((vector_size (32)));
+
 // S(z) = z Phi(z) + phi(z), the smoothed ramp the knee is built from. S(z) - S(-z) = z, so
 // S(z) = max(z, 0) + S(-|z|), and only the left half is tabulated: piecewise polynomials over
 // [-16, 0] (below -16, S is under 1e-58 and taken as the value at -16). Built once from the long
@@ -289,31 +291,51 @@ void MidNonlinearity::clear() noexcept
     lastFlux = 0.0;
 }
 
-KORVEL_VECTOR_CLONES
-void MidNonlinearity::process (const double* s, double* residual, int n) noexcept
+// The flux integrator is the only recursion. It runs without its limits first (integrate);
+// only a block that reaches them (or the denormal range) is run again with them (settleFlux).
+struct MidNonlinearity::Integrator
+{
+    double keep, in;
+    double* terms;
+
+    [[gnu::always_inline]] double step (double phi, const double* s, int i) const noexcept
+    {
+        phi = phi * keep + s[i] * in;
+        terms[i] = phi;
+        return phi;
+    }
+};
+
+// A local copy of the coefficients, which the stores of the flux values cannot alias.
+MidNonlinearity::Integrator MidNonlinearity::integrator() noexcept
+{
+    return { 1.0 - fluxLeak, fluxIn, fluxTerms.data() };
+}
+
+[[gnu::always_inline]] inline void MidNonlinearity::settleFlux (const double* s, double phi, int n) noexcept
 {
     using namespace mid;
-    if (n <= 0)
-        return;
     double* const terms = fluxTerms.data();
-
-    // The flux integrator is the only recursion. It runs without its limits first; only a block
-    // that reaches them (or the denormal range) is run again with them.
-    const double keep = 1.0 - fluxLeak;
-    double phi = flux;
-    double largest = 0.0, smallest = DBL_MAX;
-    for (int i = 0; i < n; ++i)
+    // Any value beyond the limit or in the denormal range (a NaN is neither), four lanes at a time.
+    Vec4 outside {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        phi = phi * keep + s[i] * fluxIn;
-        terms[i] = phi;
-        const double size = std::abs (phi);
-        largest = std::max (largest, size);
-        smallest = size > 0.0 ? std::min (smallest, size) : smallest;
+        const Vec4 v = load4 (terms + i);
+        const Vec4 size = v < 0.0 ? -v : v;
+        outside = (Vec4) ((Bits4) outside | (Bits4) (size > fluxLimit) | ((Bits4) (size > 0.0) & (Bits4) (size < DBL_MIN)));
     }
-    if (! (largest <= fluxLimit && smallest >= DBL_MIN))
+    bool reached = ((Bits4) outside)[0] | ((Bits4) outside)[1] | ((Bits4) outside)[2] | ((Bits4) outside)[3];
+    for (; i < n; ++i)
     {
+        const double size = std::abs (terms[i]);
+        reached = reached || size > fluxLimit || (size > 0.0 && size < DBL_MIN);
+    }
+    if (reached)
+    {
+        const double keep = 1.0 - fluxLeak;
         phi = flux;
-        for (int i = 0; i < n; ++i)
+        for (i = 0; i < n; ++i)
         {
             phi = phi * keep + s[i] * fluxIn;
             phi = fastmath::clamp (phi, -fluxLimit, fluxLimit);
@@ -322,6 +344,47 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
         }
     }
     flux = std::isfinite (phi) ? phi : 0.0;
+}
+
+KORVEL_VECTOR_CLONES
+void MidNonlinearity::process (const double* s, double* residual, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const Integrator integrate = integrator();
+    double phi = flux;
+    for (int i = 0; i < n; ++i)
+        phi = integrate.step (phi, s, i);
+    settleFlux (s, phi, n);
+    shape (s, residual, n);
+}
+
+// The two integrators are independent chains bound by their latency: one loop overlaps them.
+KORVEL_VECTOR_CLONES
+void MidNonlinearity::processPair (MidNonlinearity& a, MidNonlinearity& b, const double* firstIn, double* firstResidual,
+                                   const double* secondIn, double* secondResidual, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const Integrator integrateA = a.integrator(), integrateB = b.integrator();
+    double phiA = a.flux, phiB = b.flux;
+    for (int i = 0; i < n; ++i)
+    {
+        phiA = integrateA.step (phiA, firstIn, i);
+        phiB = integrateB.step (phiB, secondIn, i);
+    }
+    a.settleFlux (firstIn, phiA, n);
+    b.settleFlux (secondIn, phiB, n);
+    a.shape (firstIn, firstResidual, n);
+    b.shape (secondIn, secondResidual, n);
+}
+
+// Everything after the integrator: the flux terms differentiated, the tube terms, the knee and
+// the clipper. Memoryless but for the last flux term, so each loop vectorises.
+[[gnu::always_inline]] inline void MidNonlinearity::shape (const double* s, double* residual, int n) noexcept
+{
+    using namespace mid;
+    double* const terms = fluxTerms.data();
 
     for (int i = 0; i < n; ++i)
     {
@@ -350,15 +413,31 @@ void MidNonlinearity::process (const double* s, double* residual, int n) noexcep
     const double atZero = kneeAtZero();
     applyKnee (curve, atZero, residual, n);
 
-    // The clipper is decided per short run, so quiet stretches between peaks skip it.
+    // The clipper is decided per short run, so quiet stretches between peaks skip it. The values
+    // are finite here, so the run's peak does not depend on the order it is taken in.
     const double* shrink = clipShrinkTable().coeffs.data();
     const double clipThreshold = clipIdentityRatio * std::min (clipPos, clipNeg);
+    static_assert (clipRun % 4 == 0);
     for (int start = 0; start < n; start += clipRun)
     {
         const int end = std::min (n, start + clipRun);
         double peak = 0.0;
-        for (int i = start; i < end; ++i)
-            peak = std::max (peak, std::abs (residual[i]));
+        if (end - start == clipRun)
+        {
+            Vec4 lanes {};
+            for (int i = start; i < end; i += 4)
+            {
+                const Vec4 v = load4 (residual + i);
+                const Vec4 size = v < 0.0 ? -v : v;
+                lanes = lanes < size ? size : lanes;
+            }
+            peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        }
+        else
+        {
+            for (int i = start; i < end; ++i)
+                peak = std::max (peak, std::abs (residual[i]));
+        }
         if (peak >= clipThreshold)
             for (int i = start; i < end; ++i)
                 residual[i] = softClipAt (shrink, residual[i]);

@@ -25,6 +25,10 @@ public:
     // are not finite become 0. s and residual may be the same array.
     void process (const double* s, double* residual, int n) noexcept;
 
+    // process() for two channels' instances at once, each with the results it gives alone.
+    static void processPair (MidNonlinearity& a, MidNonlinearity& b, const double* firstIn, double* firstResidual,
+                             const double* secondIn, double* secondResidual, int n) noexcept;
+
     // The flux contribution to the last value processed.
     double lastFluxTerm() const noexcept { return lastFlux; }
 
@@ -34,6 +38,11 @@ public:
     static double softClip (double y) noexcept;
 
 private:
+    struct Integrator;
+    Integrator integrator() noexcept;
+    void settleFlux (const double* s, double phi, int n) noexcept;
+    void shape (const double* s, double* residual, int n) noexcept;
+
     double fluxIn = 0.0, fluxLeak = 0.0, fluxOut = 0.0;
     double flux = 0.0;
     double fluxTermPrev = 0.0;

@@ -130,7 +130,7 @@ void ShelfAmp::endRamp()
 
 ShelfAmpGlided<Vec2> ShelfAmpPair::pack (const ShelfAmpGlided<double>& a, const ShelfAmpGlided<double>& b) noexcept
 {
-    return { lanes (a.b0, b.b0),     lanes (a.b1, b.b1),       lanes (a.a1, b.a1),
+    return { lanes (a.b0, b.b0), lanes (a.b1, b.b1), lanes (a.a1, b.a1),
              lanes (a.gain, b.gain), lanes (a.level, b.level), lanes (a.mix, b.mix) };
 }
 

@@ -140,6 +140,66 @@ TEST (MidNonlinearity, NonFiniteValuesAreFlushed)
     EXPECT_TRUE (std::isfinite (out[0]) && std::isfinite (out[1]));
 }
 
+// A block runs its integrator without limits and checks the whole block afterwards, four values
+// at a time, redoing it with the limits when a value reached them; a pair runs two channels'
+// integrators in one loop. Both must follow the closed form, also where the flux is driven into
+// its limit and back or sits in the denormal range, and a pair must equal each channel alone.
+TEST (MidNonlinearity, BlocksAndPairsFollowTheClosedFormAtTheFluxLimits)
+{
+    constexpr double fo = 192000.0;
+    constexpr int length = 1500; // not a whole number of blocks or vector lanes
+    const double in = 2.0 * pi * 1000.0 / fo, keep = std::exp (-2.0 * pi * mid::fluxLeakHz / fo);
+    const auto signalFor = [&] (int kind) {
+        std::vector<double> s (length);
+        for (int i = 0; i < length; ++i)
+        {
+            const double tone = 0.9 * std::sin (2.0 * pi * 60.0 * i / fo);
+            switch (kind)
+            {
+                case 0: s[(size_t) i] = tone; break;
+                // Into the limit, then one value that brings the limited flux back to zero; unlimited,
+                // it would stay far beyond the range its terms vary over.
+                case 1: s[(size_t) i] = i < 700 ? 1e5 : (i == 700 ? -1e6 * keep / in : tone); break;
+                case 2: s[(size_t) i] = i % 3 == 0 ? 1e-310 : 0.0; break;
+                default: s[(size_t) i] = 12.0 * std::sin (2.0 * pi * 1000.0 * i / fo); break; // the clipper
+            }
+        }
+        return s;
+    };
+    const auto worstError = [] (const std::vector<double>& s, const std::vector<double>& residual) {
+        ReferenceShaper reference { fo };
+        double worst = 0.0;
+        for (std::size_t i = 0; i < s.size(); ++i)
+        {
+            const double expected = reference (s[i]);
+            worst = std::max (worst, std::abs ((residual[i] + s[i]) - expected) / std::max (1.0, std::abs (expected)));
+        }
+        return worst;
+    };
+
+    for (int first = 0; first < 4; ++first)
+    {
+        const int second = (first + 1) % 4;
+        const auto a = signalFor (first), b = signalFor (second);
+        MidNonlinearity alone, pairA, pairB;
+        for (auto* shaper : { &alone, &pairA, &pairB })
+            shaper->prepare (fo);
+
+        std::vector<double> blocks (length), pairedA (length), pairedB (length);
+        for (int start = 0; start < length; start += MidNonlinearity::maxBlock)
+        {
+            const int n = std::min (MidNonlinearity::maxBlock, length - start);
+            alone.process (&a[(size_t) start], &blocks[(size_t) start], n);
+            MidNonlinearity::processPair (pairA, pairB, &a[(size_t) start], &pairedA[(size_t) start], &b[(size_t) start],
+                                          &pairedB[(size_t) start], n);
+        }
+        EXPECT_TRUE (blocks == pairedA) << first;
+        EXPECT_EQ (alone.lastFluxTerm(), pairA.lastFluxTerm()) << first;
+        EXPECT_LT (worstError (a, pairedA), 1e-12) << first;
+        EXPECT_LT (worstError (b, pairedB), 1e-12) << second;
+    }
+}
+
 TEST (MidOversampler, LatencyAndFilterFollowTheRate)
 {
     struct Case
