@@ -4,6 +4,7 @@
 // toward between control ticks, and its states.
 
 #include "eq/CutDesignTable.h"
+#include "eq/NetworkKernel.h"
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
 
@@ -42,16 +43,44 @@ public:
     void wait() noexcept { ++waitCount; }
     void stopWaiting() noexcept { waitCount = 0; }
 
-    // One sample through the ladder, interpolating the coefficients while a target is pending.
-    double process (double input) noexcept
+    using Kernel = NetworkKernel<8>;
+
+    // What the sample loop holds in locals between two control ticks: the design in its loop
+    // layout, the interpolation increments and the states, so that they stay out of memory the
+    // loop's stores could alias.
+    struct Run
     {
-        if (ticksLeft > 0)
-            current.add (increments);
-        const double y = current.run (input, state);
-        if (std::isfinite (y))
-            return y;
-        state.fill (0.0);
-        return 0.0;
+        Kernel network, increments;
+        Kernel::States states;
+        bool interpolating;
+
+        // One sample through the ladder, interpolating the coefficients while a target is pending.
+        [[gnu::always_inline]] double process (double input) noexcept
+        {
+            if (interpolating)
+                network.add (increments);
+            const double y = network.run (input, states);
+            if (std::isfinite (y))
+                return y;
+            states.clear();
+            return 0.0;
+        }
+    };
+
+    [[gnu::always_inline]] void beginRun (Run& run) const noexcept
+    {
+        run.interpolating = ticksLeft > 0;
+        run.network.load (current);
+        if (run.interpolating)
+            run.increments.load (increments);
+        run.states = Kernel::toStates (state);
+    }
+
+    [[gnu::always_inline]] void endRun (const Run& run) noexcept
+    {
+        if (run.interpolating)
+            run.network.store (current);
+        Kernel::fromStates (run.states, state);
     }
 
     const Design& currentDesign() const noexcept { return current; }

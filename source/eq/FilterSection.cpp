@@ -176,17 +176,17 @@ void FilterSection::controlTick()
     }
 }
 
-[[gnu::always_inline]] inline double FilterSection::filtered (double h)
+[[gnu::always_inline]] inline double FilterSection::filtered (double h, CutSlot::Run* runs, const bool* active) const noexcept
 {
     const double a = lowFade;
     const double b = highFade;
     double y = (1.0 - a) * (1.0 - b) * h;
-    if (slots[0].isActive())
-        y += a * (1.0 - b) * slots[0].process (h);
-    if (slots[1].isActive())
-        y += b * (1.0 - a) * slots[1].process (h);
-    if (slots[2].isActive())
-        y += a * b * slots[2].process (h);
+    if (active[0])
+        y += a * (1.0 - b) * runs[0].process (h);
+    if (active[1])
+        y += b * (1.0 - a) * runs[1].process (h);
+    if (active[2])
+        y += a * b * runs[2].process (h);
     return y;
 }
 
@@ -215,6 +215,12 @@ bool FilterSection::settledWithoutSlots() const noexcept
 
 [[gnu::always_inline]] inline void FilterSection::runSlots (float* channel, int count)
 {
+    CutSlot::Run runs[slotCount];
+    bool active[slotCount];
+    for (int k = 0; k < slotCount; ++k)
+        if ((active[k] = slots[(size_t) k].isActive()))
+            slots[(size_t) k].beginRun (runs[k]);
+
     for (int i = 0; i < count; ++i)
     {
         lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
@@ -224,11 +230,15 @@ bool FilterSection::settledWithoutSlots() const noexcept
         const double raw = channel[i];
         const double x = std::isfinite (raw) ? raw : 0.0;
         const double h = guardedInput (x);
-        const double y = filtered (h);
+        const double y = filtered (h, runs, active);
 
         const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
         channel[i] = toFlushedFloat (out);
     }
+
+    for (int k = 0; k < slotCount; ++k)
+        if (active[k])
+            slots[(size_t) k].endRun (runs[k]);
 }
 
 // The slots' ladders are long multiply-add chains: the x86-64-v3 clone fuses them.

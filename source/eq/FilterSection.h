@@ -61,7 +61,7 @@ private:
     bool slotGliding (int k) const noexcept;
     int slotGlideSteps (int k) const noexcept;
     void controlTick();
-    double filtered (double h);
+    double filtered (double h, CutSlot::Run* runs, const bool* active) const noexcept;
     bool settledWithoutSlots() const noexcept;
     void passSettled (float* channel, int count) const noexcept;
     void runSlots (float* channel, int count);
