@@ -213,37 +213,51 @@ bool FilterSection::settledWithoutSlots() const noexcept
     }
 }
 
-[[gnu::always_inline]] inline void FilterSection::runSlots (float* channel, int count)
+// One sample through the running slots, with the cut fades and the EQ mix moving.
+[[gnu::always_inline]] inline float FilterSection::slotSample (float sample, SlotRuns& r) noexcept
 {
-    CutSlot::Run runs[slotCount];
-    bool active[slotCount];
-    for (int k = 0; k < slotCount; ++k)
-        if ((active[k] = slots[(size_t) k].isActive()))
-            slots[(size_t) k].beginRun (runs[k]);
+    lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
+    highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
+    mix = moveTowards (mix, mixTarget, mixStep);
 
-    for (int i = 0; i < count; ++i)
-    {
-        lowFade = moveTowards (lowFade, lowOn ? 1.0 : 0.0, fadeStep);
-        highFade = moveTowards (highFade, highOn ? 1.0 : 0.0, fadeStep);
-        mix = moveTowards (mix, mixTarget, mixStep);
+    const double raw = sample;
+    const double x = std::isfinite (raw) ? raw : 0.0;
+    const double h = guardedInput (x);
+    const double y = filtered (h, r.runs, r.active);
 
-        const double raw = channel[i];
-        const double x = std::isfinite (raw) ? raw : 0.0;
-        const double h = guardedInput (x);
-        const double y = filtered (h, runs, active);
-
-        const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
-        channel[i] = toFlushedFloat (out);
-    }
-
-    for (int k = 0; k < slotCount; ++k)
-        if (active[k])
-            slots[(size_t) k].endRun (runs[k]);
+    const double out = mix >= 1.0 ? y : (mix <= 0.0 ? x : (1.0 - mix) * h + mix * y);
+    return toFlushedFloat (out);
 }
 
-// The slots' ladders are long multiply-add chains: the x86-64-v3 clone fuses them.
-KORVEL_VECTOR_CLONES
-void FilterSection::process (float* channel, int count)
+[[gnu::always_inline]] inline void FilterSection::beginRuns (SlotRuns& r) const noexcept
+{
+    for (int k = 0; k < slotCount; ++k)
+        if ((r.active[k] = slots[(size_t) k].isActive()))
+            slots[(size_t) k].beginRun (r.runs[k]);
+}
+
+[[gnu::always_inline]] inline void FilterSection::endRuns (const SlotRuns& r) noexcept
+{
+    for (int k = 0; k < slotCount; ++k)
+        if (r.active[k])
+            slots[(size_t) k].endRun (r.runs[k]);
+}
+
+[[gnu::always_inline]] inline void FilterSection::runOnce (float* channel, int count)
+{
+    if (settledWithoutSlots())
+    {
+        passSettled (channel, count);
+        return;
+    }
+    SlotRuns r;
+    beginRuns (r);
+    for (int i = 0; i < count; ++i)
+        channel[i] = slotSample (channel[i], r);
+    endRuns (r);
+}
+
+void FilterSection::beginBlock()
 {
     if (fresh)
     {
@@ -251,14 +265,60 @@ void FilterSection::process (float* channel, int count)
             reset();
         fresh = false;
     }
+}
 
+void FilterSection::process (float* channel, int count)
+{
+    beginBlock();
+    processRuns (channel, count);
+}
+
+// The slots' ladders are long multiply-add chains: the x86-64-v3 clone fuses them.
+KORVEL_VECTOR_CLONES
+void FilterSection::processRuns (float* channel, int count)
+{
     for (int done = 0; done < count;)
     {
         const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        if (settledWithoutSlots())
-            passSettled (channel + done, n);
+        runOnce (channel + done, n);
+        done += n;
+    }
+}
+
+// Both channels' ladders in one loop body, so that the processor overlaps the two chains.
+KORVEL_VECTOR_CLONES
+void FilterSection::processPair (FilterSection& a, FilterSection& b, float* first, float* second, int count)
+{
+    a.beginBlock();
+    b.beginBlock();
+    if (! a.controlClock.inStepWith (b.controlClock))
+    {
+        a.processRuns (first, count);
+        b.processRuns (second, count);
+        return;
+    }
+    for (int done = 0; done < count;)
+    {
+        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+        if (a.settledWithoutSlots() || b.settledWithoutSlots())
+        {
+            a.runOnce (first + done, n);
+            b.runOnce (second + done, n);
+        }
         else
-            runSlots (channel + done, n);
+        {
+            SlotRuns runsA, runsB;
+            a.beginRuns (runsA);
+            b.beginRuns (runsB);
+            for (int i = done; i < done + n; ++i)
+            {
+                first[i] = a.slotSample (first[i], runsA);
+                second[i] = b.slotSample (second[i], runsB);
+            }
+            a.endRuns (runsA);
+            b.endRuns (runsB);
+        }
         done += n;
     }
 }

@@ -27,6 +27,8 @@ public:
     void prepare (double sampleRate);
     void reset();
     void process (float* channel, int count);
+    // process() for both channels' instances at once, each with the output it gives alone.
+    static void processPair (FilterSection& a, FilterSection& b, float* first, float* second, int count);
 
     // Settings; a call that changes a value marks the settings as changed.
     void setLowCutIndex (int32_t index);
@@ -64,7 +66,19 @@ private:
     double filtered (double h, CutSlot::Run* runs, const bool* active) const noexcept;
     bool settledWithoutSlots() const noexcept;
     void passSettled (float* channel, int count) const noexcept;
-    void runSlots (float* channel, int count);
+
+    // What the sample loop holds in locals between two control ticks.
+    struct SlotRuns
+    {
+        CutSlot::Run runs[slotCount];
+        bool active[slotCount];
+    };
+    void beginBlock();
+    void processRuns (float* channel, int count);
+    void runOnce (float* channel, int count);
+    void beginRuns (SlotRuns& r) const noexcept;
+    void endRuns (const SlotRuns& r) noexcept;
+    float slotSample (float sample, SlotRuns& r) noexcept;
 
     // Settings as last pushed.
     int32_t lowCutIndex = 0;

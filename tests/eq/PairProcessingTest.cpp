@@ -3,6 +3,7 @@
 
 #include "core/engine/ChannelParams.h"
 #include "core/engine/StageBindings.h"
+#include "eq/FilterSection.h"
 #include "eq/MidSection.h"
 #include "eq/ShelfSection.h"
 
@@ -13,7 +14,7 @@
 #include <limits>
 #include <vector>
 
-// Both equaliser stages run two channels' instances together; each channel's output must be the
+// The equaliser stages run two channels' instances together; each channel's output must be the
 // one its instance gives alone, bit for bit, whatever the two channels' settings.
 
 namespace korvel
@@ -38,6 +39,21 @@ ChannelParams shelfCuts()
     p.lfAtten = 0.8;
     p.hfAtten = 0.6;
     p.lfFreqIndex = 3;
+    return p;
+}
+
+ChannelParams lowCut()
+{
+    ChannelParams p;
+    p.lowCutIndex = 3;
+    return p;
+}
+
+ChannelParams bothCuts()
+{
+    ChannelParams p;
+    p.lowCutIndex = 1;
+    p.highCutIndex = 4;
     return p;
 }
 
@@ -162,6 +178,15 @@ std::vector<Case> cases (const ChannelParams& x, const ChannelParams& y)
     };
 }
 
+TEST (PairProcessing, CutFiltersMatchEachChannelAlone)
+{
+    for (const auto& c : cases (lowCut(), bothCuts()))
+        runCase<FilterSection> (c);
+    auto eqOut = bothCuts();
+    eqOut.filterEq = false;
+    runCase<FilterSection> ({ "second crossfades out while the first glides", lowCut(), bothCuts(), { { 3, 0, bothCuts() }, { 3, 1, eqOut } }, false, -1 });
+}
+
 TEST (PairProcessing, ShelvesMatchEachChannelAlone)
 {
     for (const auto& c : cases (shelfBoosts(), shelfCuts()))
@@ -193,6 +218,7 @@ int allocationsWhileGliding (const ChannelParams& x, const ChannelParams& y)
 
 TEST (PairProcessing, NeverAllocates)
 {
+    EXPECT_EQ (allocationsWhileGliding<FilterSection> (lowCut(), bothCuts()), 0);
     EXPECT_EQ (allocationsWhileGliding<ShelfSection> (shelfBoosts(), shelfCuts()), 0);
     EXPECT_EQ (allocationsWhileGliding<MidSection> (midPeaks(), midDip()), 0);
 }
