@@ -63,26 +63,41 @@ void MidAmp::shapeChunk (const double* gained, int count) noexcept
     oversampler.decimate (oversampled.data(), decimated.data(), count);
 }
 
-// Sample i of the chunk shapeChunk() worked on: the limited main path plus the DC-blocked excess
-// and distortion (through the caller's local copy of the blocker).
-[[gnu::always_inline]] inline float MidAmp::outputSample (double gained, int i, DcBlocker& blocker) noexcept
+// The chunk shapeChunk() worked on, split for the output: the main path, delayed and limited,
+// into limitedMain, and its excess plus the distortion into decimated. No recursion, so the loop
+// vectorises; only the DC blocker is left for the sample loop.
+[[gnu::always_inline]] inline void MidAmp::splitOutput (const double* gained, int count) noexcept
 {
-    double distortion = decimated[(size_t) i];
-    distortion = std::isfinite (distortion) ? distortion : 0.0;
-    const double main = oversampler.delay (gained);
-    const double limited = std::clamp (main, -mid::headroom, mid::headroom);
-    double excess = (main - limited) + distortion;
-    excess = std::isfinite (excess) ? excess : 0.0;
-    const double y = limited + blocker.process (excess, dcPole, dcGain);
+    double* const main = limitedMain.data();
+    double* const excesses = decimated.data();
+    oversampler.delayBlock (gained, main, count);
+    for (int i = 0; i < count; ++i)
+    {
+        double distortion = excesses[i];
+        distortion = std::isfinite (distortion) ? distortion : 0.0;
+        const double limited = std::clamp (main[i], -mid::headroom, mid::headroom);
+        double excess = (main[i] - limited) + distortion;
+        excess = std::isfinite (excess) ? excess : 0.0;
+        main[i] = limited;
+        excesses[i] = excess;
+    }
+}
+
+// Sample i of the split chunk: the limited main path plus the DC-blocked excess (through the
+// caller's local copy of the blocker).
+[[gnu::always_inline]] inline float MidAmp::outputSample (int i, DcBlocker& blocker) noexcept
+{
+    const double y = limitedMain[(size_t) i] + blocker.process (decimated[(size_t) i], dcPole, dcGain);
     return toFlushedFloat (y);
 }
 
 [[gnu::always_inline]] inline void MidAmp::processChunk (const double* gained, float* out, int count) noexcept
 {
     shapeChunk (gained, count);
+    splitOutput (gained, count);
     DcBlocker blocker = distortionBlocker;
     for (int i = 0; i < count; ++i)
-        out[i] = outputSample (gained[i], i, blocker);
+        out[i] = outputSample (i, blocker);
     distortionBlocker = blocker;
 }
 
@@ -141,11 +156,13 @@ void MidAmp::processPair (MidAmp& a, MidAmp& b, const double* firstNetwork, cons
                                       b.oversampled.data(), n * R);
         a.oversampler.decimate (a.oversampled.data(), a.decimated.data(), n);
         b.oversampler.decimate (b.oversampled.data(), b.decimated.data(), n);
+        a.splitOutput (a.gainedChunk.data(), n);
+        b.splitOutput (b.gainedChunk.data(), n);
         DcBlocker blockerA = a.distortionBlocker, blockerB = b.distortionBlocker;
         for (int i = 0; i < n; ++i)
         {
-            first[start + i] = a.outputSample (a.gainedChunk[(size_t) i], i, blockerA);
-            second[start + i] = b.outputSample (b.gainedChunk[(size_t) i], i, blockerB);
+            first[start + i] = a.outputSample (i, blockerA);
+            second[start + i] = b.outputSample (i, blockerB);
         }
         a.distortionBlocker = blockerA;
         b.distortionBlocker = blockerB;

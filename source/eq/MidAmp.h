@@ -57,7 +57,8 @@ private:
     int chunkLength() const noexcept { return MidNonlinearity::maxBlock / oversampler.factor(); }
     struct InputChain;
     void shapeChunk (const double* gained, int count) noexcept;
-    float outputSample (double gained, int i, DcBlocker& blocker) noexcept;
+    void splitOutput (const double* gained, int count) noexcept;
+    float outputSample (int i, DcBlocker& blocker) noexcept;
     void processChunk (const double* gained, float* out, int count) noexcept;
 
     double fs = 48000.0;
@@ -69,6 +70,7 @@ private:
     std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
     std::array<double, MidNonlinearity::maxBlock> oversampled {};
     std::array<double, MidNonlinearity::maxBlock> decimated {};
+    std::array<double, MidNonlinearity::maxBlock> limitedMain {};
 };
 
 } // namespace korvel

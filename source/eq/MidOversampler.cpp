@@ -97,6 +97,20 @@ void MidOversampler::clear() noexcept
     delayPos = 0;
 }
 
+// The line from its oldest value on, then the new values: the output is the first count of them,
+// the line the last m.
+void MidOversampler::delayBlock (const double* x, double* out, int count) noexcept
+{
+    double* const joined = delayJoined.data();
+    const auto line = delayLine.begin();
+    std::copy (line + delayPos, line + m, joined);
+    std::copy (line, line + delayPos, joined + (m - delayPos));
+    std::copy_n (x, count, joined + m);
+    std::copy_n (joined, count, out);
+    std::copy_n (joined + count, m, line);
+    delayPos = 0;
+}
+
 // Each tap is applied to a group of consecutive inputs, giving that many outputs of every phase at
 // once (one vector lane per output); the sums keep the tap order of a plain convolution.
 // Inlined so that each clone of the block forms compiles it for its own target.

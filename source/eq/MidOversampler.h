@@ -40,6 +40,9 @@ public:
         return out;
     }
 
+    // The same for count <= maxBlock consecutive samples at once (x and out apart).
+    void delayBlock (const double* x, double* out, int count) noexcept;
+
     // count base-rate samples in, count * factor() oversampled values out (phase 0 first); and
     // count * factor() residuals in phase order, count decimated values out (taken at phase 0).
     void upsample (const double* x, double* out, int count) noexcept;
@@ -82,6 +85,7 @@ private:
     // The residuals split by phase: phase p at p * lineLength, one value per base-rate sample.
     std::array<double, lineLength * maxFactor> residualLines {};
     std::array<double, maxTapsPerPhase> delayLine {};
+    std::array<double, maxTapsPerPhase + maxBlock> delayJoined {};
     int delayPos = 0;
 };
 

@@ -251,6 +251,35 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
     EXPECT_LT (worst, 1e-3);
 }
 
+// The block delay, in blocks shorter and longer than the line and mixed with single samples,
+// delays every sample by exactly the latency.
+TEST (MidOversampler, BlockDelayDelaysByTheLatency)
+{
+    for (double fs : { 48000.0, 96000.0 })
+    {
+        MidOversampler os;
+        os.prepare (fs);
+        const int m = os.latency();
+        const int blocks[] { 1, m - 1, 3, m, 128, m + 1, 17, 128 };
+        std::vector<double> in, out;
+        int n = 0;
+        for (int block : blocks)
+        {
+            std::vector<double> x ((size_t) block), y ((size_t) block);
+            for (auto& v : x)
+                v = ++n;
+            if (block == 1)
+                y[0] = os.delay (x[0]);
+            else
+                os.delayBlock (x.data(), y.data(), block);
+            in.insert (in.end(), x.begin(), x.end());
+            out.insert (out.end(), y.begin(), y.end());
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], i < (std::size_t) m ? 0.0 : in[i - (std::size_t) m]) << fs << " at " << i;
+    }
+}
+
 // The block forms against the convolutions written out sample by sample, with block lengths that
 // split the filter groups and exceed one pass, so every carry of history between calls is used.
 TEST (MidOversampler, BlockFormsMatchTheDirectConvolutions)
