@@ -35,13 +35,21 @@ public:
                 std::copy (in, in + count, out);
             return;
         }
-        for (int i = 0; i < count; ++i)
+        // In runs up to the ring's end, so that the swap loop has no wrap inside it and vectorises.
+        for (int done = 0; done < count;)
         {
-            const float x = in[i];
-            out[i] = ring[(size_t) writeIndex];
-            ring[(size_t) writeIndex] = x;
-            if (++writeIndex >= delay)
+            const int n = std::min (count - done, delay - writeIndex);
+            float* const slots = ring.data() + writeIndex;
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = in[done + i];
+                out[done + i] = slots[i];
+                slots[i] = x;
+            }
+            writeIndex += n;
+            if (writeIndex >= delay)
                 writeIndex = 0;
+            done += n;
         }
     }
 
