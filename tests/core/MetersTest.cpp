@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <thread>
@@ -116,4 +117,40 @@ TEST (AnalyzerRing, ConcurrentReaderSeesEverySampleOnceInOrder)
     EXPECT_TRUE (inOrder) << "at sample " << expected;
     EXPECT_EQ (expected, total);
     EXPECT_EQ (ring->available(), 0);
+}
+
+// The block peak wherever it falls (vector lanes or the tail), negative or positive; a NaN is
+// passed over, and an infinite sample leaves no peak at all.
+TEST (ProcessorMeters, BlockPeakIsTheLargestFiniteMagnitude)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        int length, at;
+        float peak, extra; // extra goes to the sample after the peak (or before it at the end)
+        float expected;
+    };
+    const Case cases[] {
+        { 37, 0, 0.9f, 0.0f, 0.9f },
+        { 37, 5, -0.7f, 0.0f, 0.7f },
+        { 37, 33, 0.8f, 0.0f, 0.8f },
+        { 37, 36, -0.6f, 0.0f, 0.6f },
+        { 64, 12, 0.5f, nan, 0.5f },
+        { 64, 63, 0.4f, nan, 0.4f },
+        { 37, 2, 0.3f, inf, 0.0f },
+        { 5, 1, 0.2f, -inf, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<float> left ((size_t) c.length), right ((size_t) c.length, 0.01f);
+        for (int i = 0; i < c.length; ++i)
+            left[(size_t) i] = 0.1f * (float) ((i % 3) - 1);
+        left[(size_t) c.at] = c.peak;
+        left[(size_t) (c.at + 1 < c.length ? c.at + 1 : c.at - 1)] = c.extra;
+        const float* channels[] { left.data(), right.data() };
+        ProcessorMeters meters;
+        meters.recordOutput (channels, 2, c.length);
+        EXPECT_EQ (meters.outputPeak[0].take(), c.expected) << c.length << " at " << c.at;
+        EXPECT_EQ (meters.outputPeak[1].take(), 0.01f);
+    }
 }

@@ -1,15 +1,34 @@
 #include "core/engine/ProcessorMeters.h"
+#include "dsp/FastMath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace korvel
 {
 namespace
 {
+typedef float Floats8 __attribute__ ((vector_size (32)));
+
+// The largest |x| (a NaN never wins a comparison, so it is passed over), eight lanes at a time:
+// the largest value is the same in any order.
+KORVEL_VECTOR_CLONES
 float blockPeak (const float* x, int n) noexcept
 {
+    Floats8 lanes {};
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Floats8 v;
+        std::memcpy (&v, x + i, sizeof v);
+        const Floats8 size = v < 0.0f ? -v : v;
+        lanes = lanes < size ? size : lanes;
+    }
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    for (int lane = 0; lane < 8; ++lane)
+        peak = std::max (peak, lanes[lane]);
+    for (; i < n; ++i)
         peak = std::max (peak, std::abs (x[i]));
     return std::isfinite (peak) ? peak : 0.0f;
 }
