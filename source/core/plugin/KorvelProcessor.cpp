@@ -28,14 +28,15 @@ bool isChoice (const RawParamValues& raw, int param, int32_t choice) noexcept
     return choiceIndex (raw.engine[(size_t) param], engineParamSpecs[(size_t) param]) == choice;
 }
 
-// Neither NaN/Inf nor subnormals leave the plug-in.
+// Neither NaN/Inf nor subnormals leave the plug-in. Every sample is stored, so that the loop
+// vectorises; a NaN fails both comparisons.
 void sanitiseOutput (float* x, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
         const float v = x[i];
-        if (! std::isfinite (v) || std::abs (v) < FLT_MIN)
-            x[i] = 0.0f;
+        const float size = std::abs (v);
+        x[i] = size >= FLT_MIN && size <= FLT_MAX ? v : 0.0f;
     }
 }
 
@@ -45,8 +46,7 @@ constexpr auto hugeSample = (float) inputLimit;
 void sanitiseInput (float* x, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
-        if (! (std::abs (x[i]) < hugeSample))
-            x[i] = 0.0f;
+        x[i] = std::abs (x[i]) < hugeSample ? x[i] : 0.0f;
 }
 } // namespace
 
