@@ -106,16 +106,20 @@ inline double approach (double x, double target, double rise, double fall) noexc
     out.at = law.at (s.total (c));
     out.g = law.gain (out.at);
     s.g = out.g;
-    if (c.clip)
-        out.clipAmount = fastmath::clamp ((c.gateGain - out.g) * c.invGateSpan, 0.0, 1.0);
     return out;
 }
+
+// Steps per pass of the recursion: the positions it leaves for the table lookups after it live on
+// the stack.
+constexpr int stepsPerPass = 256;
 } // namespace
 
 // The recursion's chain of dependent steps is the model's critical path: it runs with its states in
 // registers (a local copy), and in the x86-64-v3 clone its multiply-adds fuse. The coefficients are
 // a local copy too: the stores of each step's results could alias the caller's, which would have
-// every step load them again.
+// every step load them again. Outputs that nothing in the recursion reads (the harmonic scale, the
+// clip share, and outside ALL the pre-distortion factor) are looked up in a loop after it, from the
+// gain-law position each step leaves.
 KORVEL_VECTOR_CLONES
 void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const FetGainLaw& law,
                    const FetCvChunk& chunk) noexcept
@@ -125,22 +129,45 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const
     // Each step leaves the next one its position on the gain law and the gain there.
     FetGainLaw::Point at = law.at (s.total (c));
     double g = law.gain (at);
-    for (int i = 0; i < chunk.count; ++i)
+    // Position before the pass's step j at [j], after it at [j + 1].
+    int index[stepsPerPass + 1];
+    double fraction[stepsPerPass + 1];
+    for (int start = 0; start < chunk.count; start += stepsPerPass)
     {
-        const double m = c.mp * law.preDistortionScale (at);
-        chunk.preScale[i] = m;
-        // Only ALL's program states need the pre-distorted peak.
-        double peak = 0.0;
-        if (c.all)
-            for (int ch = 0; ch < chunk.channels; ++ch)
-                peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][i], m, c)));
+        const int n = std::min (stepsPerPass, chunk.count - start);
+        double* const preScale = chunk.preScale + start;
+        double* const gain = chunk.gain + start;
+        index[0] = at.i;
+        fraction[0] = at.f;
+        for (int j = 0; j < n; ++j)
+        {
+            // Only ALL's program states need the pre-distortion factor and the distorted peak.
+            double peak = 0.0;
+            if (c.all)
+            {
+                const double m = c.mp * law.preDistortionScale (at);
+                preScale[j] = m;
+                for (int ch = 0; ch < chunk.channels; ++ch)
+                    peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][start + j], m, c)));
+            }
 
-        const FetCvOutput out = advance (s, c, law, at, g, chunk.level[i], peak);
-        chunk.gain[i] = out.g;
-        chunk.harmonicScale[i] = law.harmonicScale (out.at);
-        chunk.clipAmount[i] = out.clipAmount;
-        at = out.at;
-        g = out.g;
+            const FetCvOutput out = advance (s, c, law, at, g, chunk.level[start + j], peak);
+            gain[j] = out.g;
+            index[j + 1] = out.at.i;
+            fraction[j + 1] = out.at.f;
+            at = out.at;
+            g = out.g;
+        }
+
+        if (! c.all)
+            for (int j = 0; j < n; ++j)
+                preScale[j] = c.mp * law.preDistortionScale ({ index[j], fraction[j] });
+        double* const harmonicScale = chunk.harmonicScale + start;
+        for (int j = 0; j < n; ++j)
+            harmonicScale[j] = law.harmonicScale ({ index[j + 1], fraction[j + 1] });
+        double* const clipAmount = chunk.clipAmount + start;
+        for (int j = 0; j < n; ++j)
+            clipAmount[j] = c.clip ? fastmath::clamp ((c.gateGain - gain[j]) * c.invGateSpan, 0.0, 1.0) : 0.0;
     }
     state = s;
 }
