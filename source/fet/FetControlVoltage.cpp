@@ -15,8 +15,10 @@ inline double approach (double x, double target, double rise, double fall) noexc
     return x + (target - x) * (target > x ? rise : fall);
 }
 
-// Inlined so that it is compiled with the recursion's instruction set.
+// Inlined so that it is compiled with the recursion's instruction set. `all` is c.all, made a
+// constant so that each mode gets a loop of its own without relying on the compiler to split it.
 // `g0` is the gain law at `at`.
+template <bool all>
 [[gnu::always_inline]] inline void attack (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law, FetGainLaw::Point at,
                                            double g0, double level) noexcept
 {
@@ -24,14 +26,14 @@ inline double approach (double x, double target, double rise, double fall) noexc
     double gs = law.gainSlope (at);
     const double driven = g0 * level;
 
-    if (c.all)
+    if (all)
         s.hold = c.cPkU >= 1.0 ? std::max ((1.0 - c.cPk) * s.hold, driven)
                                : approach (s.hold, driven, c.cPkU, c.cPk);
 
     double q = (driven - (c.a + c.b * (c.vk + c.kap * (c.vi + s.d - c.vk))) * ad) * c.invB;
 
     // Below the knee the ALL mode creeps up through the gap instead.
-    if (c.all && c.vi + s.d < c.vk)
+    if (all && c.vi + s.d < c.vk)
     {
         const double e = std::clamp ((c.r0 - g0) * c.invR0Minus1, 0.0, 1.0);
         const double h = s.hold - (c.gapT + (c.gapT2 - c.gapT) * e) * ad / (1.0 + c.zGapAll * c.kzb * s.z);
@@ -65,18 +67,19 @@ inline double approach (double x, double target, double rise, double fall) noexc
 // Attack, rail, release, program states and gain for one internal sample. `at` is the present
 // total CV on the gain-law axis and `g0` the gain there, `level` the detector level D, `peak` the
 // largest |x| over the channels after pre-distortion.
+template <bool all>
 [[gnu::always_inline]] inline FetCvOutput advance (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
                                                    FetGainLaw::Point at, double g0, double level, double peak) noexcept
 {
-    attack (s, c, law, at, g0, level);
+    attack<all> (s, c, law, at, g0, level);
     fetClampToRail (s, c);
 
     // Release, slowed down by the program states.
-    const double by = c.all ? 1.0 + c.kRsAll * c.kzb * s.z + c.kRzAll * s.zs : 1.0 + c.kRz * s.z;
+    const double by = all ? 1.0 + c.kRsAll * c.kzb * s.z + c.kRzAll * s.zs : 1.0 + c.kRz * s.z;
     const double d = s.d;
     const double dNew = d - (d * (c.cR / by) + (d - s.pk) * c.cX);
 
-    if (! c.all)
+    if (! all)
     {
         // z is driven by the CV above the knee after the release, over = A - B / by, and saturates
         // as kz over / (1 + over nz). Multiplied through by `by`, its step waits on one division
@@ -89,7 +92,7 @@ inline double approach (double x, double target, double rise, double fall) noexc
     if (c.cX > 0.0)
         s.pk += (d - s.pk) * c.cY;
 
-    if (c.all)
+    if (all)
     {
         const double over = std::max (c.vi + dNew - c.vk, 0.0);
         double drive = std::max (peak - c.zThrAll, 0.0) * c.invZSatAll;
@@ -107,6 +110,36 @@ inline double approach (double x, double target, double rise, double fall) noexc
     out.g = law.gain (out.at);
     s.g = out.g;
     return out;
+}
+
+// `n` steps of the recursion from chunk sample `start`, leaving the position after step j at
+// index[j + 1], fraction[j + 1].
+template <bool all>
+[[gnu::always_inline]] inline void steps (FetCvState& s, const FetCoefficients& c, const FetGainLaw& law,
+                                          const FetCvChunk& chunk, int start, int n, FetGainLaw::Point& at,
+                                          double& g, int* index, double* fraction) noexcept
+{
+    double* const preScale = chunk.preScale + start;
+    double* const gain = chunk.gain + start;
+    for (int j = 0; j < n; ++j)
+    {
+        // Only ALL's program states need the pre-distortion factor and the distorted peak.
+        double peak = 0.0;
+        if (all)
+        {
+            const double m = c.mp * law.preDistortionScale (at);
+            preScale[j] = m;
+            for (int ch = 0; ch < chunk.channels; ++ch)
+                peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][start + j], m, c)));
+        }
+
+        const FetCvOutput out = advance<all> (s, c, law, at, g, chunk.level[start + j], peak);
+        gain[j] = out.g;
+        index[j + 1] = out.at.i;
+        fraction[j + 1] = out.at.f;
+        at = out.at;
+        g = out.g;
+    }
 }
 
 // Steps per pass of the recursion: the positions it leaves for the table lookups after it live on
@@ -136,28 +169,12 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const
     {
         const int n = std::min (stepsPerPass, chunk.count - start);
         double* const preScale = chunk.preScale + start;
-        double* const gain = chunk.gain + start;
         index[0] = at.i;
         fraction[0] = at.f;
-        for (int j = 0; j < n; ++j)
-        {
-            // Only ALL's program states need the pre-distortion factor and the distorted peak.
-            double peak = 0.0;
-            if (c.all)
-            {
-                const double m = c.mp * law.preDistortionScale (at);
-                preScale[j] = m;
-                for (int ch = 0; ch < chunk.channels; ++ch)
-                    peak = std::max (peak, std::abs (fetPreDistort (chunk.x[ch][start + j], m, c)));
-            }
-
-            const FetCvOutput out = advance (s, c, law, at, g, chunk.level[start + j], peak);
-            gain[j] = out.g;
-            index[j + 1] = out.at.i;
-            fraction[j + 1] = out.at.f;
-            at = out.at;
-            g = out.g;
-        }
+        if (c.all)
+            steps<true> (s, c, law, chunk, start, n, at, g, index, fraction);
+        else
+            steps<false> (s, c, law, chunk, start, n, at, g, index, fraction);
 
         if (! c.all)
             for (int j = 0; j < n; ++j)
@@ -167,7 +184,7 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const
             harmonicScale[j] = law.harmonicScale ({ index[j + 1], fraction[j + 1] });
         double* const clipAmount = chunk.clipAmount + start;
         for (int j = 0; j < n; ++j)
-            clipAmount[j] = c.clip ? fastmath::clamp ((c.gateGain - gain[j]) * c.invGateSpan, 0.0, 1.0) : 0.0;
+            clipAmount[j] = c.clip ? fastmath::clamp ((c.gateGain - chunk.gain[start + j]) * c.invGateSpan, 0.0, 1.0) : 0.0;
     }
     state = s;
 }
