@@ -142,6 +142,22 @@ template <bool all>
     }
 }
 
+// The outputs of a pass that the recursion does not read, from the positions it left: the
+// pre-distortion factor (when `preScale` is given) at the position before each step, the harmonic
+// scale at the one after it, and the clip share from the gain. The outputs never overlap the
+// tables or each other, and saying so lets these loops vectorise.
+[[gnu::always_inline]] inline void lookUp (const FetCoefficients& c, const FetGainLaw& law, const int* index,
+                                           const double* fraction, const double* gain, int n,
+                                           double* __restrict preScale, double* __restrict harmonicScale,
+                                           double* __restrict clipAmount) noexcept
+{
+    if (preScale != nullptr)
+        law.preDistortionScales (index, fraction, n, c.mp, preScale);
+    law.harmonicScales (index + 1, fraction + 1, n, 1.0, harmonicScale);
+    for (int j = 0; j < n; ++j)
+        clipAmount[j] = c.clip ? fastmath::clamp ((c.gateGain - gain[j]) * c.invGateSpan, 0.0, 1.0) : 0.0;
+}
+
 // Steps per pass of the recursion: the positions it leaves for the table lookups after it live on
 // the stack.
 constexpr int stepsPerPass = 256;
@@ -168,7 +184,6 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const
     for (int start = 0; start < chunk.count; start += stepsPerPass)
     {
         const int n = std::min (stepsPerPass, chunk.count - start);
-        double* const preScale = chunk.preScale + start;
         index[0] = at.i;
         fraction[0] = at.f;
         if (c.all)
@@ -176,15 +191,8 @@ void fetAdvanceCv (FetCvState& state, const FetCoefficients& coefficients, const
         else
             steps<false> (s, c, law, chunk, start, n, at, g, index, fraction);
 
-        if (! c.all)
-            for (int j = 0; j < n; ++j)
-                preScale[j] = c.mp * law.preDistortionScale ({ index[j], fraction[j] });
-        double* const harmonicScale = chunk.harmonicScale + start;
-        for (int j = 0; j < n; ++j)
-            harmonicScale[j] = law.harmonicScale ({ index[j + 1], fraction[j + 1] });
-        double* const clipAmount = chunk.clipAmount + start;
-        for (int j = 0; j < n; ++j)
-            clipAmount[j] = c.clip ? fastmath::clamp ((c.gateGain - chunk.gain[start + j]) * c.invGateSpan, 0.0, 1.0) : 0.0;
+        lookUp (c, law, index, fraction, chunk.gain + start, n, c.all ? nullptr : chunk.preScale + start,
+                chunk.harmonicScale + start, chunk.clipAmount + start);
     }
     state = s;
 }
