@@ -1,5 +1,5 @@
-#include "fet/FetChannelModel.h"
 #include "fet/FetControlVoltage.h"
+#include "fet/FetChannelModel.h"
 
 #include <gtest/gtest.h>
 
