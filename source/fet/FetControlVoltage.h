@@ -27,7 +27,6 @@ struct FetCvOutput
 {
     FetGainLaw::Point at; // position of the new CV on the gain-law axis
     double g = 1.0;       // new cell gain
-    double clipAmount = 0.0;
 };
 
 // Keeps the total CV at or below the ratio's rail by lowering d.

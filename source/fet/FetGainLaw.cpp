@@ -67,9 +67,6 @@ void FetGainLaw::build (const FetGainLawDesign& design)
     const double idleGain = referenceDivider / (1.0 + std::exp (lnRho (design, design.idleCv)));
     const double idleDb = 20.0 * std::log10 (idleGain);
 
-    gainTable.assign (tableSize, 0.0f);
-    harmonicTable.assign (tableSize, 0.0f);
-    preTable.assign (tableSize, 0.0f);
     for (int k = 0; k < tableSize; ++k)
     {
         const double v = axisStart + k * axisStep;

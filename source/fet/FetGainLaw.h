@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstddef>
-#include <vector>
 
 namespace korvel
 {
@@ -53,6 +52,19 @@ public:
     double harmonicScale (Point p) const noexcept { return lerp (harmonicTable, p); }
     double preDistortionScale (Point p) const noexcept { return lerp (preTable, p); }
 
+    // factor times each scale at n positions (index[j], fraction[j]) into `out`, which must not
+    // overlap the tables. A loop of these lookups on its own vectorises.
+    void harmonicScales (const int* index, const double* fraction, int n, double factor,
+                         double* __restrict out) const noexcept
+    {
+        lerpEach (harmonicTable.data(), index, fraction, n, factor, out);
+    }
+    void preDistortionScales (const int* index, const double* fraction, int n, double factor,
+                              double* __restrict out) const noexcept
+    {
+        lerpEach (preTable.data(), index, fraction, n, factor, out);
+    }
+
     double r0() const noexcept { return referenceDivider; }
 
     // CV at which the gain first falls railDb below the idle gain; +inf for NaN.
@@ -62,13 +74,26 @@ public:
     static double lnRho (const FetGainLawDesign& design, double v) noexcept;
 
 private:
-    static double lerp (const std::vector<float>& t, Point p) noexcept
+    // Fixed arrays: a lookup reads the entries at a fixed offset in the law, not through a pointer.
+    using Table = std::array<float, tableSize>;
+
+    static double lerp (const Table& t, Point p) noexcept
     {
         const double a = t[(std::size_t) p.i];
         return a + ((double) t[(std::size_t) p.i + 1] - a) * p.f;
     }
 
-    std::vector<float> gainTable, harmonicTable, preTable;
+    static void lerpEach (const float* t, const int* index, const double* fraction, int n, double factor,
+                          double* __restrict out) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            const double a = (double) t[index[j]];
+            out[j] = factor * (a + ((double) t[index[j] + 1] - a) * fraction[j]);
+        }
+    }
+
+    Table gainTable {}, harmonicTable {}, preTable {};
     double axisStart = 0.0, axisStep = 1.0, invStep = 1.0;
     double referenceDivider = 2.0;
     double idleCv = 0.0;

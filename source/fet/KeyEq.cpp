@@ -125,14 +125,6 @@ void KeyEq::update (const FetKeySettings& s, bool running) noexcept
     setLowPass (running && bands[lowPass].amount > 0.0);
 }
 
-bool KeyEq::active() const noexcept
-{
-    for (const auto& b : bands)
-        if (b.amount > 0.0 || b.target > 0.0)
-            return true;
-    return false;
-}
-
 void KeyEq::advance() noexcept
 {
     for (auto& b : bands)

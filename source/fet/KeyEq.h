@@ -25,8 +25,14 @@ public:
     // Takes new band settings. Not running: every fade and glide jumps to its target.
     void update (const FetKeySettings& settings, bool running) noexcept;
 
-    // True while any band is audible or fading.
-    bool active() const noexcept;
+    // True while any band is audible or fading. Asked per sample and channel, so kept inline.
+    bool active() const noexcept
+    {
+        for (const auto& b : bands)
+            if (b.amount > 0.0 || b.target > 0.0)
+                return true;
+        return false;
+    }
 
     // Per base sample: enable fades, the low-pass slope crossfade and, every
     // 16th call, the smoothing step. Call only while active().
