@@ -3,6 +3,7 @@
 
 #include "dsp/SteppedTables.h"
 #include "dsp/TableInterpolation.h"
+#include "eq/NodalSolve.h"
 #include "eq/ShelfTables.h"
 
 #include <Eigen/Core>
@@ -51,52 +52,6 @@ Elements elementsFor (const ShelfNetworkValues& v)
     e.gHighBoost = 1.0 / rHighBoost;
     return e;
 }
-// Solves y x = b in place (x replaces b; y is destroyed) by elimination with row pivoting: plain
-// loops over a system this small cost a fraction of a library solver's blocked form. A pivot
-// negligible against the largest marks the system singular.
-template <int Size, int Columns>
-bool solveInPlace (Eigen::Matrix<double, Size, Size>& y, Eigen::Matrix<double, Size, Columns>& b)
-{
-    double largestPivot = 0.0, smallestPivot = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < Size; ++k)
-    {
-        int pivot = k;
-        for (int i = k + 1; i < Size; ++i)
-            if (std::abs (y (i, k)) > std::abs (y (pivot, k)))
-                pivot = i;
-        if (pivot != k)
-        {
-            y.row (k).swap (y.row (pivot));
-            b.row (k).swap (b.row (pivot));
-        }
-        const double size = std::abs (y (k, k));
-        largestPivot = std::max (largestPivot, size);
-        smallestPivot = std::min (smallestPivot, size);
-        if (! (size > 0.0))
-            return false;
-        for (int i = k + 1; i < Size; ++i)
-        {
-            const double f = y (i, k) / y (k, k);
-            if (f == 0.0)
-                continue;
-            for (int j = k + 1; j < Size; ++j)
-                y (i, j) -= f * y (k, j);
-            for (int c = 0; c < Columns; ++c)
-                b (i, c) -= f * b (k, c);
-        }
-    }
-    if (! (smallestPivot > largestPivot * Size * std::numeric_limits<double>::epsilon()))
-        return false;
-    for (int k = Size - 1; k >= 0; --k)
-        for (int c = 0; c < Columns; ++c)
-        {
-            double s = b (k, c);
-            for (int j = k + 1; j < Size; ++j)
-                s -= y (k, j) * b (j, c);
-            b (k, c) = s / y (k, k);
-        }
-    return true;
-}
 } // namespace
 
 double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
@@ -137,8 +92,11 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     // clang-format off
     enum { vin = 5, inputCount };
     // clang-format on
-    Eigen::Matrix<double, unknownCount, unknownCount> y = Eigen::Matrix<double, unknownCount, unknownCount>::Zero();
-    Eigen::Matrix<double, unknownCount, inputCount> rhs = Eigen::Matrix<double, unknownCount, inputCount>::Zero();
+    // The nodal matrix and the right-hand sides side by side: y (r, c) is system (r, c), the
+    // right-hand side's column c is system column unknownCount + c.
+    NodalSystem<unknownCount, inputCount> system = NodalSystem<unknownCount, inputCount>::Zero();
+    const auto y = [&system] (int r, int c) -> double& { return system (r, c); };
+    const auto rhs = [&system] (int r, int c) -> double& { return system (r, unknownCount + c); };
 
     constexpr int ground = -1;
     const auto conductance = [&] (int a, int b, double g) {
@@ -182,9 +140,9 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     rhs (4, 4) -= 1.0;
     rhs (5, 4) += 1.0;
 
-    Eigen::Matrix<double, unknownCount, inputCount> solution = rhs;
-    if (! solveInPlace (y, solution))
+    if (! solveNodal (system))
         return false;
+    const auto solution = system.rightCols<inputCount>();
     if (! solution.allFinite())
         return false;
 
