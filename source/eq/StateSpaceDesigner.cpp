@@ -259,7 +259,9 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
         if (vNorm2 == 0.0)
             continue;
         const double beta = 2.0 / vNorm2;
-        for (int j = 0; j < N; ++j)
+        // Columns before k are already zero from row k + 1 down, and so stay, and column k below
+        // the diagonal is set just after: only the later columns change.
+        for (int j = k + 1; j < N; ++j)
         {
             double s = 0.0;
             for (int i = k + 1; i < N; ++i)
