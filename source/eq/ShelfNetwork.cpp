@@ -18,6 +18,36 @@ namespace korvel
 namespace
 {
 
+// A value interpolated in the logarithm of an interaction table (rows: own amount 0.1..1, columns:
+// the other amount 0..1), fading to zero below an own amount of 0.1. logAt (i, j) is ln t[i][j].
+template <class LogAt>
+double interaction (LogAt logAt, double own, double other)
+{
+    own = std::clamp (own, 0.0, 1.0);
+    other = std::clamp (other, 0.0, 1.0);
+    const double r = std::max (0.1, own) * 10.0 - 1.0;
+    const auto i = std::min (static_cast<size_t> (std::floor (r)), size_t { 8 });
+    const double fr = r - static_cast<double> (i);
+    const double c = 10.0 * other;
+    const auto j = std::min (static_cast<size_t> (std::floor (c)), size_t { 9 });
+    const double fc = c - static_cast<double> (j);
+    const double lower = (1.0 - fc) * logAt (i, j) + fc * logAt (i, j + 1);
+    const double upper = (1.0 - fc) * logAt (i + 1, j) + fc * logAt (i + 1, j + 1);
+    return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
+}
+
+// The tables' logarithms, taken once at start-up rather than eight per model.
+shelf::InteractionTable logsOf (const shelf::InteractionTable& t)
+{
+    shelf::InteractionTable logs {};
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t[i].size(); ++j)
+            logs[i][j] = std::log (t[i][j]);
+    return logs;
+}
+const shelf::InteractionTable attLogs = logsOf (shelf::attTable);
+const shelf::InteractionTable boostLogs = logsOf (shelf::boostTable);
+
 struct Elements
 {
     double ct, cu, lh, ch, ca;
@@ -40,8 +70,10 @@ Elements elementsFor (const ShelfNetworkValues& v)
     const double bw = ShelfNetwork::taper (taperBW, v.hfBandwidth);
     const double r2 = ShelfNetwork::taper (taperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
 
-    const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (attTable, v.lfAtten, v.lfBoost));
-    const double wip = std::max (1e-6, ShelfNetwork::interactionValue (boostTable, v.lfBoost, v.lfAtten));
+    const auto logAtt = [] (size_t i, size_t j) { return attLogs[i][j]; };
+    const auto logBoost = [] (size_t i, size_t j) { return boostLogs[i][j]; };
+    const double rAtt = std::max (0.001, interaction (logAtt, v.lfAtten, v.lfBoost));
+    const double wip = std::max (1e-6, interaction (logBoost, v.lfBoost, v.lfAtten));
     const double rHighAtten = r2 * (1.0 - e.p) / e.p + highAttenSeriesR;
     const double rHighBoost = sourceR * (1.0 - e.o) / e.o + highBoostSeriesR + bw / (e.o * e.o);
 
@@ -61,17 +93,7 @@ double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
 
 double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 10>& t, double own, double other)
 {
-    own = std::clamp (own, 0.0, 1.0);
-    other = std::clamp (other, 0.0, 1.0);
-    const double r = std::max (0.1, own) * 10.0 - 1.0;
-    const auto i = std::min (static_cast<size_t> (std::floor (r)), size_t { 8 });
-    const double fr = r - static_cast<double> (i);
-    const double c = 10.0 * other;
-    const auto j = std::min (static_cast<size_t> (std::floor (c)), size_t { 9 });
-    const double fc = c - static_cast<double> (j);
-    const double lower = (1.0 - fc) * std::log (t[i][j]) + fc * std::log (t[i][j + 1]);
-    const double upper = (1.0 - fc) * std::log (t[i + 1][j]) + fc * std::log (t[i + 1][j + 1]);
-    return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
+    return interaction ([&t] (size_t i, size_t j) { return std::log (t[i][j]); }, own, other);
 }
 
 bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<stateCount>& model,
