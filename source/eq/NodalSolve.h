@@ -16,6 +16,17 @@
 namespace korvel
 {
 
+namespace nodal
+{
+typedef double Pair __attribute__ ((vector_size (16)));
+
+// Two consecutive values, or one and a zero.
+inline Pair loadPair (const double* p, bool both) noexcept
+{
+    return Pair { p[0], both ? p[1] : 0.0 };
+}
+} // namespace nodal
+
 template <int Size, int Columns>
 using NodalSystem = Eigen::Matrix<double, Size, Size + Columns, Eigen::RowMajor>;
 
@@ -24,6 +35,8 @@ bool solveNodal (Eigen::Matrix<double, Size, Width, Eigen::RowMajor>& system)
 {
     constexpr int Columns = Width - Size;
     constexpr int width = Width;
+    using nodal::loadPair;
+    using nodal::Pair;
     static_assert (Columns > 0, "at least one right-hand side");
     double* const a = system.data();
     const auto row = [a] (int i) { return a + i * width; };
@@ -46,10 +59,15 @@ bool solveNodal (Eigen::Matrix<double, Size, Width, Eigen::RowMajor>& system)
         for (int i = k + 1; i < Size; ++i)
         {
             double* const ri = row (i);
+            // A zero below the pivot would give a zero factor, skipped anyway: skip it before dividing.
+            if (ri[k] == 0.0)
+                continue;
             const double f = ri[k] / rk[k];
             if (f == 0.0)
                 continue;
-            for (int j = k + 1; j < width; ++j)
+            // The whole row, a fixed length that compiles to straight vector code; the entries up
+            // to the pivot column are never read again, whatever they become.
+            for (int j = 0; j < width; ++j)
                 ri[j] -= f * rk[j];
         }
     }
@@ -57,18 +75,21 @@ bool solveNodal (Eigen::Matrix<double, Size, Width, Eigen::RowMajor>& system)
         return false;
     for (int k = Size - 1; k >= 0; --k)
     {
+        // All right-hand sides at once, two to a vector.
         double* const rk = row (k);
-        double s[(size_t) Columns];
-        for (int c = 0; c < Columns; ++c)
-            s[c] = rk[Size + c];
+        constexpr int pairs = (Columns + 1) / 2;
+        Pair s[(size_t) pairs];
+        for (int c = 0; c < pairs; ++c)
+            s[c] = loadPair (rk + Size + 2 * c, 2 * c + 1 < Columns);
         for (int j = k + 1; j < Size; ++j)
         {
             const double* const rj = row (j);
-            for (int c = 0; c < Columns; ++c)
-                s[c] -= rk[j] * rj[Size + c];
+            const Pair factor = { rk[j], rk[j] };
+            for (int c = 0; c < pairs; ++c)
+                s[c] -= factor * loadPair (rj + Size + 2 * c, 2 * c + 1 < Columns);
         }
         for (int c = 0; c < Columns; ++c)
-            rk[Size + c] = s[c] / rk[k];
+            rk[Size + c] = s[c / 2][c % 2] / rk[k];
     }
     return true;
 }
