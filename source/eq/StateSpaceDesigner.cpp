@@ -240,6 +240,8 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
 {
     h = a;
     q.setIdentity();
+    // Unrolled in full, so that every loop below has a fixed length.
+#pragma GCC unroll 8
     for (int k = 0; k + 2 < N; ++k)
     {
         double norm2 = 0.0;
