@@ -3,6 +3,7 @@
 
 #include "dsp/SteppedTables.h"
 #include "dsp/TableInterpolation.h"
+#include "eq/NodalSolve.h"
 #include "eq/ShelfTables.h"
 
 #include <Eigen/Core>
@@ -16,6 +17,36 @@ namespace korvel
 
 namespace
 {
+
+// A value interpolated in the logarithm of an interaction table (rows: own amount 0.1..1, columns:
+// the other amount 0..1), fading to zero below an own amount of 0.1. logAt (i, j) is ln t[i][j].
+template <class LogAt>
+double interaction (LogAt logAt, double own, double other)
+{
+    own = std::clamp (own, 0.0, 1.0);
+    other = std::clamp (other, 0.0, 1.0);
+    const double r = std::max (0.1, own) * 10.0 - 1.0;
+    const auto i = std::min (static_cast<size_t> (std::floor (r)), size_t { 8 });
+    const double fr = r - static_cast<double> (i);
+    const double c = 10.0 * other;
+    const auto j = std::min (static_cast<size_t> (std::floor (c)), size_t { 9 });
+    const double fc = c - static_cast<double> (j);
+    const double lower = (1.0 - fc) * logAt (i, j) + fc * logAt (i, j + 1);
+    const double upper = (1.0 - fc) * logAt (i + 1, j) + fc * logAt (i + 1, j + 1);
+    return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
+}
+
+// The tables' logarithms, taken once at start-up rather than eight per model.
+shelf::InteractionTable logsOf (const shelf::InteractionTable& t)
+{
+    shelf::InteractionTable logs {};
+    for (size_t i = 0; i < t.size(); ++i)
+        for (size_t j = 0; j < t[i].size(); ++j)
+            logs[i][j] = std::log (t[i][j]);
+    return logs;
+}
+const shelf::InteractionTable attLogs = logsOf (shelf::attTable);
+const shelf::InteractionTable boostLogs = logsOf (shelf::boostTable);
 
 struct Elements
 {
@@ -39,8 +70,10 @@ Elements elementsFor (const ShelfNetworkValues& v)
     const double bw = ShelfNetwork::taper (taperBW, v.hfBandwidth);
     const double r2 = ShelfNetwork::taper (taperR2, std::min (0.9, std::max (0.1, v.hfAtten)));
 
-    const double rAtt = std::max (0.001, ShelfNetwork::interactionValue (attTable, v.lfAtten, v.lfBoost));
-    const double wip = std::max (1e-6, ShelfNetwork::interactionValue (boostTable, v.lfBoost, v.lfAtten));
+    const auto logAtt = [] (size_t i, size_t j) { return attLogs[i][j]; };
+    const auto logBoost = [] (size_t i, size_t j) { return boostLogs[i][j]; };
+    const double rAtt = std::max (0.001, interaction (logAtt, v.lfAtten, v.lfBoost));
+    const double wip = std::max (1e-6, interaction (logBoost, v.lfBoost, v.lfAtten));
     const double rHighAtten = r2 * (1.0 - e.p) / e.p + highAttenSeriesR;
     const double rHighBoost = sourceR * (1.0 - e.o) / e.o + highBoostSeriesR + bw / (e.o * e.o);
 
@@ -51,52 +84,6 @@ Elements elementsFor (const ShelfNetworkValues& v)
     e.gHighBoost = 1.0 / rHighBoost;
     return e;
 }
-// Solves y x = b in place (x replaces b; y is destroyed) by elimination with row pivoting: plain
-// loops over a system this small cost a fraction of a library solver's blocked form. A pivot
-// negligible against the largest marks the system singular.
-template <int Size, int Columns>
-bool solveInPlace (Eigen::Matrix<double, Size, Size>& y, Eigen::Matrix<double, Size, Columns>& b)
-{
-    double largestPivot = 0.0, smallestPivot = std::numeric_limits<double>::infinity();
-    for (int k = 0; k < Size; ++k)
-    {
-        int pivot = k;
-        for (int i = k + 1; i < Size; ++i)
-            if (std::abs (y (i, k)) > std::abs (y (pivot, k)))
-                pivot = i;
-        if (pivot != k)
-        {
-            y.row (k).swap (y.row (pivot));
-            b.row (k).swap (b.row (pivot));
-        }
-        const double size = std::abs (y (k, k));
-        largestPivot = std::max (largestPivot, size);
-        smallestPivot = std::min (smallestPivot, size);
-        if (! (size > 0.0))
-            return false;
-        for (int i = k + 1; i < Size; ++i)
-        {
-            const double f = y (i, k) / y (k, k);
-            if (f == 0.0)
-                continue;
-            for (int j = k + 1; j < Size; ++j)
-                y (i, j) -= f * y (k, j);
-            for (int c = 0; c < Columns; ++c)
-                b (i, c) -= f * b (k, c);
-        }
-    }
-    if (! (smallestPivot > largestPivot * Size * std::numeric_limits<double>::epsilon()))
-        return false;
-    for (int k = Size - 1; k >= 0; --k)
-        for (int c = 0; c < Columns; ++c)
-        {
-            double s = b (k, c);
-            for (int j = k + 1; j < Size; ++j)
-                s -= y (k, j) * b (j, c);
-            b (k, c) = s / y (k, k);
-        }
-    return true;
-}
 } // namespace
 
 double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
@@ -106,17 +93,7 @@ double ShelfNetwork::taper (const std::array<double, 11>& table, double value)
 
 double ShelfNetwork::interactionValue (const std::array<std::array<double, 11>, 10>& t, double own, double other)
 {
-    own = std::clamp (own, 0.0, 1.0);
-    other = std::clamp (other, 0.0, 1.0);
-    const double r = std::max (0.1, own) * 10.0 - 1.0;
-    const auto i = std::min (static_cast<size_t> (std::floor (r)), size_t { 8 });
-    const double fr = r - static_cast<double> (i);
-    const double c = 10.0 * other;
-    const auto j = std::min (static_cast<size_t> (std::floor (c)), size_t { 9 });
-    const double fc = c - static_cast<double> (j);
-    const double lower = (1.0 - fc) * std::log (t[i][j]) + fc * std::log (t[i][j + 1]);
-    const double upper = (1.0 - fc) * std::log (t[i + 1][j]) + fc * std::log (t[i + 1][j + 1]);
-    return std::exp ((1.0 - fr) * lower + fr * upper) * std::min (1.0, own / 0.1);
+    return interaction ([&t] (size_t i, size_t j) { return std::log (t[i][j]); }, own, other);
 }
 
 bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel<stateCount>& model,
@@ -137,8 +114,11 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     // clang-format off
     enum { vin = 5, inputCount };
     // clang-format on
-    Eigen::Matrix<double, unknownCount, unknownCount> y = Eigen::Matrix<double, unknownCount, unknownCount>::Zero();
-    Eigen::Matrix<double, unknownCount, inputCount> rhs = Eigen::Matrix<double, unknownCount, inputCount>::Zero();
+    // The nodal matrix and the right-hand sides side by side: y (r, c) is system (r, c), the
+    // right-hand side's column c is system column unknownCount + c.
+    NodalSystem<unknownCount, inputCount> system = NodalSystem<unknownCount, inputCount>::Zero();
+    const auto y = [&system] (int r, int c) -> double& { return system (r, c); };
+    const auto rhs = [&system] (int r, int c) -> double& { return system (r, unknownCount + c); };
 
     constexpr int ground = -1;
     const auto conductance = [&] (int a, int b, double g) {
@@ -182,9 +162,9 @@ bool ShelfNetwork::buildModel (const ShelfNetworkValues& values, ContinuousModel
     rhs (4, 4) -= 1.0;
     rhs (5, 4) += 1.0;
 
-    Eigen::Matrix<double, unknownCount, inputCount> solution = rhs;
-    if (! solveInPlace (y, solution))
+    if (! solveNodal (system))
         return false;
+    const auto solution = system.rightCols<inputCount>();
     if (! solution.allFinite())
         return false;
 

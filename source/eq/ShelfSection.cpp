@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace korvel
@@ -133,13 +134,22 @@ ShelfAmp::Settings ShelfSection::ampSettings() const
 
 bool ShelfSection::designNetwork (bool warm, StateSpaceDesign<5>& out)
 {
-    const ShelfNetworkValues n = networkValues();
-    ContinuousModel<5> model;
-    std::array<double, ShelfNetwork::extraPoints> extra {};
-    lastDesignOk = ShelfNetwork::buildModel (n, model, extra)
-        && design.design (model, extra.data(), ShelfNetwork::extraPoints, warm, out);
+    const BuiltModel& m = modelFor (networkValues());
+    lastDesignOk = m.ok && design.design (m.model, m.extra.data(), ShelfNetwork::extraPoints, warm, out);
     lastDesignWarm = lastDesignOk && design.isWarm();
     return lastDesignOk;
+}
+
+const ShelfSection::BuiltModel& ShelfSection::modelFor (const ShelfNetworkValues& n)
+{
+    static_assert (sizeof (ShelfNetworkValues) == 8 * sizeof (double), "compared as plain bits");
+    if (modelLeader != nullptr && modelLeader->built.valid
+        && std::memcmp (&n, &modelLeader->built.values, sizeof n) == 0)
+        return modelLeader->built;
+    built.values = n;
+    built.ok = ShelfNetwork::buildModel (n, built.model, built.extra);
+    built.valid = true;
+    return built;
 }
 
 // Lifecycle ------------------------------------------------------------------------------------

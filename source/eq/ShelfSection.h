@@ -49,6 +49,7 @@ public:
     // identical (null: design alone).
     void followDesignsOf (const ShelfSection* leader) noexcept
     {
+        modelLeader = leader;
         design.followDesigns (leader != nullptr ? &leader->design : nullptr);
     }
 
@@ -73,6 +74,16 @@ private:
     void snapValues();
     void controlTick();
     bool designNetwork (bool warm, StateSpaceDesign<5>& out);
+    // The model, built here or taken from the leader when it last built from the same values.
+    struct BuiltModel
+    {
+        ShelfNetworkValues values {};
+        ContinuousModel<5> model {};
+        std::array<double, ShelfNetwork::extraPoints> extra {};
+        bool ok = false;
+        bool valid = false;
+    };
+    const BuiltModel& modelFor (const ShelfNetworkValues& n);
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
     using Kernel = NetworkKernel<5>;
@@ -114,6 +125,11 @@ private:
     std::array<GlidingValue, valueCount> values {};
 
     ShelfDesigner design { DesignProfiles::shelves };
+    // The last model built here. The other channel of a linked pair glides through the same values
+    // at the same ticks, and the model is a function of the values alone: bit-equal values there
+    // take this one instead of solving the network again.
+    BuiltModel built;
+    const ShelfSection* modelLeader = nullptr;
     StateSpaceDesign<5> current, target, increment;
     IntArray<double, 5> state {};
     double makeup = 1.0;

@@ -52,6 +52,9 @@ template <int N>
     }
 
     Lanes invRe[n], invIm[n]; // reciprocals of the pivots
+    // Whether every pivot so far is usable, per lane: checked once at the end (a zero pivot only
+    // spoils the lanes' own results, which are then not used).
+    LaneMask allUsable = ~LaneMask {};
     // Unrolled in full, so that every entry has a fixed place (registers where they suffice)
     // instead of being indexed on the stack by the step.
 #pragma GCC unroll 8
@@ -76,10 +79,7 @@ template <int N>
             exchange (bi[k], bi[k + 1]);
             pivotSize = (Lanes) ((swap & (LaneMask) belowSize) | (~swap & (LaneMask) pivotSize));
         }
-        const LaneMask usable = pivotSize > 0.0;
-        for (int l = 0; l < L; ++l)
-            if (usable[l] == 0)
-                return false;
+        allUsable &= pivotSize > 0.0;
         invRe[k] = re[k][k] / pivotSize;
         invIm[k] = -im[k][k] / pivotSize;
         if (k + 1 < N)
@@ -96,6 +96,10 @@ template <int N>
             bi[i] -= fr * bi[k] + fi * br[k];
         }
     }
+
+    for (int l = 0; l < L; ++l)
+        if (allUsable[l] == 0)
+            return false;
 
     Lanes x[n], y[n];
 #pragma GCC unroll 8

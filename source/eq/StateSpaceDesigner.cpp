@@ -240,6 +240,8 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
 {
     h = a;
     q.setIdentity();
+    // Unrolled in full, so that every loop below has a fixed length.
+#pragma GCC unroll 8
     for (int k = 0; k + 2 < N; ++k)
     {
         double norm2 = 0.0;
@@ -259,7 +261,9 @@ void StateSpaceDesigner<N, G>::reduceToHessenberg (const Mat& a, Mat& h, Mat& q)
         if (vNorm2 == 0.0)
             continue;
         const double beta = 2.0 / vNorm2;
-        for (int j = 0; j < N; ++j)
+        // Columns before k are already zero from row k + 1 down, and so stay, and column k below
+        // the diagonal is set just after: only the later columns change.
+        for (int j = k + 1; j < N; ++j)
         {
             double s = 0.0;
             for (int i = k + 1; i < N; ++i)
@@ -561,15 +565,14 @@ bool StateSpaceDesigner<N, G>::runSolves (int maxSolves)
 }
 
 template <int N, int G>
-double StateSpaceDesigner<N, G>::refinementCost (const Unknowns& x, const PointArray& fittedRe,
-                                                 const PointArray& fittedIm) const
+void StateSpaceDesigner<N, G>::logTerms (const PointArray& fittedRe, const PointArray& fittedIm, PointArray& squares,
+                                         PointArray& residuals) const
 {
-    PointArray squares, logs, residuals;
+    PointArray logs;
     FitKernels::squaredSizes (view (fittedRe, fittedIm), gridCount, squares.data());
     LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
     for (int k = 0; k < gridCount; ++k)
         residuals[k] = 0.5 * weight[k] * logs[k];
-    return costOf (x, residuals);
 }
 
 template <int N, int G>
@@ -596,26 +599,34 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
     if (count > 0 && solvesRemaining > 0)
         return false;
 
+    // Squared sizes and residuals of the current fit and of a trial. An accepted trial's are the
+    // current fit's from then on, and a rejected one leaves the current fit as it was, so they are
+    // worked out once per fit rather than again at the top of each iteration.
     PointArray trialRe, trialIm;
+    PointArray squaresA, residualsA, squaresB, residualsB;
+    PointArray* squares = &squaresA;
+    PointArray* residuals = &residualsA;
+    PointArray* trialSquares = &squaresB;
+    PointArray* trialResiduals = &residualsB;
+    double cost = 0.0;
     for (int it = 0; it < count; ++it)
     {
+        if (it == 0)
+        {
+            logTerms (fitRe, fitIm, *squares, *residuals);
+            cost = costOf (unknowns, *residuals);
+        }
         Normal normal = regSquares.asDiagonal();
         Unknowns gradient = regSquares.cwiseProduct (unknowns);
-        PointArray squares, logs, residuals, rowScale;
-        FitKernels::squaredSizes (view (fitRe, fitIm), gridCount, squares.data());
-        LogMagnitudeTerms::logs (squares.data(), gridCount, logs.data());
+        PointArray rowScale;
         for (int k = 0; k < gridCount; ++k)
-        {
-            residuals[k] = 0.5 * weight[k] * logs[k];
-            rowScale[k] = weight[k] / (magnitude[k] * squares[k]);
-        }
-        const double cost = costOf (unknowns, residuals);
+            rowScale[k] = weight[k] / (magnitude[k] * (*squares)[k]);
         for (int i = 0; i < N; ++i)
             FitKernels::logMagnitudeColumn (view (fitRe, fitIm), { stateRe.data() + i * stride, stateIm.data() + i * stride },
                                             rowScale.data(), scale[i], gridCount, jacobian.data() + i * stride);
         for (int k = 0; k < gridCount; ++k)
             jacobian[N * stride + k] = rowScale[k] * fitRe[k];
-        LogMagnitudeTerms::accumulate (jacobian.data(), stride, gridCount, N + 1, residuals.data(), normal.data(),
+        LogMagnitudeTerms::accumulate (jacobian.data(), stride, gridCount, N + 1, residuals->data(), normal.data(),
                                        gradient.data());
 
         while (lambda < 1e6)
@@ -629,13 +640,21 @@ bool StateSpaceDesigner<N, G>::runRefinement (int maxIterations)
             const Unknowns next = unknowns + step;
             fittedResponses (next, trialRe, trialIm);
             bool positive = next.allFinite();
-            for (int k = 0; positive && k < gridCount; ++k)
-                positive = trialRe[k] * trialRe[k] + trialIm[k] * trialIm[k] > 0.0;
-            if (positive && refinementCost (next, trialRe, trialIm) < cost)
+            if (positive)
+            {
+                logTerms (trialRe, trialIm, *trialSquares, *trialResiduals);
+                for (int k = 0; positive && k < gridCount; ++k)
+                    positive = (*trialSquares)[k] > 0.0;
+            }
+            const double trialCost = positive ? costOf (next, *trialResiduals) : 0.0;
+            if (positive && trialCost < cost)
             {
                 unknowns = next;
                 fitRe = trialRe;
                 fitIm = trialIm;
+                std::swap (squares, trialSquares);
+                std::swap (residuals, trialResiduals);
+                cost = trialCost;
                 lambda = std::max (lambda / 3.0, 1e-9);
                 break;
             }

@@ -136,7 +136,8 @@ private:
     using StateArray = IntArray<double, N * stride>;
 
     void fittedResponses (const Unknowns& unknowns, PointArray& fittedRe, PointArray& fittedIm) const;
-    double refinementCost (const Unknowns& unknowns, const PointArray& fittedRe, const PointArray& fittedIm) const;
+    // |F_k|^2 and the residuals w_k ln|F_k| of a fitted response.
+    void logTerms (const PointArray& fittedRe, const PointArray& fittedIm, PointArray& squares, PointArray& residuals) const;
     // The cost from the residuals w_k ln|F_k| already at hand, plus the regularisation terms.
     double costOf (const Unknowns& unknowns, const PointArray& residuals) const;
     void updatePhases();

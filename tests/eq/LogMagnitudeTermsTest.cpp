@@ -41,39 +41,49 @@ TEST (LogMagnitudeTerms, LogsFollowTheLibraryToWellBelowOnePartInABillion)
 
 TEST (LogMagnitudeTerms, NormalEquationsAddJacobianProducts)
 {
-    // 7 rows (not a multiple of the vector width) in columns 10 apart, added onto existing sums.
-    const int rows = 7, cols = 3, stride = 10;
-    std::vector<double> jacobian ((size_t) (cols * stride), 1e9); // padding rows must be ignored
-    std::vector<double> residuals ((size_t) rows);
-    for (int k = 0; k < rows; ++k)
+    struct Case
     {
-        residuals[(size_t) k] = 0.5 - 0.1 * k;
-        for (int j = 0; j < cols; ++j)
-            jacobian[(size_t) (j * stride + k)] = std::sin (1.0 + k + 3.0 * j);
-    }
-    std::vector<double> normal ((size_t) (cols * cols)), gradient ((size_t) cols);
-    for (int i = 0; i < cols * cols; ++i)
-        normal[(size_t) i] = 0.25 * i;
-    for (int j = 0; j < cols; ++j)
-        gradient[(size_t) j] = -1.0 * j;
-    const auto normalBefore = normal;
-    const auto gradientBefore = gradient;
-
-    LogMagnitudeTerms::accumulate (jacobian.data(), stride, rows, cols, residuals.data(), normal.data(), gradient.data());
-
-    for (int i = 0; i < cols; ++i)
+        int rows, cols, stride;
+    };
+    // Rows not a multiple of the vector width, fewer rows than one vector, and the refined
+    // stages' column counts (7, 9) beside a general one; columns further apart than the rows.
+    const Case cases[] { { 7, 3, 10 }, { 53, 7, 60 }, { 48, 9, 52 }, { 3, 7, 4 }, { 38, 9, 41 } };
+    for (const auto& c : cases)
     {
-        double g = 0.0;
+        const int rows = c.rows, cols = c.cols, stride = c.stride;
+        std::vector<double> jacobian ((size_t) (cols * stride), 1e9); // padding rows must be ignored
+        std::vector<double> residuals ((size_t) rows);
         for (int k = 0; k < rows; ++k)
-            g += jacobian[(size_t) (i * stride + k)] * residuals[(size_t) k];
-        EXPECT_NEAR (gradient[(size_t) i], gradientBefore[(size_t) i] + g, 1e-14);
-        for (int j = 0; j < cols; ++j)
         {
-            double n = 0.0;
+            residuals[(size_t) k] = 0.5 - 0.1 * k;
+            for (int j = 0; j < cols; ++j)
+                jacobian[(size_t) (j * stride + k)] = std::sin (1.0 + k + 3.0 * j);
+        }
+        std::vector<double> normal ((size_t) (cols * cols)), gradient ((size_t) cols);
+        for (int i = 0; i < cols * cols; ++i)
+            normal[(size_t) i] = 0.25 * i;
+        for (int j = 0; j < cols; ++j)
+            gradient[(size_t) j] = -1.0 * j;
+        const auto normalBefore = normal;
+        const auto gradientBefore = gradient;
+
+        LogMagnitudeTerms::accumulate (jacobian.data(), stride, rows, cols, residuals.data(), normal.data(),
+                                       gradient.data());
+
+        for (int i = 0; i < cols; ++i)
+        {
+            double g = 0.0;
             for (int k = 0; k < rows; ++k)
-                n += jacobian[(size_t) (i * stride + k)] * jacobian[(size_t) (j * stride + k)];
-            EXPECT_NEAR (normal[(size_t) (j * cols + i)], normalBefore[(size_t) (j * cols + i)] + n, 1e-14)
-                << "(" << i << ", " << j << ")";
+                g += jacobian[(size_t) (i * stride + k)] * residuals[(size_t) k];
+            EXPECT_NEAR (gradient[(size_t) i], gradientBefore[(size_t) i] + g, 1e-13) << rows << " x " << cols;
+            for (int j = 0; j < cols; ++j)
+            {
+                double n = 0.0;
+                for (int k = 0; k < rows; ++k)
+                    n += jacobian[(size_t) (i * stride + k)] * jacobian[(size_t) (j * stride + k)];
+                EXPECT_NEAR (normal[(size_t) (j * cols + i)], normalBefore[(size_t) (j * cols + i)] + n, 1e-13)
+                    << rows << " x " << cols << " (" << i << ", " << j << ")";
+            }
         }
     }
 }

@@ -120,7 +120,9 @@ void runCase (const Case& c)
         applyStageSettings (p->b, params[1]);
         p->a.prepare (fs);
         p->b.prepare (fs);
-        if (c.followLeader)
+        // The instances run alone design everything themselves: the reference owes nothing to
+        // what the follower takes from its leader.
+        if (c.followLeader && p == &together)
             p->b.followDesignsOf (&p->a);
     }
 

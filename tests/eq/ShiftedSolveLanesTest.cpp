@@ -144,6 +144,32 @@ TEST (ShiftedSolveLanes, ZeroPivotInAnyLaneFails)
     EXPECT_DOUBLE_EQ (solver.xIm[0 * lanes + 2], -1.0 / 3.0); // 1 / (3j)
 }
 
+TEST (ShiftedSolveLanes, ZeroPivotAtAnyStepFails)
+{
+    // Upper triangular, diagonal 1..6, ones above: no pivot exchanges, the pivots are s - h_ii.
+    // A real shift equal to one diagonal entry zeroes exactly that step's pivot in that lane
+    // (first, middle or last step), while the other lanes stay regular.
+    constexpr int n = 6;
+    std::vector<double> h (n * n, 0.0);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i <= j; ++i)
+            h[(size_t) (j * n + i)] = i == j ? 1.0 + i : 1.0;
+    const std::vector<double> rhs (n, 1.0);
+    for (const int step : { 0, 2, n - 1 })
+        for (int zeroLane = 0; zeroLane < lanes; ++zeroLane)
+        {
+            ShiftedSolveLanes solver;
+            for (int l = 0; l < lanes; ++l)
+            {
+                solver.shiftRe[l] = l == zeroLane ? 1.0 + step : 0.5;
+                solver.shiftIm[l] = l == zeroLane ? 0.0 : 0.25 * l;
+            }
+            EXPECT_FALSE (solver.solve (n, h.data(), rhs.data())) << "step " << step << ", lane " << zeroLane;
+            solver.shiftIm[zeroLane] = 0.5;
+            EXPECT_TRUE (solver.solve (n, h.data(), rhs.data())) << "step " << step << ", lane " << zeroLane;
+        }
+}
+
 TEST (ShiftedSolveLanes, UnsupportedOrderFails)
 {
     const std::vector<double> h (100, 1.0), rhs (10, 1.0);
