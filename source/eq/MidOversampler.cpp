@@ -94,21 +94,17 @@ void MidOversampler::clear() noexcept
     inputLine.fill (0.0);
     residualLines.fill (0.0);
     delayLine.fill (0.0);
-    delayPos = 0;
 }
 
-// The line from its oldest value on, then the new values: the output is the first count of them,
+// The line (oldest value first), then the new values: the output is the first count of them,
 // the line the last m.
 void MidOversampler::delayBlock (const double* x, double* out, int count) noexcept
 {
     double* const joined = delayJoined.data();
-    const auto line = delayLine.begin();
-    std::copy (line + delayPos, line + m, joined);
-    std::copy (line, line + delayPos, joined + (m - delayPos));
+    std::copy_n (delayLine.begin(), m, joined);
     std::copy_n (x, count, joined + m);
     std::copy_n (joined, count, out);
-    std::copy_n (joined + count, m, line);
-    delayPos = 0;
+    std::copy_n (joined + count, m, delayLine.begin());
 }
 
 // Each tap is applied to a group of consecutive inputs, giving that many outputs of every phase at

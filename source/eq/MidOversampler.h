@@ -30,17 +30,8 @@ public:
     int tapCount() const noexcept { return taps; }
     const double* filter() const noexcept { return h.data(); }
 
-    // The main path, delayed by latency() samples.
-    double delay (double x) noexcept
-    {
-        const double out = delayLine[(std::size_t) delayPos];
-        delayLine[(std::size_t) delayPos] = x;
-        if (++delayPos >= m)
-            delayPos = 0;
-        return out;
-    }
-
-    // The same for count <= maxBlock consecutive samples at once (x and out apart).
+    // The main path, delayed by latency() samples: count <= maxBlock consecutive samples (x and
+    // out apart).
     void delayBlock (const double* x, double* out, int count) noexcept;
 
     // count base-rate samples in, count * factor() oversampled values out (phase 0 first); and
@@ -86,7 +77,6 @@ private:
     std::array<double, lineLength * maxFactor> residualLines {};
     std::array<double, maxTapsPerPhase> delayLine {};
     std::array<double, maxTapsPerPhase + maxBlock> delayJoined {};
-    int delayPos = 0;
 };
 
 } // namespace korvel

@@ -241,7 +241,8 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
         os.upsample (&x, up, 1);
         double back = 0.0;
         os.decimate (up, &back, 1);
-        const double delayed = os.delay (x);
+        double delayed = 0.0;
+        os.delayBlock (&x, &delayed, 1);
         if (n > 4 * m)
         {
             worst = std::max (worst, std::abs (back - delayed));
@@ -251,8 +252,8 @@ TEST (MidOversampler, RoundTripIsDelayedByTheLatency)
     EXPECT_LT (worst, 1e-3);
 }
 
-// The block delay, in blocks shorter and longer than the line and mixed with single samples,
-// delays every sample by exactly the latency.
+// The block delay, in blocks shorter and longer than the line and single samples, delays every
+// sample by exactly the latency.
 TEST (MidOversampler, BlockDelayDelaysByTheLatency)
 {
     for (double fs : { 48000.0, 96000.0 })
@@ -268,10 +269,7 @@ TEST (MidOversampler, BlockDelayDelaysByTheLatency)
             std::vector<double> x ((size_t) block), y ((size_t) block);
             for (auto& v : x)
                 v = ++n;
-            if (block == 1)
-                y[0] = os.delay (x[0]);
-            else
-                os.delayBlock (x.data(), y.data(), block);
+            os.delayBlock (x.data(), y.data(), block);
             in.insert (in.end(), x.begin(), x.end());
             out.insert (out.end(), y.begin(), y.end());
         }
