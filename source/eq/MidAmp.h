@@ -67,10 +67,10 @@ private:
     DcBlocker inputBlocker, distortionBlocker;
     MidOversampler oversampler;
     MidNonlinearity shaper;
-    std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
-    std::array<double, MidNonlinearity::maxBlock> oversampled {};
-    std::array<double, MidNonlinearity::maxBlock> decimated {};
-    std::array<double, MidNonlinearity::maxBlock> limitedMain {};
+    alignas (64) std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
+    alignas (64) std::array<double, MidNonlinearity::maxBlock> oversampled {};
+    alignas (64) std::array<double, MidNonlinearity::maxBlock> decimated {};
+    alignas (64) std::array<double, MidNonlinearity::maxBlock> limitedMain {};
 };
 
 } // namespace korvel

@@ -47,7 +47,7 @@ private:
     double flux = 0.0;
     double fluxTermPrev = 0.0;
     double lastFlux = 0.0;
-    std::array<double, maxBlock> fluxTerms {};
+    alignas (64) std::array<double, maxBlock> fluxTerms {};
 };
 
 } // namespace korvel

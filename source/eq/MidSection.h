@@ -104,7 +104,7 @@ private:
 
     StateSpaceDesign<6> current, target, increment;
     IntArray<double, 6> state {};
-    std::array<double, maxControlBlock> networkOut {};
+    alignas (64) std::array<double, maxControlBlock> networkOut {};
     MidAmp amp;
 
     bool settingsChanged = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/AlignedVector.h"
 #include "dsp/GainRamp.h"
 
 #include "fet/FetCoefficients.h"
@@ -67,7 +68,7 @@ private:
     {
         // Lines in time order, each its filter's history followed by the chunk: the main and key
         // inputs at the base rate and the cell output at the internal rate.
-        std::vector<double> in, key, out;
+        AlignedVector<double> in, key, out;
         BiquadState inHp, outHp, keyHp;
         FetOnePoleState hfHp;
         FetKeyPath keyPath; // one per channel, so single channels can be copied
@@ -83,7 +84,7 @@ private:
     static constexpr int maxInternal = chunkLength * maxOversampling;
 
     // What the passes of one chunk hand to each other.
-    struct ChunkScratch
+    struct alignas (64) ChunkScratch
     {
         double x[maxChannels][maxInternal];   // upsampled main signal
         double key[maxChannels][maxInternal]; // upsampled key signal

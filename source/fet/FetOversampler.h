@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/AlignedVector.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -70,11 +72,11 @@ private:
     int os = 4;
     int halfLen = 43;
     int phaseLen = 87;
-    int phaseStride = 88;               // phaseLen rounded up to whole vectors
-    int paddedLength = 348;             // the FIR length rounded up to whole vectors
-    std::vector<double> fir;            // 2·os·S + 1 taps, unity DC gain
-    std::vector<double> reversedFir;    // the taps in reverse, after leading zeros up to paddedLength
-    std::vector<double> reversedPhases; // os phases × phaseStride, scaled by os, oldest tap first
+    int phaseStride = 88;                 // phaseLen rounded up to whole vectors
+    int paddedLength = 348;               // the FIR length rounded up to whole vectors
+    std::vector<double> fir;              // 2·os·S + 1 taps, unity DC gain
+    AlignedVector<double> reversedFir;    // the taps in reverse, after leading zeros up to paddedLength
+    AlignedVector<double> reversedPhases; // os phases × phaseStride, scaled by os, oldest tap first
 };
 
 } // namespace korvel
