@@ -24,6 +24,7 @@ public:
     EngineSettings settings;
 
     void prepare (double sampleRate, int numChannels);
+    // Takes effect at the next process() call, which starts from a fresh state.
     void reset() noexcept;
     // Processes min(numChannels, prepared channels) channels in place.
     void process (float* const* channels, int numChannels, int numSamples) noexcept;

@@ -45,10 +45,12 @@ void KORVEL_ENGINE::prepare (double fs, int numChannels)
     reapply = true;
 }
 
+// The state is rebuilt at the start of the next block, from the settings that block brings: doing
+// it here as well would double the reset block's work (the compressor's clears, the designs) for
+// the same result.
 KORVEL_ENGINE_TEMPLATE
 void KORVEL_ENGINE::reset() noexcept
 {
-    resetState();
     reapply = true;
 }
 
