@@ -58,24 +58,25 @@ private:
     int R = 4;
     int m = 35;
     int taps = 141;
-    alignas (64) std::array<double, maxTaps> h {};
+    std::array<double, maxTaps> h {};
     // Upsampling: the phase through the centre tap is R h[centre] times the input centreBack
     // samples back; the others' taps, scaled by R, are phaseTaps[d][k] = R h[densePhases[d] + k R],
     // zero beyond the filter.
     int centrePhase = 0, centreBack = 0;
     double centreTap = 0.0;
     std::array<int, maxFactor - 1> densePhases {};
-    alignas (64) std::array<std::array<double, maxTapsPerPhase + 1>, maxFactor - 1> phaseTaps {};
+    std::array<std::array<double, maxTapsPerPhase + 1>, maxFactor - 1> phaseTaps {};
     // Decimation: the non-zero taps, and where each reads in residualLines relative to the
     // block's first output.
     int activeTaps = 0;
-    alignas (64) std::array<double, maxTaps> activeH {};
+    std::array<double, maxTaps> activeH {};
     std::array<int, maxTaps> tapOffsets {};
 
+    // The lines the filters read in vectors start on a cache line.
     alignas (64) std::array<double, lineLength> inputLine {};
     // The residuals split by phase: phase p at p * lineLength, one value per base-rate sample.
     alignas (64) std::array<double, lineLength * maxFactor> residualLines {};
-    alignas (64) std::array<double, maxTapsPerPhase> delayLine {};
+    std::array<double, maxTapsPerPhase> delayLine {};
     alignas (64) std::array<double, maxTapsPerPhase + maxBlock> delayJoined {};
 };
 
