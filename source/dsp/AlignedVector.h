@@ -10,11 +10,14 @@
 namespace korvel
 {
 
+// Also the alignment of the fixed buffers that vector loops read (alignas).
+inline constexpr std::size_t cacheLineBytes = 64;
+
 template <typename T>
 struct CacheLineAllocator
 {
     using value_type = T;
-    static constexpr std::size_t alignment = 64;
+    static constexpr std::size_t alignment = cacheLineBytes;
 
     CacheLineAllocator() = default;
     template <typename U>

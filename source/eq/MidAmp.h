@@ -5,6 +5,7 @@
 // back to the latency-aligned main path, with a hard limit on the main path whose excess returns
 // DC-blocked together with the distortion.
 
+#include "dsp/AlignedVector.h"
 #include "dsp/Flush.h"
 #include "eq/MidFirstOrder.h"
 #include "eq/MidNonlinearity.h"
@@ -67,10 +68,10 @@ private:
     DcBlocker inputBlocker, distortionBlocker;
     MidOversampler oversampler;
     MidNonlinearity shaper;
-    alignas (64) std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
-    alignas (64) std::array<double, MidNonlinearity::maxBlock> oversampled {};
-    alignas (64) std::array<double, MidNonlinearity::maxBlock> decimated {};
-    alignas (64) std::array<double, MidNonlinearity::maxBlock> limitedMain {};
+    alignas (cacheLineBytes) std::array<double, MidNonlinearity::maxBlock> gainedChunk {};
+    alignas (cacheLineBytes) std::array<double, MidNonlinearity::maxBlock> oversampled {};
+    alignas (cacheLineBytes) std::array<double, MidNonlinearity::maxBlock> decimated {};
+    alignas (cacheLineBytes) std::array<double, MidNonlinearity::maxBlock> limitedMain {};
 };
 
 } // namespace korvel

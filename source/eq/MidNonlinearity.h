@@ -6,6 +6,8 @@
 // asymmetric soft clipper. Works on blocks so that the memoryless parts vectorise; only the flux
 // integrator runs sample by sample.
 
+#include "dsp/AlignedVector.h"
+
 #include <array>
 
 namespace korvel
@@ -47,7 +49,7 @@ private:
     double flux = 0.0;
     double fluxTermPrev = 0.0;
     double lastFlux = 0.0;
-    alignas (64) std::array<double, maxBlock> fluxTerms {};
+    alignas (cacheLineBytes) std::array<double, maxBlock> fluxTerms {};
 };
 
 } // namespace korvel

@@ -4,6 +4,7 @@
 // the polyphase upsampler and the decimator of the residual (F(s) - s), and the delay line that
 // aligns the main path with them. Latency: m base-rate samples (m/2 each way).
 
+#include "dsp/AlignedVector.h"
 #include "eq/MidTables.h"
 
 #include <array>
@@ -73,11 +74,11 @@ private:
     std::array<int, maxTaps> tapOffsets {};
 
     // The lines the filters read in vectors start on a cache line.
-    alignas (64) std::array<double, lineLength> inputLine {};
+    alignas (cacheLineBytes) std::array<double, lineLength> inputLine {};
     // The residuals split by phase: phase p at p * lineLength, one value per base-rate sample.
-    alignas (64) std::array<double, lineLength * maxFactor> residualLines {};
+    alignas (cacheLineBytes) std::array<double, lineLength * maxFactor> residualLines {};
     std::array<double, maxTapsPerPhase> delayLine {};
-    alignas (64) std::array<double, maxTapsPerPhase + maxBlock> delayJoined {};
+    alignas (cacheLineBytes) std::array<double, maxTapsPerPhase + maxBlock> delayJoined {};
 };
 
 } // namespace korvel

@@ -8,6 +8,7 @@
 // meanwhile the accurate (cold) design of the final setting is made in the background, a few steps
 // at the start of each process() call, and takes over when the glide ends.
 
+#include "dsp/AlignedVector.h"
 #include "eq/ControlRate.h"
 #include "eq/MidAmp.h"
 #include "eq/MidBackgroundDesign.h"
@@ -104,7 +105,7 @@ private:
 
     StateSpaceDesign<6> current, target, increment;
     IntArray<double, 6> state {};
-    alignas (64) std::array<double, maxControlBlock> networkOut {};
+    alignas (cacheLineBytes) std::array<double, maxControlBlock> networkOut {};
     MidAmp amp;
 
     bool settingsChanged = false;

@@ -84,7 +84,7 @@ private:
     static constexpr int maxInternal = chunkLength * maxOversampling;
 
     // What the passes of one chunk hand to each other.
-    struct alignas (64) ChunkScratch
+    struct alignas (cacheLineBytes) ChunkScratch
     {
         double x[maxChannels][maxInternal];   // upsampled main signal
         double key[maxChannels][maxInternal]; // upsampled key signal
