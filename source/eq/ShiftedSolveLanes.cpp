@@ -25,8 +25,22 @@ static_assert (sizeof (Lanes) == L * sizeof (double));
         lanes[l] = value;
 }
 
+// Selects `lower` in the lanes where `swap` is set and `upper` elsewhere, and the other one back.
+[[gnu::always_inline]] inline void exchange (LaneMask swap, Lanes& upper, Lanes& lower) noexcept
+{
+    const LaneMask u = (LaneMask) upper, w = (LaneMask) lower;
+    upper = (Lanes) ((swap & w) | (~swap & u));
+    lower = (Lanes) ((swap & u) | (~swap & w));
+}
+
 // The order is a template argument so that every loop unrolls; forced inline so that it is
 // compiled for the target of each clone of the caller.
+//
+// In a Hessenberg matrix step k of the elimination involves only row k, as the steps before left
+// it, and row k + 1, still as built. So the row being worked on is carried from step to step, the
+// row below is built from h when its step comes, and each finished pivot row is written once for
+// the back substitution: far fewer values live at a time than in the whole matrix, and they stay
+// in registers.
 template <int N>
 [[gnu::always_inline]] inline bool solveLanes (const double* h, const double* shiftRe, const double* shiftIm,
                                                const double* rhs, double* xRe, double* xIm) noexcept
@@ -35,65 +49,69 @@ template <int N>
     Lanes sRe, sIm;
     std::memcpy (&sRe, shiftRe, sizeof sRe);
     std::memcpy (&sIm, shiftIm, sizeof sIm);
-
-    Lanes re[n][n], im[n][n], br[n], bi[n];
     const Lanes zero = {};
-    for (int i = 0; i < N; ++i)
-    {
-        for (int j = 0; j < N; ++j)
-        {
-            fill (re[i][j], -h[j * N + i]);
-            im[i][j] = zero;
-        }
-        re[i][i] += sRe;
-        im[i][i] = sIm;
-        fill (br[i], rhs[i]);
-        bi[i] = zero;
-    }
 
-    Lanes invRe[n], invIm[n]; // reciprocals of the pivots
+    // Row r of (s I - H), columns `from` on.
+    const auto buildRow = [&] (int r, int from, Lanes (&re)[n], Lanes (&im)[n], Lanes& br, Lanes& bi) {
+        for (int j = from; j < N; ++j)
+        {
+            fill (re[j], -h[j * N + r]);
+            im[j] = zero;
+        }
+        re[r] += sRe;
+        im[r] = sIm;
+        fill (br, rhs[r]);
+        bi = zero;
+    };
+
+    Lanes re[n], im[n], br, bi; // row k before step k
+    buildRow (0, 0, re, im, br, bi);
+
+    Lanes pivotRe[n][n], pivotIm[n][n], pivotBr[n], pivotBi[n]; // row k after step k, columns k + 1 on
+    Lanes invRe[n], invIm[n];                                   // reciprocals of the pivots
     // Whether every pivot so far is usable, per lane: checked once at the end (a zero pivot only
     // spoils the lanes' own results, which are then not used).
     LaneMask allUsable = ~LaneMask {};
-    // Unrolled in full, so that every entry has a fixed place (registers where they suffice)
-    // instead of being indexed on the stack by the step.
 #pragma GCC unroll 8
     for (int k = 0; k < N; ++k)
     {
-        Lanes pivotSize = re[k][k] * re[k][k] + im[k][k] * im[k][k];
+        Lanes pivotSize = re[k] * re[k] + im[k] * im[k];
+        Lanes belowRe[n], belowIm[n], belowBr, belowBi;
         if (k + 1 < N)
         {
-            const Lanes belowSize = re[k + 1][k] * re[k + 1][k] + im[k + 1][k] * im[k + 1][k];
+            buildRow (k + 1, k, belowRe, belowIm, belowBr, belowBi);
+            const Lanes belowSize = belowRe[k] * belowRe[k] + belowIm[k] * belowIm[k];
             const LaneMask swap = belowSize > pivotSize;
-            const auto exchange = [&swap] (Lanes& upper, Lanes& lower) {
-                const LaneMask u = (LaneMask) upper, w = (LaneMask) lower;
-                upper = (Lanes) ((swap & w) | (~swap & u));
-                lower = (Lanes) ((swap & u) | (~swap & w));
-            };
             for (int j = k; j < N; ++j)
             {
-                exchange (re[k][j], re[k + 1][j]);
-                exchange (im[k][j], im[k + 1][j]);
+                exchange (swap, re[j], belowRe[j]);
+                exchange (swap, im[j], belowIm[j]);
             }
-            exchange (br[k], br[k + 1]);
-            exchange (bi[k], bi[k + 1]);
+            exchange (swap, br, belowBr);
+            exchange (swap, bi, belowBi);
             pivotSize = (Lanes) ((swap & (LaneMask) belowSize) | (~swap & (LaneMask) pivotSize));
         }
         allUsable &= pivotSize > 0.0;
-        invRe[k] = re[k][k] / pivotSize;
-        invIm[k] = -im[k][k] / pivotSize;
+        invRe[k] = re[k] / pivotSize;
+        invIm[k] = -im[k] / pivotSize;
+        for (int j = k + 1; j < N; ++j)
+        {
+            pivotRe[k][j] = re[j];
+            pivotIm[k][j] = im[j];
+        }
+        pivotBr[k] = br;
+        pivotBi[k] = bi;
         if (k + 1 < N)
         {
-            const int i = k + 1;
-            const Lanes fr = re[i][k] * invRe[k] - im[i][k] * invIm[k];
-            const Lanes fi = re[i][k] * invIm[k] + im[i][k] * invRe[k];
+            const Lanes fr = belowRe[k] * invRe[k] - belowIm[k] * invIm[k];
+            const Lanes fi = belowRe[k] * invIm[k] + belowIm[k] * invRe[k];
             for (int j = k + 1; j < N; ++j)
             {
-                re[i][j] -= fr * re[k][j] - fi * im[k][j];
-                im[i][j] -= fr * im[k][j] + fi * re[k][j];
+                re[j] = belowRe[j] - (fr * pivotRe[k][j] - fi * pivotIm[k][j]);
+                im[j] = belowIm[j] - (fr * pivotIm[k][j] + fi * pivotRe[k][j]);
             }
-            br[i] -= fr * br[k] - fi * bi[k];
-            bi[i] -= fr * bi[k] + fi * br[k];
+            br = belowBr - (fr * pivotBr[k] - fi * pivotBi[k]);
+            bi = belowBi - (fr * pivotBi[k] + fi * pivotBr[k]);
         }
     }
 
@@ -105,11 +123,11 @@ template <int N>
 #pragma GCC unroll 8
     for (int i = N - 1; i >= 0; --i)
     {
-        Lanes sr = br[i], si = bi[i];
+        Lanes sr = pivotBr[i], si = pivotBi[i];
         for (int j = i + 1; j < N; ++j)
         {
-            sr -= re[i][j] * x[j] - im[i][j] * y[j];
-            si -= re[i][j] * y[j] + im[i][j] * x[j];
+            sr -= pivotRe[i][j] * x[j] - pivotIm[i][j] * y[j];
+            si -= pivotRe[i][j] * y[j] + pivotIm[i][j] * x[j];
         }
         x[i] = sr * invRe[i] - si * invIm[i];
         y[i] = sr * invIm[i] + si * invRe[i];
