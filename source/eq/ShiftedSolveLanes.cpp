@@ -33,47 +33,58 @@ static_assert (sizeof (Lanes) == L * sizeof (double));
     lower = (Lanes) ((swap & u) | (~swap & w));
 }
 
-// The order is a template argument so that every loop unrolls; forced inline so that it is
-// compiled for the target of each clone of the caller.
+// One system (s I - H) x = b over the lanes, solved step by step so that two systems can advance
+// side by side. The order is a template argument so that every loop unrolls; everything is forced
+// inline so that it is compiled for the target of each clone of the caller.
 //
 // In a Hessenberg matrix step k of the elimination involves only row k, as the steps before left
 // it, and row k + 1, still as built. So the row being worked on is carried from step to step, the
-// row below is built from h when its step comes, and each finished pivot row is written once for
-// the back substitution: far fewer values live at a time than in the whole matrix, and they stay
-// in registers.
+// row below is built from h when its step comes, and each finished pivot row is kept for the back
+// substitution: far fewer values live at a time than in the whole matrix.
 template <int N>
-[[gnu::always_inline]] inline bool solveLanes (const double* h, const double* shiftRe, const double* shiftIm,
-                                               const double* rhs, double* xRe, double* xIm) noexcept
+struct LaneSystem
 {
-    constexpr auto n = (std::size_t) N;
+    static constexpr auto n = (std::size_t) N;
+
+    const double* h;
+    const double* rhs;
     Lanes sRe, sIm;
-    std::memcpy (&sRe, shiftRe, sizeof sRe);
-    std::memcpy (&sIm, shiftIm, sizeof sIm);
-    const Lanes zero = {};
-
-    // Row r of (s I - H), columns `from` on.
-    const auto buildRow = [&] (int r, int from, Lanes (&re)[n], Lanes (&im)[n], Lanes& br, Lanes& bi) {
-        for (int j = from; j < N; ++j)
-        {
-            fill (re[j], -h[j * N + r]);
-            im[j] = zero;
-        }
-        re[r] += sRe;
-        im[r] = sIm;
-        fill (br, rhs[r]);
-        bi = zero;
-    };
-
-    Lanes re[n], im[n], br, bi; // row k before step k
-    buildRow (0, 0, re, im, br, bi);
-
+    Lanes re[n], im[n], br, bi;                                 // row k before step k
     Lanes pivotRe[n][n], pivotIm[n][n], pivotBr[n], pivotBi[n]; // row k after step k, columns k + 1 on
     Lanes invRe[n], invIm[n];                                   // reciprocals of the pivots
     // Whether every pivot so far is usable, per lane: checked once at the end (a zero pivot only
     // spoils the lanes' own results, which are then not used).
-    LaneMask allUsable = ~LaneMask {};
-#pragma GCC unroll 8
-    for (int k = 0; k < N; ++k)
+    LaneMask allUsable;
+    Lanes x[n], y[n];
+
+    [[gnu::always_inline]] LaneSystem (const double* hessenberg, const double* shiftRe, const double* shiftIm,
+                                       const double* b) noexcept
+        : h (hessenberg)
+        , rhs (b)
+    {
+        std::memcpy (&sRe, shiftRe, sizeof sRe);
+        std::memcpy (&sIm, shiftIm, sizeof sIm);
+        allUsable = ~LaneMask {};
+        buildRow (0, 0, re, im, br, bi);
+    }
+
+    // Row r of (s I - H), columns `from` on.
+    [[gnu::always_inline]] void buildRow (int r, int from, Lanes (&rowRe)[n], Lanes (&rowIm)[n], Lanes& rowBr,
+                                          Lanes& rowBi) const noexcept
+    {
+        const Lanes zero = {};
+        for (int j = from; j < N; ++j)
+        {
+            fill (rowRe[j], -h[j * N + r]);
+            rowIm[j] = zero;
+        }
+        rowRe[r] += sRe;
+        rowIm[r] = sIm;
+        fill (rowBr, rhs[r]);
+        rowBi = zero;
+    }
+
+    [[gnu::always_inline]] void eliminate (int k) noexcept
     {
         Lanes pivotSize = re[k] * re[k] + im[k] * im[k];
         Lanes belowRe[n], belowIm[n], belowBr, belowBi;
@@ -115,13 +126,7 @@ template <int N>
         }
     }
 
-    for (int l = 0; l < L; ++l)
-        if (allUsable[l] == 0)
-            return false;
-
-    Lanes x[n], y[n];
-#pragma GCC unroll 8
-    for (int i = N - 1; i >= 0; --i)
+    [[gnu::always_inline]] void substitute (int i) noexcept
     {
         Lanes sr = pivotBr[i], si = pivotBi[i];
         for (int j = i + 1; j < N; ++j)
@@ -132,8 +137,62 @@ template <int N>
         x[i] = sr * invRe[i] - si * invIm[i];
         y[i] = sr * invIm[i] + si * invRe[i];
     }
-    std::memcpy (xRe, x, sizeof x);
-    std::memcpy (xIm, y, sizeof y);
+
+    [[gnu::always_inline]] bool usable() const noexcept
+    {
+        for (int l = 0; l < L; ++l)
+            if (allUsable[l] == 0)
+                return false;
+        return true;
+    }
+
+    [[gnu::always_inline]] void store (double* xRe, double* xIm) const noexcept
+    {
+        std::memcpy (xRe, x, sizeof x);
+        std::memcpy (xIm, y, sizeof y);
+    }
+};
+
+template <int N>
+[[gnu::always_inline]] inline bool solveLanes (ShiftedSolveLanes& s, const double* h, const double* rhs) noexcept
+{
+    LaneSystem<N> system (h, s.shiftRe, s.shiftIm, rhs);
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+        system.eliminate (k);
+    if (! system.usable())
+        return false;
+#pragma GCC unroll 8
+    for (int i = N - 1; i >= 0; --i)
+        system.substitute (i);
+    system.store (s.xRe, s.xIm);
+    return true;
+}
+
+// Two independent systems with their steps interleaved: each step waits on the one before it (a
+// division among them), and the other system's step fills that wait.
+template <int N>
+[[gnu::always_inline]] inline bool solveTwoLanes (ShiftedSolveLanes& s, const double* h, const double* rhs,
+                                                  ShiftedSolveLanes& t, const double* g, const double* rhsT) noexcept
+{
+    LaneSystem<N> first (h, s.shiftRe, s.shiftIm, rhs);
+    LaneSystem<N> second (g, t.shiftRe, t.shiftIm, rhsT);
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+    {
+        first.eliminate (k);
+        second.eliminate (k);
+    }
+    if (! first.usable() || ! second.usable())
+        return false;
+#pragma GCC unroll 8
+    for (int i = N - 1; i >= 0; --i)
+    {
+        first.substitute (i);
+        second.substitute (i);
+    }
+    first.store (s.xRe, s.xIm);
+    second.store (t.xRe, t.xIm);
     return true;
 }
 } // namespace
@@ -142,15 +201,28 @@ bool ShiftedSolveLanes::solve (int n, const double* h, const double* rhs) noexce
 {
     switch (n)
     {
-        case 1: return solveLanes<1> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 2: return solveLanes<2> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 3: return solveLanes<3> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 4: return solveLanes<4> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 5: return solveLanes<5> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 6: return solveLanes<6> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 7: return solveLanes<7> (h, shiftRe, shiftIm, rhs, xRe, xIm);
-        case 8: return solveLanes<8> (h, shiftRe, shiftIm, rhs, xRe, xIm);
+        case 1: return solveLanes<1> (*this, h, rhs);
+        case 2: return solveLanes<2> (*this, h, rhs);
+        case 3: return solveLanes<3> (*this, h, rhs);
+        case 4: return solveLanes<4> (*this, h, rhs);
+        case 5: return solveLanes<5> (*this, h, rhs);
+        case 6: return solveLanes<6> (*this, h, rhs);
+        case 7: return solveLanes<7> (*this, h, rhs);
+        case 8: return solveLanes<8> (*this, h, rhs);
         default: return false;
+    }
+}
+
+KORVEL_VECTOR_CLONES
+bool ShiftedSolveLanes::solveTwo (int n, ShiftedSolveLanes& first, const double* h, const double* rhs,
+                                  ShiftedSolveLanes& second, const double* g, const double* rhsSecond) noexcept
+{
+    switch (n)
+    {
+        case 5: return solveTwoLanes<5> (first, h, rhs, second, g, rhsSecond);
+        case 6: return solveTwoLanes<6> (first, h, rhs, second, g, rhsSecond);
+        case 8: return solveTwoLanes<8> (first, h, rhs, second, g, rhsSecond);
+        default: return first.solve (n, h, rhs) && second.solve (n, g, rhsSecond);
     }
 }
 

@@ -24,6 +24,9 @@ struct ShiftedSolveLanes
     // h: n x n, column-major, upper Hessenberg (entries below the subdiagonal are ignored); rhs: n
     // values. n is 1..maxOrder. Returns false when a pivot is zero in any lane (x is then undefined).
     bool solve (int n, const double* h, const double* rhs) noexcept;
+    // first.solve (n, h, rhs) and second.solve (n, g, rhsSecond) at once, the two interleaved.
+    static bool solveTwo (int n, ShiftedSolveLanes& first, const double* h, const double* rhs,
+                          ShiftedSolveLanes& second, const double* g, const double* rhsSecond) noexcept;
 
     // After a solve, per lane: sum_i c_i x_i + d for n real c.
     void project (int n, const double* c, double d, double* outRe, double* outIm) const noexcept;

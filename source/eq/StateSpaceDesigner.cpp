@@ -438,7 +438,7 @@ bool StateSpaceDesigner<N, G>::computeResponses (int maxPoints)
             digital.shiftRe[l] = circle[k].real();
             digital.shiftIm[l] = circle[k].imag();
         }
-        if (! analogue.solve (N, contH.data(), contBh.data()) || ! digital.solve (N, digH.data(), digBh.data()))
+        if (! ShiftedSolveLanes::solveTwo (N, analogue, contH.data(), contBh.data(), digital, digH.data(), digBh.data()))
             return false;
         digital.turn (N, digQ.data(), stateRe.data() + first, stateIm.data() + first, stride);
 

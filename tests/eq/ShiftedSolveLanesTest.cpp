@@ -3,6 +3,7 @@
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <complex>
 #include <random>
 #include <vector>
@@ -168,6 +169,47 @@ TEST (ShiftedSolveLanes, ZeroPivotAtAnyStepFails)
             solver.shiftIm[zeroLane] = 0.5;
             EXPECT_TRUE (solver.solve (n, h.data(), rhs.data())) << "step " << step << ", lane " << zeroLane;
         }
+}
+
+TEST (ShiftedSolveLanes, TwoSystemsAtOnceGiveWhatEachGivesAlone)
+{
+    // The designers' orders (interleaved) and one other (solved one after the other), with shifts
+    // on the imaginary axis for one system and on the unit circle for the other, as a grid sweep
+    // pairs them; then a zero pivot in either system fails the pair.
+    for (const int order : { 5, 6, 8, 3 })
+    {
+        SCOPED_TRACE (testing::Message() << "order " << order);
+        const auto h = hessenberg (order, 11u + (unsigned) order, 1.0, 0.0);
+        const auto g = hessenberg (order, 23u + (unsigned) order, 5.0, 0.0);
+        std::vector<double> rhs ((size_t) order), rhsG ((size_t) order);
+        for (int i = 0; i < order; ++i)
+        {
+            rhs[(size_t) i] = 1.0 - 0.3 * i;
+            rhsG[(size_t) i] = 0.2 + 0.1 * i;
+        }
+        ShiftedSolveLanes first, second, aloneFirst, aloneSecond;
+        for (int l = 0; l < lanes; ++l)
+        {
+            first.shiftIm[l] = aloneFirst.shiftIm[l] = 0.3 * (l + 1);
+            second.shiftRe[l] = aloneSecond.shiftRe[l] = std::cos (0.7 * l);
+            second.shiftIm[l] = aloneSecond.shiftIm[l] = std::sin (0.7 * l);
+        }
+        ASSERT_TRUE (ShiftedSolveLanes::solveTwo (order, first, h.data(), rhs.data(), second, g.data(), rhsG.data()));
+        ASSERT_TRUE (aloneFirst.solve (order, h.data(), rhs.data()));
+        ASSERT_TRUE (aloneSecond.solve (order, g.data(), rhsG.data()));
+        for (int i = 0; i < order * lanes; ++i)
+        {
+            EXPECT_EQ (first.xRe[i], aloneFirst.xRe[i]) << i;
+            EXPECT_EQ (first.xIm[i], aloneFirst.xIm[i]) << i;
+            EXPECT_EQ (second.xRe[i], aloneSecond.xRe[i]) << i;
+            EXPECT_EQ (second.xIm[i], aloneSecond.xIm[i]) << i;
+        }
+
+        const std::vector<double> zero ((size_t) (order * order), 0.0);
+        ShiftedSolveLanes regular = first, singular; // a zero matrix with a zero shift
+        EXPECT_FALSE (ShiftedSolveLanes::solveTwo (order, regular, h.data(), rhs.data(), singular, zero.data(), rhsG.data()));
+        EXPECT_FALSE (ShiftedSolveLanes::solveTwo (order, singular, zero.data(), rhs.data(), regular, h.data(), rhsG.data()));
+    }
 }
 
 TEST (ShiftedSolveLanes, UnsupportedOrderFails)
