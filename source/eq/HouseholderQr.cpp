@@ -28,9 +28,11 @@ void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexc
         double beta = std::sqrt (alpha * alpha + tailSquared);
         if (alpha >= 0.0)
             beta = -beta;
-        const double pivotPart = alpha - beta;
+        // By the reciprocal: a division per row would keep the divider busy for longer than the
+        // rest of the column's work.
+        const double scale = 1.0 / (alpha - beta);
         for (int i = j + 1; i < rows; ++i)
-            column[i] /= pivotPart;
+            column[i] *= scale;
         tau[j] = (beta - alpha) / beta;
         column[j] = beta;
 

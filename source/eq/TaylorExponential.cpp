@@ -86,10 +86,12 @@ template <int S>
             multiplyHold<S> (term, scaled, product, false);
         else
             multiply<S> (term, scaled, product);
-        const double divisor = static_cast<double> (k);
+        // By the reciprocal: a division per entry would keep the divider busy for longer than the
+        // product takes.
+        const double reciprocal = 1.0 / static_cast<double> (k);
         for (size_t i = 0; i < count; ++i)
         {
-            term[i] = product[i] / divisor;
+            term[i] = product[i] * reciprocal;
             e[i] += term[i];
         }
     }
