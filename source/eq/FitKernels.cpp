@@ -1,6 +1,7 @@
 #include "eq/FitKernels.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/Vec4.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,8 +44,9 @@ namespace
     outIm[k] = im;
 }
 
-// Four points at a time with their sums held in registers across all states (the state count is a
-// template argument so that the loop over the states unrolls); each sum runs over the states in order.
+// Four points at a time as the lanes of one vector, their sums held in registers across all states
+// (the state count is a template argument so that the loop over the states unrolls); each lane
+// does what finishPoint does for its point, in the same order.
 template <int S>
 [[gnu::always_inline]] inline void combineStates (ConstComplexArrays states, int stride, const double* c,
                                                   double direct, const double* magnitude, ConstComplexArrays start,
@@ -54,15 +56,22 @@ template <int S>
     int k = 0;
     for (; k + block <= count; k += block)
     {
-        double sumRe[block] = {}, sumIm[block] = {};
+        Vec4 sumRe {}, sumIm {};
         for (int i = 0; i < S; ++i)
-            for (int l = 0; l < block; ++l)
-            {
-                sumRe[l] += c[i] * states.re[i * stride + k + l];
-                sumIm[l] += c[i] * states.im[i * stride + k + l];
-            }
-        for (int l = 0; l < block; ++l)
-            finishPoint (sumRe[l], sumIm[l], direct, magnitude[k + l], start.re, start.im, k + l, out.re, out.im);
+        {
+            sumRe += c[i] * load4 (states.re + i * stride + k);
+            sumIm += c[i] * load4 (states.im + i * stride + k);
+        }
+        const Vec4 size = load4 (magnitude + k);
+        Vec4 re = (sumRe + direct) / size;
+        Vec4 im = sumIm / size;
+        if (start.re != nullptr)
+        {
+            re = load4 (start.re + k) + re;
+            im = load4 (start.im + k) + im;
+        }
+        store4 (out.re + k, re);
+        store4 (out.im + k, im);
     }
     for (; k < count; ++k)
     {
@@ -154,7 +163,17 @@ KORVEL_VECTOR_CLONES
 void FitKernels::weightedDifference (const double* weight, ConstComplexArrays target, ConstComplexArrays start,
                                      int count, ComplexArrays out) noexcept
 {
-    for (int k = 0; k < count; ++k)
+    // In vectors by hand: the compiler cannot rule out that the outputs overlap the inputs.
+    int k = 0;
+    for (; k + 4 <= count; k += 4)
+    {
+        const Vec4 w = load4 (weight + k);
+        const Vec4 re = w * (load4 (target.re + k) - load4 (start.re + k));
+        const Vec4 im = w * (load4 (target.im + k) - load4 (start.im + k));
+        store4 (out.re + k, re);
+        store4 (out.im + k, im);
+    }
+    for (; k < count; ++k)
     {
         out.re[k] = weight[k] * (target.re[k] - start.re[k]);
         out.im[k] = weight[k] * (target.im[k] - start.im[k]);
@@ -184,11 +203,15 @@ void FitKernels::logMagnitudeColumn (ConstComplexArrays fit, ConstComplexArrays 
 KORVEL_VECTOR_CLONES
 double FitKernels::largestSquaredSize (ConstComplexArrays v, int count) noexcept
 {
-    double largest[4] = {};
+    // Four running maxima as the lanes of one vector, each kept as std::max keeps it.
+    Vec4 largest {};
     int k = 0;
     for (; k + 4 <= count; k += 4)
-        for (int l = 0; l < 4; ++l)
-            largest[l] = std::max (largest[l], v.re[k + l] * v.re[k + l] + v.im[k + l] * v.im[k + l]);
+    {
+        const Vec4 re = load4 (v.re + k), im = load4 (v.im + k);
+        const Vec4 size = re * re + im * im;
+        largest = largest < size ? size : largest;
+    }
     double result = std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3]));
     for (; k < count; ++k)
         result = std::max (result, v.re[k] * v.re[k] + v.im[k] * v.im[k]);

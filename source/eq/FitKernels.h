@@ -33,7 +33,7 @@ struct FitKernels
     // squared size, or the library's overflow-safe form where that square over- or underflows.
     static void updatePhases (ConstComplexArrays fit, double floor, int count, ComplexArrays target) noexcept;
 
-    // out_k = weight_k (target_k - start_k).
+    // out_k = weight_k (target_k - start_k); out apart from the inputs.
     static void weightedDifference (const double* weight, ConstComplexArrays target, ConstComplexArrays start,
                                     int count, ComplexArrays out) noexcept;
 
