@@ -1,5 +1,6 @@
 #include "eq/HouseholderQr.h"
 
+#include "dsp/DotProduct.h"
 #include "dsp/FastMath.h"
 
 #include <cmath>
@@ -8,24 +9,8 @@
 namespace korvel
 {
 
-namespace
-{
-// A dot product in eight partial sums, two vectors' worth: each reflector waits on its product
-// with the column or the right-hand side, and one chain of additions would set the pace.
-[[gnu::always_inline]] inline double reflectorProduct (const double* a, const double* b, int count) noexcept
-{
-    double partial[8] = {};
-    int i = 0;
-    for (; i + 8 <= count; i += 8)
-        for (int l = 0; l < 8; ++l)
-            partial[l] += a[i + l] * b[i + l];
-    double sum = ((partial[0] + partial[4]) + (partial[1] + partial[5])) + ((partial[2] + partial[6]) + (partial[3] + partial[7]));
-    for (; i < count; ++i)
-        sum += a[i] * b[i];
-    return sum;
-}
-} // namespace
-
+// Each reflector waits on its products with the columns or the right-hand side: they run in eight
+// partial sums, so that one chain of additions does not set the pace.
 KORVEL_VECTOR_CLONES
 void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexcept
 {
@@ -34,7 +19,7 @@ void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexc
         // The reflector that maps column j's part from the diagonal down onto (beta, 0, ..., 0).
         double* column = a + j * rows;
         const double alpha = column[j];
-        const double tailSquared = reflectorProduct (column + j + 1, column + j + 1, rows - (j + 1));
+        const double tailSquared = dotProduct<8> (column + j + 1, column + j + 1, rows - (j + 1));
         if (tailSquared <= std::numeric_limits<double>::min())
         {
             tau[j] = 0.0;
@@ -56,7 +41,7 @@ void HouseholderQr::factorise (double* a, int rows, int cols, double* tau) noexc
         for (int c = j + 1; c < cols; ++c)
         {
             double* other = a + c * rows;
-            const double t = tau[j] * (other[j] + reflectorProduct (column + j + 1, other + j + 1, rows - (j + 1)));
+            const double t = tau[j] * (other[j] + dotProduct<8> (column + j + 1, other + j + 1, rows - (j + 1)));
             other[j] -= t;
             for (int i = j + 1; i < rows; ++i)
                 other[i] -= column[i] * t;
@@ -71,7 +56,7 @@ void HouseholderQr::solve (const double* qr, int rows, int cols, const double* t
     for (int j = 0; j < cols; ++j)
     {
         const double* v = qr + j * rows;
-        const double t = tau[j] * (b[j] + reflectorProduct (v + j + 1, b + j + 1, rows - (j + 1)));
+        const double t = tau[j] * (b[j] + dotProduct<8> (v + j + 1, b + j + 1, rows - (j + 1)));
         b[j] -= t;
         for (int i = j + 1; i < rows; ++i)
             b[i] -= v[i] * t;
