@@ -3,8 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 // The editor's cost on the message thread. Run under a display (xvfb-run -a on a server).
 using namespace korvel;
@@ -51,4 +53,38 @@ void editorIdleFrame (benchmark::State& state)
     processor.editorBeingDeleted (editor.get());
 }
 BENCHMARK (editorIdleFrame)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+namespace
+{
+// Closing the window right after a sample-rate change, while the curve worker prepares its
+// stages for the new rate: the message thread waits for the worker to stop. Each iteration
+// closes at another moment of that preparation; worst_ms is the longest close.
+void editorCloseDuringRateChange (benchmark::State& state)
+{
+    KorvelProcessor processor;
+    const double rates[] { 44100.0, 96000.0, 192000.0, 48000.0 };
+    double worstMs = 0.0;
+    int i = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.prepareToPlay (rates[i % 4], 512);
+        std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
+        editor->frameUpdate (1.0 / 60.0);
+        processor.prepareToPlay (rates[(i + 1) % 4], 512);
+        editor->frameUpdate (1.0 / 60.0); // posts the request at the new rate
+        std::this_thread::sleep_for (std::chrono::microseconds ((i * 997) % 20000));
+        ++i;
+        state.ResumeTiming();
+
+        const auto start = std::chrono::steady_clock::now();
+        processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        worstMs = std::max (worstMs, ms);
+    }
+    state.counters["worst_ms"] = worstMs;
+}
+BENCHMARK (editorCloseDuringRateChange)->Unit (benchmark::kMillisecond)->Iterations (40);
 } // namespace

@@ -28,3 +28,12 @@ target_compile_definitions(korvel_lv2_metadata_tests PRIVATE
 target_link_libraries(korvel_lv2_metadata_tests PRIVATE PkgConfig::LILV GTest::gtest)
 add_dependencies(korvel_lv2_metadata_tests KORVEL_LV2)
 gtest_discover_tests(korvel_lv2_metadata_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
+
+# The bundle in a real JACK host, jalv, with its editor open: a private JACK server on the dummy
+# driver and a private virtual display. Reported skipped where JACK cannot start.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME lv2_jalv_host
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/jalv/jalv_host_test.py
+            "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI} ${CMAKE_CURRENT_BINARY_DIR}/jalv-shots)
+set_tests_properties(lv2_jalv_host PROPERTIES LABELS lv2 SKIP_RETURN_CODE 77 TIMEOUT 120
+    ENVIRONMENT "KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K}")

@@ -17,12 +17,22 @@ add_test(NAME validate_vst3_conformance
 add_test(NAME validate_vst3_in_host_checker
     COMMAND bash ${korvel_validate} host-checker-vst3 ${KORVEL_PLUGINVAL} ${KORVEL_VST3_VALIDATOR}
             ${XVFB_RUN_PROGRAM} ${korvel_vst3_bundle})
-set(korvel_validator_tests validate_vst3_conformance validate_vst3_in_host_checker)
+# The same checker three more times with its tests in a random order: state restoration then
+# follows parameter fuzzing, which leaves switches and choices between their steps.
+add_test(NAME validate_vst3_in_host_checker_randomised
+    COMMAND bash ${korvel_validate} host-checker-vst3 ${KORVEL_PLUGINVAL} ${KORVEL_VST3_VALIDATOR}
+            ${XVFB_RUN_PROGRAM} ${korvel_vst3_bundle})
+set_tests_properties(validate_vst3_in_host_checker_randomised PROPERTIES ENVIRONMENT KORVEL_RANDOMISED_RUNS=3)
+set(korvel_validator_tests validate_vst3_conformance validate_vst3_in_host_checker
+    validate_vst3_in_host_checker_randomised)
 if(TARGET KORVEL_LV2)
-    add_test(NAME validate_lv2_in_host_checker
-        COMMAND bash ${korvel_validate} host-checker-lv2 ${KORVEL_PLUGINVAL} ${XVFB_RUN_PROGRAM}
-                "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI})
-    list(APPEND korvel_validator_tests validate_lv2_in_host_checker)
+    foreach(name validate_lv2_in_host_checker validate_lv2_in_host_checker_randomised)
+        add_test(NAME ${name}
+            COMMAND bash ${korvel_validate} host-checker-lv2 ${KORVEL_PLUGINVAL} ${XVFB_RUN_PROGRAM}
+                    "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI})
+    endforeach()
+    set_tests_properties(validate_lv2_in_host_checker_randomised PROPERTIES ENVIRONMENT KORVEL_RANDOMISED_RUNS=3)
+    list(APPEND korvel_validator_tests validate_lv2_in_host_checker validate_lv2_in_host_checker_randomised)
 endif()
 set_tests_properties(${korvel_validator_tests} PROPERTIES
     LABELS validate SKIP_RETURN_CODE 77 TIMEOUT 1800)

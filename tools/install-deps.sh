@@ -10,6 +10,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     lv2-dev liblilv-dev lilv-utils
     xvfb xauth
+    jalv jackd2 imagemagick x11-utils xdotool
     clang libclang-rt-14-dev clang-format
     libpng16-16 libjpeg62-turbo libasound2 libfreetype6
 )

@@ -166,7 +166,7 @@ void ChannelStrip::bind (juce::AudioProcessorValueTreeState& state, const juce::
 {
     for (auto& k : knobs)
     {
-        k.attachment.reset();
+        k.detach();
         auto* param = state.getParameter (prefix + channelParamSpecs[(size_t) k.paramIndex].id);
         if (param == nullptr)
             continue;
@@ -186,7 +186,7 @@ void ChannelStrip::bind (juce::AudioProcessorValueTreeState& state, const juce::
 void ChannelStrip::unbind()
 {
     for (auto& k : knobs)
-        k.attachment.reset();
+        k.detach();
     for (auto& s : switches)
         s.attachment.reset();
 }

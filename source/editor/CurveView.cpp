@@ -73,7 +73,7 @@ juce::Path fillPath (const std::vector<float>& values, double range)
 // The sets in drawing order: the unselected one first (outside Stereo) so the selected lies on top.
 std::vector<int> passOrder (const CurveViewFrame& f)
 {
-    const int selected = juce::jlimit (0, 1, f.selectedChannel);
+    const int selected = juce::jlimit (0, 1, f.channel);
     if (f.mode == 0)
         return { selected };
     return { 1 - selected, selected };
@@ -209,8 +209,8 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (layout::plotBox.toRect());
 
-    if (f.analyzer != nullptr)
-        f.analyzer->paint (g);
+    if (f.analyzer && f.analyzerView != nullptr)
+        f.analyzerView->paint (g);
 
     const bool keyMode = f.keyEditChannel >= 0;
     const auto order = passOrder (f);

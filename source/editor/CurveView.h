@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/SoloBand.h"
+#include "editor/DisplayRecord.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -13,20 +13,12 @@ namespace korvel
 
 class AnalyzerView;
 
-// What the curve view shows in one paint; everything is read from the editor at paint time.
-struct CurveViewFrame
+// What the curve view shows in one paint: the display's record and what it points at.
+struct CurveViewFrame : DisplayRecord
 {
     const std::array<std::vector<float>, 2>* responses = nullptr; // 322 dB values per set, or empty
     const std::vector<float>* keyCurve = nullptr;
-    int mode = 0; // 0 Stereo, 1 Dual, 2 Mid/Side
-    int selectedChannel = 0;
-    int keyEditChannel = -1; // -1 outside KEY mode
-    double dbRange = 24.0;
-    bool dotsView = false;
-    bool bypass = false;
-    int solo = 0;                                    // choice index of "solo"
-    SoloBandRange soloBand;                          // for the selected set
-    const AnalyzerView* analyzer = nullptr;          // null while "ANALYZER" is off
+    const AnalyzerView* analyzerView = nullptr;      // drawn when `analyzer` is on
     std::function<void (juce::Graphics&)> paintDots; // EQ dots, or key dots in KEY mode
 };
 

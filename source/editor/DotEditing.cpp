@@ -139,7 +139,7 @@ std::array<juce::Point<float>, 5> DotEditing::keyPositions (const DotView& view)
 
 DotEditing::Dot DotEditing::dotAt (const DotView& view, juce::Point<float> p) const
 {
-    if (view.keyMode)
+    if (view.keyMode())
         return { dots::hitTest (keyPositions (view), p), true };
     if (view.dotsView)
         return { dots::hitTest (eqPositions (view), p), false };
@@ -454,10 +454,10 @@ void DotEditing::paintDot (juce::Graphics& g, const DotView& view, Dot dot, juce
 
 void DotEditing::paint (juce::Graphics& g, const DotView& view) const
 {
-    if (! view.keyMode && ! view.dotsView)
+    if (! view.keyMode() && ! view.dotsView)
         return;
 
-    const bool key = view.keyMode;
+    const bool key = view.keyMode();
     std::vector<juce::Point<float>> at;
     if (key)
     {

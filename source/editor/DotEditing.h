@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/DisplayRecord.h"
 #include "editor/DotGeometry.h"
 #include "editor/DotTables.h"
 
@@ -11,16 +12,9 @@
 namespace korvel
 {
 
-// What the curve view currently shows, as the dots need it for one event or one paint.
-struct DotView
+// What the dots need for one event or one paint: the display's record and the curves they sit on.
+struct DotView : DisplayRecord
 {
-    int channel = 0; // the selected set; in KEY mode the set whose key equaliser is edited
-    bool keyMode = false;
-    bool dotsView = false;
-    bool steps = false;
-    double dbRange = 24.0;
-    bool bypass = false;
-    int soloSection = -1;
     const std::vector<float>* response = nullptr; // the selected set's response curve
     const std::vector<float>* keyCurve = nullptr;
 };

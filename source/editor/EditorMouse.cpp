@@ -5,22 +5,6 @@
 namespace korvel
 {
 
-DotView KorvelEditor::dotView() const
-{
-    const auto settings = processor.snapshotSettings();
-    DotView view;
-    view.channel = selectedChannel;
-    view.keyMode = keyEditChannel >= 0;
-    view.dotsView = dotsView;
-    view.steps = stepsButton.getToggleState();
-    view.dbRange = dbRange;
-    view.bypass = settings.bypass;
-    view.soloSection = settings.soloSection;
-    view.response = &responseCurves[selectedChannel == 1 ? 1 : 0];
-    view.keyCurve = &keyCurve;
-    return view;
-}
-
 juce::Point<float> KorvelEditor::toDesignUnits (const juce::MouseEvent& e) const
 {
     return e.position / ((float) getWidth() / (float) layout::designWidth);

@@ -8,6 +8,8 @@
 #include "editor/UiSettings.h"
 #include "presets/PresetFolder.h"
 
+#include <cmath>
+
 namespace korvel
 {
 
@@ -42,7 +44,7 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     , processor (p)
     , presets (p, presetSelector, presetFolder())
 {
-    auto& state = processor.getState().state;
+    const auto state = processor.copyStateProperties();
 
     setLookAndFeel (&laf);
     addAndMakeVisible (contentComponent);
@@ -146,7 +148,7 @@ KorvelEditor::~KorvelEditor()
 
     for (auto& strip : strips)
         strip.unbind();
-    output.attachment.reset();
+    output.detach();
     for (auto& s : globals)
         s.attachment.reset();
 
@@ -166,7 +168,7 @@ void KorvelEditor::bindControls()
     for (size_t t = 0; t < strips.size(); ++t)
         strips[t].bind (state, channelSetIdPrefixes[m != 0 && t == 1 ? 1 : 0]);
 
-    output.attachment.reset();
+    output.detach();
     if (auto* param = state.getParameter (output.globalId))
     {
         output.attachment = std::make_unique<juce::SliderParameterAttachment> (*param, output.slider, state.undoManager);
@@ -207,8 +209,7 @@ void KorvelEditor::resized()
     if (! applyingScale)
     {
         scale = juce::jlimit (layout::minScale, layout::maxScale, s);
-        auto state = processor.getState().state;
-        uisettings::write (state, uisettings::uiScale, s);
+        uisettings::write (processor, uisettings::uiScale, s);
     }
 
     contentComponent.setTransform ({});
@@ -282,8 +283,7 @@ void KorvelEditor::paint (juce::Graphics& g)
 void KorvelEditor::setDotsView (bool on)
 {
     dotsView = on;
-    auto state = processor.getState().state;
-    uisettings::write (state, uisettings::dots, on);
+    uisettings::write (processor, uisettings::dots, on);
     clearDotFocus();
     dotsButton.setToggleState (on, juce::dontSendNotification);
     updateChannelLabels();
@@ -294,8 +294,7 @@ void KorvelEditor::setDotsView (bool on)
 void KorvelEditor::setDbRange (double range)
 {
     dbRange = range;
-    auto state = processor.getState().state;
-    uisettings::write (state, uisettings::dbRange, range);
+    uisettings::write (processor, uisettings::dbRange, range);
     dbRangeButton.setButtonText (dbRangeText (range));
     repaintEverything();
 }
@@ -334,7 +333,7 @@ void KorvelEditor::repaintEverything()
 
 void KorvelEditor::resyncSettings()
 {
-    auto& state = processor.getState().state;
+    const auto state = processor.copyStateProperties();
     presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
     if (uisettings::readDots (state) != dotsView)
         setDotsView (! dotsView);
@@ -351,6 +350,13 @@ void KorvelEditor::resyncSettings()
     {
         analyzerButton.setToggleState (analyzerOn, juce::dontSendNotification);
         processor.getMeters().analyzerEnabled.store (analyzerOn);
+    }
+    // A loaded state's size applies at once, not only when the window opens again.
+    const double restoredScale = uisettings::readScale (state);
+    if (std::abs (restoredScale - scale) > 1.0e-9)
+    {
+        scale = restoredScale;
+        applyWindowScale();
     }
 }
 

@@ -69,7 +69,7 @@ public:
     // The scale menu's answer: an item ID, or 0 when it was dismissed.
     void chooseScale (int itemId);
     // Where the save dialog's answer goes.
-    bool savePresetTo (const juce::File& chosen) { return presets.saveTo (chosen); }
+    bool savePresetTo (const juce::File& chosen) { return presets.saveChosen (chosen); }
 
     double getScale() const noexcept { return scale; }
     double getDbRange() const noexcept { return dbRange; }
@@ -106,8 +106,11 @@ public:
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
     PanelLaf& getPanelLaf() noexcept { return laf; }
     const DotEditing& getDots() const noexcept { return dots; }
-    // What the dots see of the view right now.
+    // What the display shows right now, and what the dots see of it.
+    DisplayRecord displayRecord() const;
     DotView dotView() const;
+    // Repaints of the display the editor asked for, counted for tests.
+    int getDisplayRepaintCount() const noexcept { return displayRepaints; }
 
     static constexpr int numGlobalSwitches = 4; // BYPASS, MATCH, DELTA, FET FIRST
 
@@ -124,6 +127,7 @@ private:
     // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
     void updateCurveView (double dt);
     void updateKeyCurve (const EngineSettings& settings);
+    DisplayRecord displayRecord (const EngineSettings& settings) const;
     void paintCurveView (juce::Graphics& g);
     void repaintDesignArea (const layout::Box&);
 
@@ -157,7 +161,10 @@ private:
     std::array<std::vector<float>, 2> responseCurves;
     std::vector<float> keyCurve;
     FetKeySettings keyCurveInputs;
+    double keyCurveRate = 0.0;
     bool keyCurveInputsValid = false;
+    DisplayRecord shownRecord;
+    int displayRepaints = 0;
     std::vector<double> lastCurveRequestKey;
     int32_t seenCurveGeneration = 0;
     AnalyzerView analyzer;

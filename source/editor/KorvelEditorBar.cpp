@@ -33,13 +33,11 @@ void KorvelEditor::wireBarButtons()
     listenMid.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
     listenSide.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
     stepsButton.onClick = [this] {
-        auto state = processor.getState().state;
-        uisettings::write (state, uisettings::steps, stepsButton.getToggleState());
+        uisettings::write (processor, uisettings::steps, stepsButton.getToggleState());
         applySteps();
     };
     analyzerButton.onClick = [this] {
-        auto state = processor.getState().state;
-        uisettings::write (state, uisettings::analyzer, analyzerButton.getToggleState());
+        uisettings::write (processor, uisettings::analyzer, analyzerButton.getToggleState());
         processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
     };
     dotsButton.onClick = [this] { setDotsView (dotsButton.getToggleState()); };
@@ -74,13 +72,12 @@ void KorvelEditor::pressLink()
     const int mode = currentMode();
     if (mode != 0)
     {
-        auto state = processor.getState().state;
-        uisettings::write (state, uisettings::unlinkMode, mode);
+        uisettings::write (processor, uisettings::unlinkMode, mode);
         setMode (0);
     }
     else
     {
-        setMode (uisettings::readUnlinkMode (processor.getState().state));
+        setMode (uisettings::readUnlinkMode (processor.copyStateProperties()));
     }
 }
 
@@ -137,8 +134,7 @@ void KorvelEditor::chooseScale (int itemId)
     if (! chosen)
         return;
     scale = *chosen;
-    auto state = processor.getState().state;
-    uisettings::write (state, uisettings::uiScale, scale);
+    uisettings::write (processor, uisettings::uiScale, scale);
     applyWindowScale();
 }
 

@@ -32,16 +32,63 @@ void KorvelEditor::updateCurveView (double dt)
 
     if (analyzerButton.getToggleState() && analyzer.update (processor, dt))
         repaintDesignArea (layout::curveArea);
+
+    auto record = displayRecord (settings);
+    if (record != shownRecord)
+    {
+        shownRecord = record;
+        ++displayRepaints;
+        repaintDesignArea (layout::dotRepaintBox);
+    }
+}
+
+DisplayRecord KorvelEditor::displayRecord() const
+{
+    return displayRecord (processor.snapshotSettings());
+}
+
+DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
+{
+    auto& state = processor.getState();
+    const float soloRaw = state.getRawParameterValue (engineParamSpecs[ep::solo].id)->load();
+    const float modeRaw = state.getRawParameterValue (engineParamSpecs[ep::mode].id)->load();
+
+    DisplayRecord record;
+    record.mode = currentMode();
+    record.channel = selectedChannel;
+    record.keyEditChannel = keyEditChannel;
+    record.dbRange = dbRange;
+    record.dotsView = dotsView;
+    record.steps = stepsButton.getToggleState();
+    record.bypass = settings.bypass;
+    record.analyzer = analyzerButton.getToggleState();
+    record.solo = (int) choiceIndex (soloRaw, engineParamSpecs[ep::solo]);
+    record.soloSection = settings.soloSection;
+    record.soloBand = soloBand (soloRaw, modeRaw, settings.channels, selectedChannel);
+    record.sampleRate = processor.getCurrentSampleRate();
+    return record;
+}
+
+DotView KorvelEditor::dotView() const
+{
+    DotView view;
+    static_cast<DisplayRecord&> (view) = displayRecord();
+    view.response = &responseCurves[selectedChannel == 1 ? 1 : 0];
+    view.keyCurve = &keyCurve;
+    return view;
 }
 
 void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
 {
     const auto& inputs = settings.channels[(size_t) juce::jlimit (0, 1, keyEditChannel)].fetKey;
-    if (keyCurveInputsValid && inputs == keyCurveInputs && keyCurve.size() == (size_t) curvePointCount)
+    const double rate = processor.getCurrentSampleRate();
+    if (keyCurveInputsValid && inputs == keyCurveInputs && rate == keyCurveRate
+        && keyCurve.size() == (size_t) curvePointCount)
         return;
     keyCurveInputs = inputs;
+    keyCurveRate = rate;
     keyCurveInputsValid = true;
-    keyCurve = computeKeyCurve (inputs, processor.getCurrentSampleRate());
+    keyCurve = computeKeyCurve (inputs, rate);
     repaintDesignArea (layout::curveArea);
 }
 
@@ -52,23 +99,11 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     if (! g.getClipBounds().toFloat().intersects (area))
         return;
 
-    auto& state = processor.getState();
-    const auto settings = processor.snapshotSettings();
-    const float soloRaw = state.getRawParameterValue (engineParamSpecs[ep::solo].id)->load();
-    const float modeRaw = state.getRawParameterValue (engineParamSpecs[ep::mode].id)->load();
-
     CurveViewFrame frame;
+    static_cast<DisplayRecord&> (frame) = displayRecord();
     frame.responses = &responseCurves;
     frame.keyCurve = &keyCurve;
-    frame.mode = currentMode();
-    frame.selectedChannel = selectedChannel;
-    frame.keyEditChannel = keyEditChannel;
-    frame.dbRange = dbRange;
-    frame.dotsView = dotsView;
-    frame.bypass = settings.bypass;
-    frame.solo = (int) choiceIndex (soloRaw, engineParamSpecs[ep::solo]);
-    frame.soloBand = soloBand (soloRaw, modeRaw, settings.channels, selectedChannel);
-    frame.analyzer = analyzerButton.getToggleState() ? &analyzer : nullptr;
+    frame.analyzerView = &analyzer;
     frame.paintDots = [this, view = dotView()] (juce::Graphics& dotGraphics) { dots.paint (dotGraphics, view); };
 
     const juce::Graphics::ScopedSaveState saved (g);

@@ -17,6 +17,10 @@ struct ParamKnob
     bool global = false;
     juce::String globalId;
     std::unique_ptr<juce::SliderParameterAttachment> attachment;
+
+    // Drops the attachment. A drag in progress is ended first, while still attached, so the host
+    // sees its gesture close; the rest of that drag then moves nothing.
+    void detach();
 };
 
 // A switch bound like a knob.

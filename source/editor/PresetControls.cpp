@@ -30,13 +30,31 @@ void PresetControls::rebuildMenu()
 void PresetControls::loadSelected()
 {
     const int itemId = selector.getSelectedId();
-    if (itemId > 0 && loadPreset (processor, menu, itemId))
-        selector.setText (currentPresetName (processor), juce::dontSendNotification);
+    if (itemId > 0)
+        loadPreset (processor, menu, itemId);
+    // A file that failed to load changed nothing: the box names what is loaded, not what was picked.
+    selector.setText (currentPresetName (processor), juce::dontSendNotification);
 }
 
 void PresetControls::saveAs()
 {
-    launchSavePresetDialog (chooser, folder, [this] (const juce::File& chosen) { saveTo (chosen); });
+    launchSavePresetDialog (chooser, folder, [this] (const juce::File& chosen) { saveChosen (chosen); });
+}
+
+bool PresetControls::saveChosen (const juce::File& chosen)
+{
+    const auto file = chosen == juce::File() ? chosen : chosen.withFileExtension (".xml");
+    if (! file.existsAsFile())
+        return saveTo (chosen);
+
+    question = std::make_unique<QuestionBox> ("A preset named " + userPresetName (file) + " exists. Replace it?", "Replace",
+                                              "Cancel", [this, chosen] (bool replace) {
+                                                  if (replace)
+                                                      saveTo (chosen);
+                                              });
+    if (auto* window = selector.getTopLevelComponent())
+        question->ask (*window);
+    return false;
 }
 
 bool PresetControls::saveTo (const juce::File& chosen)

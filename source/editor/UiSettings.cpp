@@ -1,5 +1,6 @@
 #include "editor/UiSettings.h"
 
+#include "core/plugin/KorvelProcessor.h"
 #include "core/plugin/StateFormat.h"
 
 #include "editor/CurveGeometry.h"
@@ -58,8 +59,8 @@ juce::String readPreset (const juce::ValueTree& state)
     return name.isEmpty() ? juce::String ("Default") : name;
 }
 
-void write (juce::ValueTree& state, const juce::Identifier& name, const juce::var& value)
+void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value)
 {
-    state.setProperty (name, value, nullptr);
+    processor.setStateProperty (name, value);
 }
 } // namespace korvel::uisettings

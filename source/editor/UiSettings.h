@@ -2,10 +2,16 @@
 
 // The editor's settings kept as root properties of the processor's state tree, so the host's
 // project saves them with the plug-in. Written without an undo manager: they are not edits.
+// The read functions take a copy of the root's properties (KorvelProcessor::copyStateProperties).
 
 #include "core/plugin/StateFormat.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+namespace korvel
+{
+class KorvelProcessor;
+}
 
 namespace korvel::uisettings
 {
@@ -26,5 +32,6 @@ bool readAnalyzer (const juce::ValueTree& state);       // default true
 int readUnlinkMode (const juce::ValueTree& state);      // 1 .. 2, default 1
 juce::String readPreset (const juce::ValueTree& state); // default "Default"
 
-void write (juce::ValueTree& state, const juce::Identifier& name, const juce::var& value);
+// Through the processor, which guards the tree against hosts saving from other threads.
+void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value);
 } // namespace korvel::uisettings

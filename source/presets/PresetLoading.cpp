@@ -1,6 +1,7 @@
 #include "presets/PresetLoading.h"
 
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/ParameterWrite.h"
 #include "core/plugin/StateFormat.h"
 #include "presets/PresetFile.h"
 
@@ -33,7 +34,8 @@ std::vector<float> targetValues (const stateformat::ParameterList& parameters, c
 
 juce::String currentPresetName (KorvelProcessor& processor)
 {
-    return processor.getState().state.getProperty (stateformat::presetAttribute, "Default").toString();
+    const auto name = processor.getStateProperty (stateformat::presetAttribute);
+    return name.isVoid() ? juce::String ("Default") : name.toString();
 }
 
 void applyPreset (KorvelProcessor& processor, const juce::String& name, const std::vector<PresetValue>& values)
@@ -44,16 +46,8 @@ void applyPreset (KorvelProcessor& processor, const juce::String& name, const st
     processor.flushGesture();
     processor.recordSnapshot();
     for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        auto* p = parameters[i];
-        if (std::abs (targets[i] - p->getValue()) > 1.0e-7f)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (targets[i]);
-            p->endChangeGesture();
-        }
-    }
-    processor.getState().state.setProperty (stateformat::presetAttribute, name, nullptr);
+        moveParameter (*parameters[i], targets[i], AsGesture::yes);
+    processor.setStateProperty (stateformat::presetAttribute, name);
     // Closes the gesture the parameter changes opened, so the whole load is one entry.
     processor.flushGesture();
     processor.recordSnapshot();

@@ -13,7 +13,7 @@ bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen)
     const auto file = chosen.withFileExtension (".xml");
     if (! presetfile::write (file, processor.getSnapshotParams()))
         return false;
-    processor.getState().state.setProperty (stateformat::presetAttribute, userPresetName (file), nullptr);
+    processor.setStateProperty (stateformat::presetAttribute, userPresetName (file));
     return true;
 }
 

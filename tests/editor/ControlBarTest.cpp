@@ -3,6 +3,7 @@
 
 #include "core/engine/ParameterTable.h"
 #include "editor/Palette.h"
+#include "editor/QuestionBox.h"
 #include "editor/ScaleMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFolder.h"
@@ -116,7 +117,7 @@ TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
         auto tree = state();
         tree.removeProperty (uisettings::unlinkMode, nullptr);
         if (! remembered.isVoid())
-            uisettings::write (tree, uisettings::unlinkMode, remembered);
+            uisettings::write (*processor, uisettings::unlinkMode, remembered);
         frame();
         click (e.getLinkButton());
         EXPECT_EQ (choice ("mode"), remembered.isVoid() ? 1 : 2) << remembered.toString();
@@ -453,6 +454,68 @@ TEST_F (ControlBar, SavingTheChosenFileWritesItAndListsIt)
     EXPECT_FALSE (e.savePresetTo (home.folder.getChildFile ("missing").getChildFile ("deeper").getChildFile ("X")));
     EXPECT_EQ (state().getProperty (uisettings::preset).toString(), "Vocals 2");
     EXPECT_EQ (e.getPresetMenu().getUserFiles().size(), 1u);
+}
+
+TEST_F (ControlBar, SavingOverAnExistingPresetAsksFirst)
+{
+    ScopedHome home;
+    auto& e = open();
+    const auto folder = presetFolder();
+    folder.createDirectory();
+    const auto target = folder.getChildFile ("Vocals.xml");
+    setPlain ("l_fet_ratio", 2.0f);
+    ASSERT_TRUE (e.savePresetTo (folder.getChildFile ("Vocals")));
+    const auto first = target.loadFileAsString();
+    setPlain ("l_fet_ratio", 3.0f);
+    setPlain ("l_lf_boost", 4.0f);
+
+    auto answer = [&] (bool replace) {
+        auto* question = dynamic_cast<QuestionBox*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getMessage(), "A preset named Vocals exists. Replace it?");
+        EXPECT_EQ (question->getParentComponent(), editor.get());
+        click (replace ? question->yesButton : question->noButton);
+        pump();
+    };
+
+    // Cancel writes nothing and keeps the preset's name.
+    EXPECT_FALSE (e.savePresetTo (folder.getChildFile ("Vocals")));
+    EXPECT_EQ (target.loadFileAsString(), first);
+    answer (false);
+    EXPECT_EQ (target.loadFileAsString(), first);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+
+    // Replace writes the current settings, also when the answer named the extension.
+    EXPECT_FALSE (e.savePresetTo (target));
+    answer (true);
+    EXPECT_NE (target.loadFileAsString(), first);
+    EXPECT_TRUE (target.loadFileAsString().contains ("l_lf_boost"));
+    EXPECT_EQ (state().getProperty (uisettings::preset).toString(), "Vocals");
+    EXPECT_EQ (e.getPresetMenu().getUserFiles().size(), 1u);
+
+    // A question still open when the window closes answers into nothing.
+    EXPECT_FALSE (e.savePresetTo (target));
+    const auto second = target.loadFileAsString();
+    closeEditor();
+    pump();
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_EQ (target.loadFileAsString(), second);
+}
+
+TEST_F (ControlBar, APresetThatFailsToLoadLeavesTheLoadedNameShown)
+{
+    ScopedHome home;
+    const auto folder = presetFolder();
+    folder.createDirectory();
+    ASSERT_TRUE (folder.getChildFile ("Broken.xml").replaceWithText ("not a preset"));
+    auto& e = open();
+    auto& selector = e.getPresetSelector();
+    const int broken = selector.getItemId (selector.getNumItems() - 1);
+    ASSERT_EQ (selector.getItemText (selector.indexOfItemId (broken)), "Broken");
+
+    selector.setSelectedId (broken, juce::sendNotificationSync);
+    EXPECT_EQ (selector.getText(), "Default");
+    EXPECT_EQ (uisettings::readPreset (state()), "Default");
 }
 
 TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)

@@ -447,7 +447,7 @@ struct KeyDots : DotFixture
     void SetUp() override
     {
         dots = std::make_unique<DotEditing> (processor->getState());
-        view.keyMode = true;
+        view.keyEditChannel = 0;
         view.dbRange = 24.0;
         for (auto* p : processor->getParameters())
             p->addListener (&gestures);

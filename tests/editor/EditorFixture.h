@@ -12,6 +12,19 @@
 namespace korvel::testing
 {
 
+// Keeps a render as NAME.png in the folder KORVEL_EDITOR_SHOTS names, if it names one.
+inline void keepShot (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KORVEL_EDITOR_SHOTS", {});
+    if (folder.isEmpty())
+        return;
+    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 // A processor and, on demand, its editor as the host would open it.
 struct EditorFixture : ::testing::Test
 {

@@ -90,9 +90,8 @@ TEST_F (Frame, StoredSettingsAreClampedOnOpening)
                     Case { 1.0, 24.0, 1880, 1044, 24.0, "24 dB" } })
     {
         SCOPED_TRACE (c.uiScale);
-        auto tree = state();
-        uisettings::write (tree, uisettings::uiScale, c.uiScale);
-        uisettings::write (tree, uisettings::dbRange, c.dbRange);
+        uisettings::write (*processor, uisettings::uiScale, c.uiScale);
+        uisettings::write (*processor, uisettings::dbRange, c.dbRange);
         auto& e = openEditor();
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);
@@ -191,10 +190,53 @@ TEST_F (Frame, GlobalControlsMoveTheirParameters)
     EXPECT_NEAR (plainValue ("out_db"), 3.5f, 1e-4f);
 }
 
+// Opened and closed host gestures of one parameter.
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    int begins = 0, ends = 0;
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+};
+
+TEST_F (Frame, HostModeChangeDuringAKnobDragClosesTheGesture)
+{
+    auto& e = openEditor();
+    e.frameUpdate (0.016);
+    GestureLog left, right;
+    param ("l_lf_boost").addListener (&left);
+    param ("r_lf_boost").addListener (&right);
+
+    // Mid-drag on the second strip's knob, which moves set L/M in Stereo.
+    auto& knob = e.getStrip (1).findKnob (cp::lfBoost)->slider;
+    const auto start = knob.getLocalBounds().toFloat().getCentre();
+    const juce::ModifierKeys down { juce::ModifierKeys::leftButtonModifier };
+    knob.mouseDown (mouseEvent (knob, start, start, down, 1, false));
+    knob.mouseDrag (mouseEvent (knob, start + juce::Point<float> (0.0f, -20.0f), start, down, 1, true));
+    ASSERT_EQ (left.begins, 1);
+    const float leftValue = plainValue ("l_lf_boost");
+    EXPECT_GT (leftValue, 0.0f);
+
+    // The host switches to Dual: the strip moves set R/S from now on.
+    param ("mode").setValueNotifyingHost (param ("mode").convertTo0to1 (1.0f));
+    e.frameUpdate (0.016);
+    EXPECT_EQ (left.ends, 1);
+
+    // The rest of the drag moves nothing and opens or closes nothing.
+    knob.mouseDrag (mouseEvent (knob, start + juce::Point<float> (0.0f, -40.0f), start, down, 1, true));
+    knob.mouseUp (mouseEvent (knob, start + juce::Point<float> (0.0f, -40.0f), start, {}, 1, true));
+    EXPECT_EQ (left.begins, 1);
+    EXPECT_EQ (left.ends, 1);
+    EXPECT_EQ (right.begins, right.ends);
+    EXPECT_EQ (plainValue ("l_lf_boost"), leftValue);
+    EXPECT_EQ (plainValue ("r_lf_boost"), 0.0f);
+
+    param ("l_lf_boost").removeListener (&left);
+    param ("r_lf_boost").removeListener (&right);
+}
+
 TEST_F (Frame, StepsSnapTheGainKnobs)
 {
-    auto tree = state();
-    uisettings::write (tree, uisettings::steps, true);
+    uisettings::write (*processor, uisettings::steps, true);
     auto& e = openEditor();
     e.frameUpdate (0.016);
     auto& boost = e.getStrip (0).findKnob (cp::lfBoost)->slider;
@@ -210,10 +252,10 @@ TEST_F (Frame, LoadedStateIsPickedUpByTheNextFrame)
     e.frameUpdate (0.016);
 
     KorvelProcessor other;
-    auto tree = other.getState().state;
-    uisettings::write (tree, uisettings::dbRange, 36.0);
-    uisettings::write (tree, uisettings::analyzer, false);
-    uisettings::write (tree, uisettings::preset, "Mix Bus");
+    uisettings::write (other, uisettings::dbRange, 36.0);
+    uisettings::write (other, uisettings::analyzer, false);
+    uisettings::write (other, uisettings::preset, "Mix Bus");
+    uisettings::write (other, uisettings::uiScale, 1.0);
     other.getState().getParameter ("mode")->setValueNotifyingHost (1.0f);
     juce::MemoryBlock saved;
     other.getStateInformation (saved);
@@ -223,6 +265,9 @@ TEST_F (Frame, LoadedStateIsPickedUpByTheNextFrame)
     EXPECT_EQ (e.getDbRange(), 36.0);
     EXPECT_FALSE (processor->getMeters().analyzerEnabled.load());
     EXPECT_EQ (e.getPresetSelector().getText(), "Mix Bus");
+    // The saved size applies at once, without reopening the window.
+    EXPECT_EQ (e.getWidth(), 1880);
+    EXPECT_EQ (e.getHeight(), 1044);
     EXPECT_TRUE (e.getModeButton (2).getToggleState());
     EXPECT_TRUE (e.getStrip (0).copyTo.isVisible());
     EXPECT_EQ (e.getStrip (0).copyTo.getButtonText(), "COPY TO SIDE");

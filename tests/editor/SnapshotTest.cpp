@@ -5,23 +5,11 @@
 #include <cmath>
 
 // The editor rendered whole at 100 % and 50 %: colours and positions the panel fixes. Set
-// KORVEL_EDITOR_SHOTS to a folder to also keep the renders as PNG files.
+// KORVEL_EDITOR_SHOTS to a folder to also keep the renders as PNG files (keepShot).
 namespace korvel::testing
 {
 namespace
 {
-void keepShot (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KORVEL_EDITOR_SHOTS", {});
-    if (folder.isEmpty())
-        return;
-    juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 int distance (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
@@ -56,8 +44,7 @@ struct Snapshot : EditorFixture
 
     void open (double scale)
     {
-        auto tree = state();
-        uisettings::write (tree, uisettings::uiScale, scale);
+        uisettings::write (*processor, uisettings::uiScale, scale);
         openEditor();
         editor->frameUpdate (0.016);
         shot = render();

@@ -143,3 +143,64 @@ TEST_F (HostedPlugin, OpensItsOwnEditorAtTheDefaultSize)
     EXPECT_EQ (editor->getWidth(), 1316);
     EXPECT_EQ (editor->getHeight(), 731);
 }
+
+namespace
+{
+// Off-grid normalised values like a host's parameter fuzzing sets: switches short of and past
+// the middle, choices between two steps, knobs anywhere. `round` picks a different set.
+float offGridValue (const juce::AudioProcessorParameter& p, int index, int round)
+{
+    const float shift = 0.29f * (float) round;
+    if (p.isBoolean())
+    {
+        // Round 1 crosses the middle, round 2 stays on the same side.
+        const bool high = (index % 2 == 0) != (round == 1);
+        const float offset = round == 2 ? 0.4f : 0.13f;
+        return high ? 0.5f + offset : 0.5f - offset;
+    }
+    const int steps = p.getNumSteps();
+    if (p.isDiscrete() && steps > 1)
+    {
+        const int below = (index + round) % (steps - 1);
+        return ((float) below + 0.37f + shift) / (float) (steps - 1);
+    }
+    return std::fmod (0.123f + 0.618f * (float) index + shift, 1.0f);
+}
+} // namespace
+
+TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
+{
+    prepare (juce::AudioChannelSet::stereo(), 512);
+    const auto& params = plugin->getParameters();
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 512);
+    auto setAll = [&] (int round) {
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (offGridValue (*params[i], i, round));
+        block.clear();
+        plugin->processBlock (block, midi);
+    };
+
+    setAll (0);
+    std::vector<float> saved;
+    for (auto* p : params)
+        saved.push_back (p->getValue());
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    // Twice: once with every switch on the other side of the middle, once on the same side.
+    for (int round : { 1, 2 })
+    {
+        setAll (round);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        for (int i = 0; i < params.size(); ++i)
+        {
+            // The host's own value and the plug-in's float plain value can differ in the last
+            // bit for knobs; stepped parameters must come back exactly.
+            if (params[i]->isDiscrete())
+                EXPECT_EQ (params[i]->getValue(), saved[(size_t) i]) << params[i]->getName (64) << " round " << round;
+            else
+                EXPECT_NEAR (params[i]->getValue(), saved[(size_t) i], 1.0e-6f) << params[i]->getName (64);
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // states, an automation thread moves parameters and the editor reads the meters. These tests
 // make their point in the ThreadSanitizer build; elsewhere they check the output stays sane.
 #include "core/plugin/KorvelProcessor.h"
+#include "presets/PresetLoading.h"
 
 #include <gtest/gtest.h>
 
@@ -156,4 +157,59 @@ TEST (Concurrency, StandbyHandoverRacesAStateLoadAtTheStartOfPlayback)
         processor.processBlock (buffer, midi);
         EXPECT_DOUBLE_EQ (engine.settings.channels[0].lfBoost, 0.6) << "round " << round;
     }
+}
+
+// Hosts save and load projects from threads of their own while the editor writes its settings
+// (the window's scale on every resize), loads presets and the host automates parameters.
+TEST (Concurrency, StateSavesAndLoadsRaceEditorSettingsPresetsAndAutomation)
+{
+    const auto loaded = stateWith (4.0f, "Dual");
+    KorvelProcessor processor;
+    processor.prepareToPlay (fs, blockSize);
+    const juce::Identifier uiScale ("uiScale"), dbRange ("dbRange"), dots ("dots");
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> saves { 0 }, badSaves { 0 };
+    {
+        AudioThread audio (processor);
+        std::thread host ([&] {
+            juce::MemoryBlock saved;
+            for (int i = 0; ! stop.load() || saves.load() < 10; ++i)
+            {
+                processor.getStateInformation (saved);
+                const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+                badSaves += xml == nullptr || ! xml->hasTagName ("KorvelEQ") ? 1 : 0;
+                const auto& next = i % 2 == 0 ? saved : loaded;
+                processor.setStateInformation (next.getData(), (int) next.getSize());
+                ++saves;
+            }
+        });
+        std::thread automation ([&] {
+            auto* boost = processor.getState().getParameter ("l_lm_peak");
+            for (int i = 0; ! stop.load(); ++i)
+            {
+                boost->setValueNotifyingHost ((float) (i % 9) / 8.0f);
+                std::this_thread::yield();
+            }
+        });
+
+        // This thread plays the message thread.
+        for (int i = 0; i < 300; ++i)
+        {
+            processor.setStateProperty (uiScale, 0.5 + 0.001 * i);
+            processor.setStateProperty (dbRange, i % 2 == 0 ? 12.0 : 36.0);
+            processor.setStateProperty (dots, i % 3 == 0);
+            if (i % 10 == 0)
+                applyPreset (processor, "Race " + juce::String (i), { { "l_lf_boost", (float) (i % 10) } });
+            const auto settings = processor.copyStateProperties();
+            EXPECT_TRUE (settings.hasType ("KorvelEQ"));
+            std::this_thread::yield();
+        }
+        stop = true;
+        host.join();
+        automation.join();
+        EXPECT_EQ (audio.nonFinite.load(), 0);
+    }
+    EXPECT_GE (saves.load(), 10);
+    EXPECT_EQ (badSaves.load(), 0);
 }

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "core/plugin/ChoiceParameter.h"
 
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLoading.h"
@@ -149,7 +150,7 @@ TEST_F (FactoryLoad, KickPumpSetsTheKeyLowPassTo24dB)
     load ("Kick Pump (KEY)");
     for (const char* set : { "l_", "r_" })
     {
-        auto* slope = dynamic_cast<juce::AudioParameterChoice*> (&param (p, juce::String (set) + "fet_key_lp_slope"));
+        auto* slope = dynamic_cast<korvel::ChoiceParameter*> (&param (p, juce::String (set) + "fet_key_lp_slope"));
         ASSERT_NE (slope, nullptr);
         EXPECT_EQ (slope->getIndex(), 2);
         EXPECT_EQ (slope->getCurrentChoiceName(), "24 dB/oct");

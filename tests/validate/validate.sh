@@ -4,7 +4,9 @@
 #   validate.sh conformance       VST3_VALIDATOR BUNDLE.vst3
 #   validate.sh host-checker-vst3 CHECKER VST3_VALIDATOR XVFB_RUN BUNDLE.vst3
 #   validate.sh host-checker-lv2  CHECKER XVFB_RUN BUNDLE.lv2 URI
-# The checker opens the editor too, on a virtual display.
+# The checker opens the editor too, on a virtual display. With KORVEL_RANDOMISED_RUNS=N the
+# host checker runs N times instead, each in a new process with its tests in a random order,
+# as a host's quality check may run them.
 set -euo pipefail
 
 skip_unless_found() {
@@ -13,6 +15,19 @@ skip_unless_found() {
         echo "SKIPPED: $what not found (looked in ../shared/validators/bin beside the source tree and on PATH)"
         exit 77
     fi
+}
+
+# Runs the host checker once, or KORVEL_RANDOMISED_RUNS times in a random order.
+run_checker() {
+    local runs=${KORVEL_RANDOMISED_RUNS:-0}
+    if [ "$runs" -eq 0 ]; then
+        "$@"
+        return
+    fi
+    for run in $(seq "$runs"); do
+        echo "=== randomised run $run of $runs"
+        "$@" --randomise
+    done
 }
 
 kind=$1
@@ -26,7 +41,7 @@ case "$kind" in
         skip_unless_found pluginval "$1"
         skip_unless_found vst3-validator "$2"
         skip_unless_found "xvfb-run (for the editor tests)" "$3"
-        exec "$3" -a "$1" --strictness-level 10 --vst3validator "$2" --validate "$(realpath "$4")"
+        run_checker "$3" -a "$1" --strictness-level 10 --vst3validator "$2" --validate "$(realpath "$4")"
         ;;
     host-checker-lv2)
         skip_unless_found pluginval "$1"
@@ -37,7 +52,7 @@ case "$kind" in
         trap 'rm -rf "$home"' EXIT
         mkdir -p "$home/.lv2"
         cp -R "$(realpath "$3")" "$home/.lv2/"
-        HOME=$home "$2" -a "$1" --strictness-level 10 --validate "$4"
+        HOME=$home run_checker "$2" -a "$1" --strictness-level 10 --validate "$4"
         ;;
     *)
         echo "unknown validator: $kind" >&2

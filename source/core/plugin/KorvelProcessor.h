@@ -81,6 +81,14 @@ public:
     EngineSettings snapshotSettings() const noexcept;
 
     juce::AudioProcessorValueTreeState& getState() noexcept { return parameters; }
+    // The state tree's root properties (the editor's settings, the preset name). Hosts save and
+    // load from threads of their own while the editor writes these on the message thread, so
+    // they are read and written under the lock that saving and loading take. Never the audio
+    // thread's business.
+    juce::var getStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+    // A tree of the root's type holding a copy of its properties, children left out.
+    juce::ValueTree copyStateProperties() const;
     int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
     const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
@@ -134,6 +142,8 @@ private:
     bool isHistoryParameter (int parameterIndex) const;
 
     juce::AudioProcessorValueTreeState parameters;
+    // Held while the state tree is copied, replaced or its root properties touched.
+    mutable juce::CriticalSection stateTreeLock;
 
     std::array<std::array<std::atomic<float>*, numChannelParams>, 2> channelParamRaw {};
     std::array<std::array<float, numChannelParams>, 2> channelParamDefaults {};

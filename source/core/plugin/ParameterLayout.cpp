@@ -1,5 +1,6 @@
 #include "core/plugin/ParameterLayout.h"
 #include "core/engine/ParameterTable.h"
+#include "core/plugin/ChoiceParameter.h"
 #include "core/plugin/FetKnobMapping.h"
 
 #include <cmath>
@@ -96,7 +97,7 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& defi
             juce::StringArray items;
             for (int i = 0; i < definition.choices.count; ++i)
                 items.add (definition.choices.items[i]);
-            return std::make_unique<juce::AudioParameterChoice> (id, name, items, (int) definition.defaultValue);
+            return std::make_unique<ChoiceParameter> (id, name, items, (int) definition.defaultValue);
         }
         case ParamKind::knob:
         case ParamKind::fetKnob:

@@ -1,8 +1,8 @@
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/ParameterWrite.h"
 #include "core/plugin/StateFormat.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace korvel
 {
@@ -37,17 +37,8 @@ void KorvelProcessor::applySnapshot (const HistorySnapshot& snapshot)
     const bool wasSuppressed = suppressHistory;
     suppressHistory = true;
     for (size_t i = 0; i < snapshotParams.size() && i < snapshot.live.values.size(); ++i)
-    {
-        auto* p = snapshotParams[i];
-        const float target = snapshot.live.values[i];
-        if (std::abs (p->getValue() - target) > 1.0e-6f)
-        {
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (target);
-            p->endChangeGesture();
-        }
-    }
-    parameters.state.setProperty (stateformat::presetAttribute, snapshot.live.preset, nullptr);
+        moveParameter (*snapshotParams[i], snapshot.live.values[i], AsGesture::yes);
+    setStateProperty (stateformat::presetAttribute, snapshot.live.preset);
     suppressHistory = wasSuppressed;
 
     {

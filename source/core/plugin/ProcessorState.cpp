@@ -1,4 +1,5 @@
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/ParameterWrite.h"
 #include "core/plugin/StateFormat.h"
 
 #include <map>
@@ -26,9 +27,32 @@ struct CreationOrder
 };
 } // namespace
 
+juce::var KorvelProcessor::getStateProperty (const juce::Identifier& name) const
+{
+    const juce::ScopedLock lock (stateTreeLock);
+    return parameters.state.getProperty (name);
+}
+
+void KorvelProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock lock (stateTreeLock);
+    parameters.state.setProperty (name, value, nullptr);
+}
+
+juce::ValueTree KorvelProcessor::copyStateProperties() const
+{
+    const juce::ScopedLock lock (stateTreeLock);
+    juce::ValueTree copy (parameters.state.getType());
+    copy.copyPropertiesFrom (parameters.state, nullptr);
+    return copy;
+}
+
 void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto tree = parameters.copyState();
+    auto tree = [this] {
+        const juce::ScopedLock lock (stateTreeLock);
+        return parameters.copyState();
+    }();
     for (int i = tree.getNumChildren(); --i >= 0;)
         if (tree.getChild (i).hasType (stateformat::otherSlotTag))
             tree.removeChild (i, nullptr);
@@ -47,6 +71,9 @@ void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto xml = tree.createXml();
     if (xml == nullptr)
         return;
+    for (auto* child : xml->getChildIterator())
+        if (auto* p = parameters.getParameter (child->getStringAttribute (stateformat::idAttribute)))
+            stateformat::writeNormalised (*child, *p, p->getValue());
     xml->addChildElement (other.release());
     copyXmlToBinary (*xml, destData);
 }
@@ -70,11 +97,17 @@ void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
         stateformat::addMissingHighShelfSwitches (*other);
 
     stateLoading.store (true);
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-    for (auto* p : getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            if (! stateformat::hasChildWithId (*xml, ranged->getParameterID()))
-                ranged->setValueNotifyingHost (ranged->getDefaultValue());
+    {
+        const juce::ScopedLock treeLock (stateTreeLock);
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        // The tree leaves alone a parameter whose plain value already matches, which would keep a
+        // value a host set between two steps; every parameter takes exactly what the state gives it.
+        for (auto* p : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                moveParameter (*ranged,
+                               stateformat::readNormalised (stateformat::findChildWithId (*xml, ranged->getParameterID()), *ranged),
+                               AsGesture::no);
+    }
     stateLoading.store (false);
     prepareStandbyEngine();
 
@@ -101,7 +134,7 @@ SlotValues KorvelProcessor::captureSlotValues() const
     slot.values.reserve (snapshotParams.size());
     for (auto* p : snapshotParams)
         slot.values.push_back (p->getValue());
-    slot.preset = parameters.state.getProperty (stateformat::presetAttribute).toString();
+    slot.preset = getStateProperty (stateformat::presetAttribute).toString();
     return slot;
 }
 

@@ -15,6 +15,8 @@ uint32_t readLittleEndian (const uint8_t* p) noexcept
     return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
 }
 
+} // namespace
+
 juce::XmlElement* findChildWithId (const juce::XmlElement& element, const juce::String& id)
 {
     for (auto* child : element.getChildIterator())
@@ -22,7 +24,6 @@ juce::XmlElement* findChildWithId (const juce::XmlElement& element, const juce::
             return child;
     return nullptr;
 }
-} // namespace
 
 float defaultRealValue (const juce::RangedAudioParameter& parameter)
 {
@@ -100,7 +101,7 @@ void addMissingHighShelfSwitches (juce::XmlElement& element)
     for (const char* prefix : { "l_", "r_" })
     {
         const auto highId = juce::String (prefix) + "in_high";
-        if (hasChildWithId (element, highId))
+        if (findChildWithId (element, highId) != nullptr)
             continue;
         if (auto* shelf = findChildWithId (element, juce::String (prefix) + "in_shelf"))
         {
@@ -111,9 +112,26 @@ void addMissingHighShelfSwitches (juce::XmlElement& element)
     }
 }
 
-bool hasChildWithId (const juce::XmlElement& element, const juce::String& id)
+void writeNormalised (juce::XmlElement& element, const juce::RangedAudioParameter& parameter, float normalised)
 {
-    return findChildWithId (element, id) != nullptr;
+    if (parameter.isDiscrete() && parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)) != normalised)
+        element.setAttribute (normalisedAttribute, (double) normalised);
+    else
+        element.removeAttribute (normalisedAttribute);
+}
+
+float readNormalised (const juce::XmlElement* element, const juce::RangedAudioParameter& parameter)
+{
+    const double value = element != nullptr ? readValue (*element) : 0.0;
+    if (element == nullptr || ! std::isfinite (value))
+        return juce::jlimit (0.0f, 1.0f, parameter.getDefaultValue());
+    const float fromValue = parameter.convertTo0to1 ((float) value);
+    if (! element->hasAttribute (normalisedAttribute))
+        return fromValue;
+    const double recorded = clampExponent (element->getStringAttribute (normalisedAttribute)).getDoubleValue();
+    const bool usable = recorded >= 0.0 && recorded <= 1.0
+        && parameter.convertFrom0to1 ((float) recorded) == parameter.convertFrom0to1 (fromValue);
+    return usable ? (float) recorded : fromValue;
 }
 
 std::unique_ptr<juce::XmlElement> writeOtherSlot (const SlotValues& slot, int32_t slotIndex,
@@ -127,6 +145,7 @@ std::unique_ptr<juce::XmlElement> writeOtherSlot (const SlotValues& slot, int32_
         auto* param = element->createNewChildElement (paramTag.toString());
         param->setAttribute (idAttribute, snapshotParams[i]->getParameterID());
         param->setAttribute (valueAttribute, (double) snapshotParams[i]->convertFrom0to1 (slot.values[i]));
+        writeNormalised (*param, *snapshotParams[i], slot.values[i]);
     }
     return element;
 }
@@ -137,13 +156,7 @@ SlotValues readOtherSlot (const juce::XmlElement& element, const ParameterList& 
     slot.preset = element.getStringAttribute (presetAttribute);
     slot.values.reserve (snapshotParams.size());
     for (auto* p : snapshotParams)
-    {
-        const auto* child = findChildWithId (element, p->getParameterID());
-        const double value = child != nullptr ? readValue (*child) : 0.0;
-        const bool usable = child != nullptr && std::isfinite (value);
-        slot.values.push_back (usable ? p->convertTo0to1 ((float) value)
-                                      : juce::jlimit (0.0f, 1.0f, p->getDefaultValue()));
-    }
+        slot.values.push_back (readNormalised (findChildWithId (element, p->getParameterID()), *p));
     return slot;
 }
 

@@ -18,6 +18,8 @@ inline const juce::Identifier idAttribute { "id" };
 inline const juce::Identifier valueAttribute { "value" };
 inline const juce::Identifier slotAttribute { "slot" };
 inline const juce::Identifier presetAttribute { "preset" };
+// A stepped parameter's normalised value when a host left it between steps; "value" holds the step.
+inline const juce::Identifier normalisedAttribute { "normalised" };
 
 // The normalised default clamped to 0..1, converted to real units and snapped.
 float defaultRealValue (const juce::RangedAudioParameter& parameter);
@@ -42,8 +44,17 @@ void repairNonFiniteValues (juce::XmlElement& root, const juce::AudioProcessorVa
 // States from before the separate high-shelf switch: "in_high" follows "in_shelf".
 void addMissingHighShelfSwitches (juce::XmlElement& element);
 
-// True when some child directly under the element carries this "id".
-bool hasChildWithId (const juce::XmlElement& element, const juce::String& id);
+// Records the parameter's normalised value beside its plain "value" when the plain value cannot
+// reproduce it (a stepped parameter a host left between steps); removes a stale record otherwise.
+void writeNormalised (juce::XmlElement& element, const juce::RangedAudioParameter& parameter, float normalised);
+
+// The normalised value an element gives the parameter: its "normalised" record when that is a
+// number in 0..1 on the same step as "value", otherwise "value" converted; the default when the
+// element is missing or its value is not finite.
+float readNormalised (const juce::XmlElement* element, const juce::RangedAudioParameter& parameter);
+
+// The first child directly under the element that carries this "id", or nullptr.
+juce::XmlElement* findChildWithId (const juce::XmlElement& element, const juce::String& id);
 
 // The "ABOTHER" element for the stored slot, values in real units.
 std::unique_ptr<juce::XmlElement> writeOtherSlot (const SlotValues& slot, int32_t slotIndex,
