@@ -1,4 +1,5 @@
 #include "render/RenderOptions.h"
+#include "core/plugin/ChoiceParameter.h"
 #include "core/plugin/FetKnobMapping.h"
 
 #include <cmath>
@@ -31,12 +32,13 @@ std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const ju
     const auto id = p.getParameterID();
     auto outOfRange = [&] { error = "value out of range for " + id + ": " + text; return std::nullopt; };
 
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&p))
+    if (auto* choice = dynamic_cast<ChoiceParameter*> (&p))
     {
-        const int index = choice->choices.indexOf (text.trim(), true);
+        const auto items = choice->getAllValueStrings();
+        const int index = items.indexOf (text.trim(), true);
         if (index >= 0)
             return p.convertTo0to1 ((float) index);
-        error = "unknown choice for " + id + ": " + text + " (one of: " + choice->choices.joinIntoString (", ") + ")";
+        error = "unknown choice for " + id + ": " + text + " (one of: " + items.joinIntoString (", ") + ")";
         return std::nullopt;
     }
     if (dynamic_cast<juce::AudioParameterBool*> (&p) != nullptr)
