@@ -22,7 +22,7 @@ korvel_use_plugin_code(korvel_presets_tests)
 target_link_libraries(korvel_presets_tests PRIVATE GTest::gtest)
 gtest_discover_tests(korvel_presets_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS presets)
 
-# Host tests load the built VST3 bundle through the framework's own VST3 hosting.
+# Host tests load the built VST3 and LV2 bundles through the framework's own hosting.
 juce_add_console_app(korvel_host_tests PRODUCT_NAME "korvel_host_tests")
 file(GLOB host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp)
 target_sources(korvel_host_tests PRIVATE ${host_test_sources})
@@ -30,18 +30,24 @@ korvel_warnings(korvel_host_tests SOURCES ${host_test_sources})
 korvel_framework_warnings(korvel_host_tests)
 target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=$<BOOL:$<TARGET_EXISTS:KORVEL_LV2>>
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0
     KORVEL_VST3_BINARY_DIR="$<TARGET_FILE_DIR:KORVEL_VST3>"
+    KORVEL_LV2_BUNDLE="$<$<TARGET_EXISTS:KORVEL_LV2>:$<TARGET_FILE_DIR:KORVEL_LV2>>"
+    KORVEL_LV2_URI="${KORVEL_LV2_URI}"
     KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
 target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     GTest::gtest)
 add_dependencies(korvel_host_tests KORVEL_VST3)
+if(TARGET KORVEL_LV2)
+    add_dependencies(korvel_host_tests KORVEL_LV2)
+endif()
 # The plug-in's editor needs a display: a virtual one per run.
 find_program(XVFB_RUN_PROGRAM xvfb-run REQUIRED)
 set_target_properties(korvel_host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")

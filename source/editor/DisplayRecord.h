@@ -20,8 +20,8 @@ struct DisplayRecord
     bool steps = false;
     bool bypass = false;
     bool analyzer = false;
-    int solo = 0;          // choice index of "solo"
-    int soloSection = -1;  // the soloed stage, -1 none
+    int solo = 0;           // choice index of "solo"
+    int soloSection = -1;   // the soloed stage, -1 none
     SoloBandRange soloBand; // for the selected set
     double sampleRate = 48000.0;
 

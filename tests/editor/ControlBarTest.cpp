@@ -474,6 +474,7 @@ TEST_F (ControlBar, SavingOverAnExistingPresetAsksFirst)
         ASSERT_NE (question, nullptr);
         EXPECT_EQ (question->getMessage(), "A preset named Vocals exists. Replace it?");
         EXPECT_EQ (question->getParentComponent(), editor.get());
+        keepShot (render(), "preset-replace-question");
         click (replace ? question->yesButton : question->noButton);
         pump();
     };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 // Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
@@ -204,3 +205,85 @@ TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
         }
     }
 }
+
+#if JUCE_PLUGINHOST_LV2
+namespace
+{
+// The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
+// folders: the bundle goes into a home of its own for the test.
+struct HostedLv2 : ::testing::Test
+{
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvel-lv2-home", {}, false);
+    juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    std::unique_ptr<juce::LV2PluginFormat> format;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+
+    void SetUp() override
+    {
+        const auto bundle = juce::File (KORVEL_LV2_BUNDLE);
+        ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".lv2").getChildFile (bundle.getFileName())));
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, KORVEL_LV2_URI);
+        ASSERT_EQ (types.size(), 1);
+        juce::String error;
+        plugin = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        plugin->prepareToPlay (48000.0, 512);
+    }
+
+    void TearDown() override
+    {
+        plugin.reset();
+        format.reset();
+        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    // The host learns the plug-in's own values from what it sends while processing.
+    void process()
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 3; ++i)
+        {
+            block.clear();
+            plugin->processBlock (block, midi);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+};
+} // namespace
+
+// Whatever values a host set before, a restored state gives every parameter exactly the value
+// the state implies (LV2 carries plain values, which the plug-in takes onto its steps).
+TEST_F (HostedLv2, RestoredStateGivesEveryParameterTheSameValue)
+{
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), 106); // and the host's own switch for the "enabled" port
+    auto setAll = [&] (int round) {
+        for (int i = 0; i < params.size(); ++i)
+            params[i]->setValue (offGridValue (*params[i], i, round));
+        process();
+    };
+
+    setAll (0);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    process();
+    std::vector<float> implied;
+    for (auto* p : params)
+        implied.push_back (p->getValue());
+
+    for (int round : { 1, 2 })
+    {
+        setAll (round);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        process();
+        for (int i = 0; i < params.size(); ++i)
+            EXPECT_EQ (params[i]->getValue(), implied[(size_t) i]) << params[i]->getName (64) << " round " << round;
+    }
+}
+#endif

@@ -52,7 +52,16 @@ case "$kind" in
         trap 'rm -rf "$home"' EXIT
         mkdir -p "$home/.lv2"
         cp -R "$(realpath "$3")" "$home/.lv2/"
-        HOME=$home run_checker "$2" -a "$1" --strictness-level 10 --validate "$4"
+        extra=()
+        if [ "${KORVEL_RANDOMISED_RUNS:-0}" -gt 0 ]; then
+            # The framework's LV2 host learns a plug-in's parameter values only from what the
+            # plug-in sends while processing. In a random order the state-restoration check can
+            # come before any processing and then reads back the values the host itself set, with
+            # or without a restore. The hosting tests check the LV2 restore with processing.
+            echo "Plugin state restoration" >"$home/disabled-tests"
+            extra=(--disabled-tests "$home/disabled-tests")
+        fi
+        HOME=$home run_checker "$2" -a "$1" --strictness-level 10 "${extra[@]}" --validate "$4"
         ;;
     *)
         echo "unknown validator: $kind" >&2

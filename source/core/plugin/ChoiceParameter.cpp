@@ -20,11 +20,11 @@ juce::NormalisableRange<float> indexRange (int count)
 
 ChoiceParameter::ChoiceParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                   const juce::StringArray& itemsToUse, int defaultIndex)
-    : RangedAudioParameter (parameterId, parameterName),
-      items (itemsToUse),
-      range (indexRange (itemsToUse.size())),
-      defaultValue (convertTo0to1 ((float) defaultIndex)),
-      value (defaultValue)
+    : RangedAudioParameter (parameterId, parameterName)
+    , items (itemsToUse)
+    , range (indexRange (itemsToUse.size()))
+    , defaultValue (convertTo0to1 ((float) defaultIndex))
+    , value (defaultValue)
 {
     jassert (items.size() > 1);
 }

@@ -102,11 +102,16 @@ void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
         // The tree leaves alone a parameter whose plain value already matches, which would keep a
         // value a host set between two steps; every parameter takes exactly what the state gives it.
+        // A host keeps its own copy of each value and, in some formats (LV2), learns the plug-in's
+        // only when it is announced: unchanged values are announced too, so a host that had left
+        // a switch between steps sees the step the state gives it.
         for (auto* p : getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                moveParameter (*ranged,
-                               stateformat::readNormalised (stateformat::findChildWithId (*xml, ranged->getParameterID()), *ranged),
-                               AsGesture::no);
+            {
+                const auto* element = stateformat::findChildWithId (*xml, ranged->getParameterID());
+                if (! moveParameter (*ranged, stateformat::readNormalised (element, *ranged), AsGesture::no))
+                    ranged->sendValueChangedMessageToListeners (ranged->getValue());
+            }
     }
     stateLoading.store (false);
     prepareStandbyEngine();
