@@ -20,6 +20,9 @@ else
     steps="${KORVEL_STEPS:-release}"
 fi
 jobs=$(nproc)
+# Compiler cache entries that do not depend on where the checkout lies, so that a fresh clone
+# elsewhere still finds them.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 times=()
 timed() {

@@ -74,7 +74,7 @@ void editorCloseDuringRateChange (benchmark::State& state)
         editor->frameUpdate (1.0 / 60.0);
         processor.prepareToPlay (rates[(i + 1) % 4], 512);
         editor->frameUpdate (1.0 / 60.0); // posts the request at the new rate
-        std::this_thread::sleep_for (std::chrono::microseconds ((i * 997) % 20000));
+        std::this_thread::sleep_for (std::chrono::microseconds ((i * 997) % 40000));
         ++i;
         state.ResumeTiming();
 

@@ -30,9 +30,10 @@ void PresetControls::rebuildMenu()
 void PresetControls::loadSelected()
 {
     const int itemId = selector.getSelectedId();
-    if (itemId > 0)
-        loadPreset (processor, menu, itemId);
-    // A file that failed to load changed nothing: the box names what is loaded, not what was picked.
+    if (itemId <= 0)
+        return;
+    // A file that fails to load changes nothing: the box then names what is loaded, not what was picked.
+    loadPreset (processor, menu, itemId);
     selector.setText (currentPresetName (processor), juce::dontSendNotification);
 }
 

@@ -34,8 +34,8 @@ std::vector<float> targetValues (const stateformat::ParameterList& parameters, c
 
 juce::String currentPresetName (KorvelProcessor& processor)
 {
-    const auto name = processor.getStateProperty (stateformat::presetAttribute);
-    return name.isVoid() ? juce::String ("Default") : name.toString();
+    const auto name = processor.getPresetName();
+    return name.isEmpty() ? juce::String ("Default") : name;
 }
 
 void applyPreset (KorvelProcessor& processor, const juce::String& name, const std::vector<PresetValue>& values)

@@ -197,7 +197,7 @@ TEST_F (History, ApplyingSnapshotsRecordsNoEntriesOfItsOwn)
 
 TEST_F (History, UndoRestoresSlotIndexStoredSlotAndPreset)
 {
-    p.getState().state.setProperty ("preset", "Warm", nullptr);
+    p.setStateProperty ("preset", "Warm");
     turn ("l_lm_peak", 5.0f);
     p.selectSlot (1);
     turn ("l_lm_peak", 2.0f);

@@ -131,7 +131,7 @@ TEST (StateRoundTrip, FreshInstanceGetsParametersSlotsPresetAndEditorSettings)
 {
     KorvelProcessor source;
     moveEverything (source, 0.37f);
-    source.getState().state.setProperty ("preset", "First", nullptr);
+    source.setStateProperty ("preset", "First");
     source.selectSlot (1); // A (the moved values) becomes the stored slot
     moveEverything (source, 0.61f);
     auto& tree = source.getState().state;
@@ -353,7 +353,7 @@ TEST (StateDecoding, DamagedOrForeignDataChangesNothing)
 
     KorvelProcessor target;
     setReal (target, "l_dip", 2.0f);
-    target.getState().state.setProperty ("preset", "Mine", nullptr);
+    target.setStateProperty ("preset", "Mine");
     target.selectSlot (1);
     setReal (target, "l_dip", 4.0f);
     target.recordSnapshot();
@@ -396,7 +396,7 @@ TEST (AbSlots, SelectingSwapsLiveAndStoredSettingsWithTheirPresets)
 {
     KorvelProcessor p;
     setReal (p, "l_lm_peak", 6.0f);
-    p.getState().state.setProperty ("preset", "Bright", nullptr);
+    p.setStateProperty ("preset", "Bright");
     const int version = p.historyVersion.load();
 
     p.selectSlot (1);
@@ -426,7 +426,7 @@ TEST (AbSlots, CopyToOtherSlotStoresTheLiveSettingsAndCanBeUndone)
 {
     KorvelProcessor p;
     setReal (p, "r_dip", 5.0f);
-    p.getState().state.setProperty ("preset", "Mids", nullptr);
+    p.setStateProperty ("preset", "Mids");
     p.copyToOtherSlot();
     EXPECT_TRUE (slotsMatch (p.getOtherSlot(), p.captureSlotValues()));
     EXPECT_EQ (p.getOtherSlot().preset, "Mids");
@@ -455,7 +455,7 @@ TEST (StateDecoding, TextThatIsNotUtf8IsRejectedBeforeParsing)
 
     KorvelProcessor source;
     setReal (source, "l_lf_boost", 9.0f);
-    source.getState().state.setProperty ("preset", juce::String (juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe2\x99\xaa \xf0\x9f\x8e\x9a")), nullptr);
+    source.setStateProperty ("preset", juce::String (juce::CharPointer_UTF8 ("W\xc3\xa4rme \xe2\x99\xaa \xf0\x9f\x8e\x9a")));
     const auto good = save (source);
     const auto* goodBytes = static_cast<const uint8_t*> (good.getData());
     ASSERT_GT (good.getSize(), 3009u);

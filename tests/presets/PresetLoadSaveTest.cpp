@@ -30,7 +30,7 @@ struct Presets : ::testing::Test
     TempFolder temp;
     KorvelProcessor p;
 
-    void setName (const juce::String& name) { p.getState().state.setProperty (stateformat::presetAttribute, name, nullptr); }
+    void setName (const juce::String& name) { p.setStateProperty (stateformat::presetAttribute, name); }
 
     std::vector<float> values() const
     {

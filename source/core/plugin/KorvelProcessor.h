@@ -89,6 +89,10 @@ public:
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
     // A tree of the root's type holding a copy of its properties, children left out.
     juce::ValueTree copyStateProperties() const;
+    // The "preset" property. Gesture callbacks read it while a parameter holds its listener lock,
+    // which a state load takes inside the tree's lock; a copy under a lock of its own (taken last,
+    // holding nothing) keeps the two from waiting on each other.
+    juce::String getPresetName() const;
     int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
     const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
@@ -144,6 +148,8 @@ private:
     juce::AudioProcessorValueTreeState parameters;
     // Held while the state tree is copied, replaced or its root properties touched.
     mutable juce::CriticalSection stateTreeLock;
+    mutable juce::CriticalSection presetNameLock;
+    juce::String presetName; // guarded by presetNameLock
 
     std::array<std::array<std::atomic<float>*, numChannelParams>, 2> channelParamRaw {};
     std::array<std::array<float, numChannelParams>, 2> channelParamDefaults {};

@@ -37,6 +37,17 @@ void KorvelProcessor::setStateProperty (const juce::Identifier& name, const juce
 {
     const juce::ScopedLock lock (stateTreeLock);
     parameters.state.setProperty (name, value, nullptr);
+    if (name == stateformat::presetAttribute)
+    {
+        const juce::ScopedLock nameLock (presetNameLock);
+        presetName = value.toString();
+    }
+}
+
+juce::String KorvelProcessor::getPresetName() const
+{
+    const juce::ScopedLock lock (presetNameLock);
+    return presetName;
 }
 
 juce::ValueTree KorvelProcessor::copyStateProperties() const
@@ -100,6 +111,10 @@ void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const juce::ScopedLock treeLock (stateTreeLock);
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
+        {
+            const juce::ScopedLock nameLock (presetNameLock);
+            presetName = parameters.state.getProperty (stateformat::presetAttribute).toString();
+        }
         // The tree leaves alone a parameter whose plain value already matches, which would keep a
         // value a host set between two steps; every parameter takes exactly what the state gives it.
         // A host keeps its own copy of each value and, in some formats (LV2), learns the plug-in's
@@ -139,7 +154,7 @@ SlotValues KorvelProcessor::captureSlotValues() const
     slot.values.reserve (snapshotParams.size());
     for (auto* p : snapshotParams)
         slot.values.push_back (p->getValue());
-    slot.preset = getStateProperty (stateformat::presetAttribute).toString();
+    slot.preset = getPresetName();
     return slot;
 }
 
