@@ -83,9 +83,8 @@ public:
     juce::AudioProcessorValueTreeState& getState() noexcept { return parameters; }
     // The state tree's root properties (the editor's settings, the preset name). Hosts save and
     // load from threads of their own while the editor writes these on the message thread, so
-    // they are read and written under the lock that saving and loading take. Never the audio
+    // they are written and copied under the lock that saving and loading take. Never the audio
     // thread's business.
-    juce::var getStateProperty (const juce::Identifier& name) const;
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
     // A tree of the root's type holding a copy of its properties, children left out.
     juce::ValueTree copyStateProperties() const;

@@ -27,12 +27,6 @@ struct CreationOrder
 };
 } // namespace
 
-juce::var KorvelProcessor::getStateProperty (const juce::Identifier& name) const
-{
-    const juce::ScopedLock lock (stateTreeLock);
-    return parameters.state.getProperty (name);
-}
-
 void KorvelProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
 {
     const juce::ScopedLock lock (stateTreeLock);
