@@ -128,6 +128,7 @@ private:
     void updateCurveView (double dt);
     void updateKeyCurve (const EngineSettings& settings);
     DisplayRecord displayRecord (const EngineSettings& settings) const;
+    DotView dotView (const DisplayRecord& record) const;
     void paintCurveView (juce::Graphics& g);
     void repaintDesignArea (const layout::Box&);
 

@@ -71,8 +71,13 @@ DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
 
 DotView KorvelEditor::dotView() const
 {
+    return dotView (displayRecord());
+}
+
+DotView KorvelEditor::dotView (const DisplayRecord& record) const
+{
     DotView view;
-    static_cast<DisplayRecord&> (view) = displayRecord();
+    static_cast<DisplayRecord&> (view) = record;
     view.response = &responseCurves[selectedChannel == 1 ? 1 : 0];
     view.keyCurve = &keyCurve;
     return view;
@@ -99,12 +104,13 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     if (! g.getClipBounds().toFloat().intersects (area))
         return;
 
+    const auto record = displayRecord();
     CurveViewFrame frame;
-    static_cast<DisplayRecord&> (frame) = displayRecord();
+    static_cast<DisplayRecord&> (frame) = record;
     frame.responses = &responseCurves;
     frame.keyCurve = &keyCurve;
     frame.analyzerView = &analyzer;
-    frame.paintDots = [this, view = dotView()] (juce::Graphics& dotGraphics) { dots.paint (dotGraphics, view); };
+    frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { dots.paint (dotGraphics, view); };
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (s));
