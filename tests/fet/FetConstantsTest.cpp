@@ -1,6 +1,8 @@
 #include "dsp/MathConstants.h"
+#include "fet/FetCoefficients.h"
 #include "fet/FetGainCell.h"
 #include "fet/FetGrids.h"
+#include "fet/FetModelData.h"
 #include "fet/FetModelParams.h"
 #include "fet/FetTables.h"
 
@@ -8,151 +10,162 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <set>
-#include <string>
 
 using namespace korvel;
 
 namespace
 {
 
-bool sameBits (const FetModelParams& x, const FetModelParams& y)
+// Stops compiling if a constant ever needs run-time set-up.
+constexpr FetModelParams params {};
+
+struct Pair
 {
-    return std::memcmp (&x, &y, sizeof (FetModelParams)) == 0;
-}
+    const char* name;
+    double normal, all;
+};
+
+struct Range
+{
+    const char* name;
+    double fastest, slowest;
+};
 
 } // namespace
 
-TEST (FetModelParams, OverrideListHas110DistinctRecognisedNames)
+TEST (FetModelParams, LnRhoGridsRiseAndTheNormalOneEndsFlat)
 {
-    ASSERT_EQ (fetOverrideCount(), 110);
-    std::set<std::string> names;
-    FetModelParams p { FetModelParams::DefaultsOnly {} };
-    for (int i = 0; i < fetOverrideCount(); ++i)
+    for (size_t j = 0; j < params.lnRho.size(); ++j)
     {
-        const auto& o = fetOverrides()[i];
-        EXPECT_TRUE (names.insert (o.name).second) << o.name;
-        EXPECT_TRUE (p.set (o.name, o.value)) << o.name;
-        EXPECT_EQ (p.get (o.name), o.value) << o.name;
-    }
-    EXPECT_TRUE (sameBits (p, FetModelParams {}));
-}
-
-TEST (FetModelParams, ConstructionAppliesOverridesAndKeepsOtherDefaults)
-{
-    const FetModelParams p;
-    const FetModelParams d { FetModelParams::DefaultsOnly {} };
-
-    // The grid ends flat.
-    EXPECT_EQ (p.lnRho[11], 4.879087015427644);
-    EXPECT_EQ (p.lnRho[12], 4.879087015427644);
-    EXPECT_EQ (d.lnRho[12], 4.7);
-
-    struct Case
-    {
-        const char* name;
-        double defaultValue;
-        double constructed;
-    };
-    // clang-format off
-    const Case cases[] = {
-        { "kA0", 1.0, 1.0 },          { "kTz0", 1.0, 1.0 },        { "kTz4", 1.0, 1.0 },
-        { "kZ0", 1.0, 1.0 },          { "b0", 1.0, 1.0 },           { "railDb4", 42.98, 42.98 },
-        { "v0", 0.0, 0.0 },           { "dv", 0.02, 0.02 },         { "capGrow", 0.08, 0.08 },
-        { "clipGateDb", 3.0, 3.0 },   { "preSatU0", 24.0, 24.0 },   { "preFadeV5", 0.34, 0.34 },
-        { "idle", 0.05, 0.04616370064247185 },
-        { "a0", 0.0, 0.0 },
-        { "a4", 0.11777, 0.059425720446766 },
-        { "kA4", 2.5, 1.2369402200665032 },
-        { "kTz2", 1.0, 1.1898139672520966 },
-        { "kZ3", 1.0, 0.6323773806800256 },
-        { "gapT", 0.096, 0.0655 },
-        { "tauPkUpAll", 0.0, 0.0 },
-        { "gapC11", 0.02, 0.006890646125353228 },
-        { "rMax", 0.0, 5127843.650920118 },
-        { "tauAmin", 0.00038, 6.380056841726062e-07 },
-    };
-    // clang-format on
-    for (const auto& c : cases)
-    {
-        EXPECT_EQ (d.get (c.name), c.defaultValue) << c.name;
-        EXPECT_EQ (p.get (c.name), c.constructed) << c.name;
-    }
-
-    // Every "All" field the list sets is no longer NaN; the ALL grid is complete.
-    for (const char* name : { "kneeAll", "tauRmaxAll", "tauRminAll", "gamRAll", "tauAmaxAll", "tauAminAll",
-                              "gamAAll", "dVtAll", "dI0All", "asymAll", "rMaxAll" })
-    {
-        EXPECT_TRUE (std::isnan (d.get (name))) << name;
-        EXPECT_TRUE (std::isfinite (p.get (name))) << name;
-    }
-    for (int i = 0; i < 13; ++i)
-    {
-        EXPECT_TRUE (std::isnan (d.lnRhoAll[(size_t) i]));
-        EXPECT_TRUE (std::isfinite (p.lnRhoAll[(size_t) i]));
-    }
-
-    // The ALL mode has no pre-saturation.
-    EXPECT_TRUE (std::isnan (p.preSatU[1]));
-    EXPECT_EQ (p.preSatM[1], 5.0);
-}
-
-TEST (FetModelParams, SetterNameRules)
-{
-    struct Case
-    {
-        const char* name;
-        bool accepted;
-    };
-    // clang-format off
-    const Case cases[] = {
-        { "kA0", true },        { "gapC11", true },      { "lnRho12", true },   { "lnRhoAll0", true },
-        { "a4", true },         { "b0", true },          { "asym", true },      { "asymAll", true },
-        { "kZb", true },        { "kZ4", true },         { "preSatU1", true },  { "clipN1", true },
-        { "preFadeDb5", true }, { "railDb0", true },     { "v0", true },        { "clipGateDb", true },
-        { "gapC12", false },    { "gapC07", false },     { "gapC00", false },   { "gapC", false },
-        { "kA", false },        { "a", false },          { "lnRho13", false },  { "lnRhoAll13", false },
-        { "a5", false },        { "kZ5", false },        { "gapC0011", false }, { "gapC-1", false },
-        { "gapC+1", false },    { "gapC1x", false },     { "hScaleDb0", false },{ "hScaleV5", false },
-        { "railDb", false },    { "", false },           { "idle ", false },    { "Idle", false },
-        { "preSatU2", false },  { "tauX0", false },
-    };
-    // clang-format on
-    for (const auto& c : cases)
-    {
-        FetModelParams p;
-        const FetModelParams before = p;
-        EXPECT_EQ (p.set (c.name, 123.5), c.accepted) << c.name;
-        if (c.accepted)
+        EXPECT_TRUE (std::isfinite (params.lnRho[j])) << j;
+        EXPECT_TRUE (std::isfinite (params.lnRhoAll[j])) << j; // no point falls back to the normal grid
+        if (j > 0)
         {
-            EXPECT_EQ (p.get (c.name), 123.5) << c.name;
-        }
-        else
-        {
-            EXPECT_TRUE (sameBits (p, before)) << c.name;
+            EXPECT_LE (params.lnRho[j - 1], params.lnRho[j]) << j;
+            EXPECT_LE (params.lnRhoAll[j - 1], params.lnRhoAll[j]) << j;
         }
     }
+    EXPECT_EQ (params.lnRho[12], params.lnRho[11]);
 
-    // Indexed names reach the right element; prefixes that contain another family's prefix stay apart.
-    FetModelParams p;
-    ASSERT_TRUE (p.set ("gapC10", -1.0));
-    EXPECT_EQ (p.gapC[10], -1.0);
-    EXPECT_EQ (p.gapC[11], 0.006890646125353228);
-    ASSERT_TRUE (p.set ("lnRhoAll3", 7.0));
-    EXPECT_EQ (p.lnRhoAll[3], 7.0);
-    EXPECT_EQ (p.lnRho[3], -0.6898044647842531);
-    ASSERT_TRUE (p.set ("kZb", 2.0));
-    EXPECT_EQ (p.kZb, 2.0);
-    EXPECT_EQ (p.kZ[0], 1.0);
+    // The ALL mode rests below its own knee, where the cell gain is above the reference.
+    ASSERT_TRUE (std::isfinite (params.kneeAll));
+    EXPECT_LT (params.idleAll, params.kneeAll);
 }
 
-TEST (FetModelParams, SelectFallsBackToNormalConstant)
+TEST (FetModelParams, AllModeTakesItsOwnConstantsAndFallsBackWhereThereIsNone)
 {
-    const FetModelParams p;
-    EXPECT_EQ (FetModelParams::select (true, p.tauRmax, p.tauRmaxAll), 1.181874012903462);
-    EXPECT_EQ (FetModelParams::select (false, p.tauRmax, p.tauRmaxAll), 0.8528038986594949);
-    EXPECT_EQ (FetModelParams::select (true, p.preSatU[0], p.preSatU[1]), 24.0);
+    // clang-format off
+    const Pair pairs[] = {
+        { "tauRmax", params.tauRmax, params.tauRmaxAll }, { "tauRmin", params.tauRmin, params.tauRminAll },
+        { "gamR", params.gamR, params.gamRAll },          { "tauAmax", params.tauAmax, params.tauAmaxAll },
+        { "tauAmin", params.tauAmin, params.tauAminAll }, { "gamA", params.gamA, params.gamAAll },
+        { "dVt", params.dVt, params.dVtAll },             { "dI0", params.dI0, params.dI0All },
+        { "asym", params.asym, params.asymAll },          { "rMax", params.rMax, params.rMaxAll },
+        { "idle", params.idle, params.kneeAll },
+    };
+    // clang-format on
+    for (const auto& c : pairs)
+    {
+        ASSERT_TRUE (std::isfinite (c.all)) << c.name;
+        EXPECT_NE (c.all, c.normal) << c.name; // otherwise a wrong pick would go unseen
+        EXPECT_EQ (FetModelParams::select (true, c.normal, c.all), c.all) << c.name;
+        EXPECT_EQ (FetModelParams::select (false, c.normal, c.all), c.normal) << c.name;
+    }
+
+    // The ALL mode has no pre-saturation level of its own.
+    EXPECT_TRUE (std::isnan (params.preSatU[1]));
+    EXPECT_EQ (FetModelParams::select (true, params.preSatU[0], params.preSatU[1]), params.preSatU[0]);
+    EXPECT_EQ (FetModelParams::select (false, params.preSatU[0], params.preSatU[1]), params.preSatU[0]);
+}
+
+TEST (FetModelParams, TimeConstantsArePositiveAndTheKnobRangesOrdered)
+{
+    // clang-format off
+    const Range ranges[] = {
+        { "attack", params.tauAmin, params.tauAmax },         { "release", params.tauRmin, params.tauRmax },
+        { "attack ALL", params.tauAminAll, params.tauAmaxAll }, { "release ALL", params.tauRminAll, params.tauRmaxAll },
+    };
+    // clang-format on
+    for (const auto& c : ranges)
+    {
+        EXPECT_GT (c.fastest, 0.0) << c.name;
+        EXPECT_LT (c.fastest, c.slowest) << c.name;
+        EXPECT_TRUE (std::isfinite (c.slowest)) << c.name;
+    }
+    // The slowest attack, with the largest ratio factor, stays faster than the fastest release.
+    const double kAmax = *std::max_element (params.kA.begin(), params.kA.end());
+    EXPECT_LT (params.tauAmax * kAmax, params.tauRmin);
+    EXPECT_LT (params.tauAmaxAll * params.kA[4], params.tauRminAll * params.kRall);
+
+    for (double tau : { params.tauY, params.tauZ, params.tauZ1aAll, params.tauZ1All, params.tauZupAll,
+                        params.tauZdnAll, params.tauZrUpAll, params.tauZrDnAll, params.tauPkAll })
+        EXPECT_TRUE (std::isfinite (tau) && tau > 0.0) << tau;
+    // Zero switches these off; they are never negative.
+    EXPECT_GE (params.tauX, 0.0);
+    EXPECT_GE (params.tauPkUpAll, 0.0);
+    for (size_t r = 0; r < 5; ++r)
+    {
+        EXPECT_GT (params.kA[r], 0.0) << r;
+        EXPECT_GT (params.kTz[r], 0.0) << r;
+        EXPECT_GT (params.b[r], 0.0) << r; // the threshold line is divided by it
+    }
+    for (double gapMs : params.gapC)
+        EXPECT_GT (gapMs, 0.0); // the gap rate is divided by it
+}
+
+TEST (FetModelData, RailsAreFiniteCvsBeyondTheIdleCvOfTheirMode)
+{
+    const FetModelData& d = FetModelData::shared();
+    for (const FetGainLaw& law : d.laws)
+        EXPECT_GT (law.r0(), 1.0);
+    for (size_t r = 0; r < 5; ++r)
+    {
+        const bool all = r == 4;
+        const FetGainLaw& law = d.laws[all ? 1 : 0];
+        const double idle = all ? params.idleAll : params.idle;
+        ASSERT_TRUE (std::isfinite (d.rails[r])) << r;
+        EXPECT_GT (d.rails[r], idle) << r;
+        EXPECT_LT (law.gain (d.rails[r]), law.gain (idle)) << r;
+    }
+}
+
+// Over the knob ranges of every ratio the derived coefficients stay usable: attack faster than
+// release, every rate finite and positive, the CV clip on and its gate above the rail gain.
+TEST (FetCoefficients, EveryKnobPositionGivesFiniteOrderedTimes)
+{
+    const FetModelData& d = FetModelData::shared();
+    const double fsi = 96000.0;
+    for (int r = 0; r < 5; ++r)
+        for (double attack : { 0.0, 0.3, 0.7, 1.0 })
+            for (double release : { 0.0, 0.3, 0.7, 1.0 })
+            {
+                FetCoreSettings s;
+                s.ratio = r;
+                s.attack = attack;
+                s.release = release;
+                const bool all = r == 4;
+                const auto c = deriveFetCoefficients (params, s, fsi, d.laws[all ? 1 : 0], d.rails[(size_t) r]);
+                SCOPED_TRACE (::testing::Message() << "ratio " << r << " attack " << attack << " release " << release);
+
+                EXPECT_GT (c.tauA, 0.0);
+                EXPECT_LT (c.tauA, c.tauR);
+                EXPECT_GT (c.cR, 0.0);
+                EXPECT_LT (c.cR, 1.0);
+                for (double rate : { c.cA, c.cY, c.cZ, c.vt, c.u, c.kd, c.h })
+                    EXPECT_TRUE (std::isfinite (rate) && rate > 0.0) << rate;
+                if (all)
+                {
+                    for (double rate : { c.cZupAll, c.cZdnAll, c.cZrUpAll, c.cZrDnAll, c.cZ1All, c.cZ1aAll, c.cPk,
+                                         c.cGap, c.invZSatAll })
+                        EXPECT_TRUE (std::isfinite (rate) && rate > 0.0) << rate;
+                    EXPECT_EQ (c.cX, 0.0);
+                }
+                EXPECT_TRUE (c.clip);
+                EXPECT_LT (c.gRail, c.gIdle);
+                EXPECT_GT (c.gateGain, c.gRail);
+                // Pre-saturation belongs to the normal modes only.
+                EXPECT_EQ (c.preSat, ! all);
+            }
 }
 
 TEST (FetTapers, DefaultKnobPositions)
