@@ -1,10 +1,10 @@
 #include "editor/AnalyzerView.h"
 
+#include "core/engine/Fft.h"
 #include "dsp/MathConstants.h"
 #include "editor/DesignLayout.h"
 #include "editor/Palette.h"
 #include "editor/PlotShape.h"
-#include "eq/Fft.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "TestStages.h"
-#include "core/engine/KorvelEngine.h"
+#include "core/engine/DspEngine.h"
 #include "dsp/MathConstants.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // silence, and copies that continue exactly where the original was.
 
 #include "AllocationCounter.h"
-#include "core/engine/StageBindings.h"
+#include "core/engine/StageSettings.h"
 
 #include <gtest/gtest.h>
 

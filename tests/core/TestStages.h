@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/DspEngine.h"
+#include "core/engine/DspEngineT.h"
 #include "dsp/DelayLine.h"
 
 namespace korvel::test

@@ -2,7 +2,7 @@
 #include "TestSignals.h"
 
 #include "core/engine/ChannelParams.h"
-#include "core/engine/StageBindings.h"
+#include "core/engine/StageSettings.h"
 #include "eq/FilterSection.h"
 #include "eq/MidSection.h"
 #include "eq/ShelfSection.h"

@@ -1,4 +1,4 @@
-#include "core/engine/KorvelEngine.h"
+#include "core/engine/DspEngine.h"
 
 namespace korvel
 {

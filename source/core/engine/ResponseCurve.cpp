@@ -1,7 +1,7 @@
 #include "core/engine/ResponseCurve.h"
 
-#include "core/engine/StageBindings.h"
-#include "eq/Fft.h"
+#include "core/engine/Fft.h"
+#include "core/engine/StageSettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/engine/ChannelParams.h"
-
 #include <type_traits>
 #include <utility>
 
@@ -71,14 +69,6 @@ void processStagePair (Stage& a, Stage& b, float* first, float* second, int coun
         a.process (first, count);
         b.process (second, count);
     }
-}
-
-// FET units take their two settings records; every per-channel stage has an applyStageSettings overload.
-template <class Unit>
-void applyFetSettings (Unit& unit, const ChannelParams& p) noexcept
-{
-    unit.setCoreSettings (p.fetCore);
-    unit.setKeySettings (p.fetKey);
 }
 
 } // namespace korvel

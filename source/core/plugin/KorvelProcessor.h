@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/engine/DspEngine.h"
 #include "core/engine/EngineSettings.h"
-#include "core/engine/KorvelEngine.h"
 #include "core/engine/ParameterTable.h"
 #include "core/engine/ProcessorMeters.h"
 #include "core/engine/ResetContinuation.h"

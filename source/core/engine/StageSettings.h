@@ -42,4 +42,12 @@ inline void applyStageSettings (MidSection& s, const ChannelParams& p) noexcept
     s.setMidEq (p.midEq);
 }
 
+// FET units take their two settings records.
+template <class Unit>
+void applyFetSettings (Unit& unit, const ChannelParams& p) noexcept
+{
+    unit.setCoreSettings (p.fetCore);
+    unit.setKeySettings (p.fetKey);
+}
+
 } // namespace korvel

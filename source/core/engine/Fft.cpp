@@ -1,4 +1,4 @@
-#include "eq/Fft.h"
+#include "core/engine/Fft.h"
 
 #include "dsp/MathConstants.h"
 
