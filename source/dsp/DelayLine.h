@@ -18,8 +18,6 @@ public:
         writeIndex = 0;
     }
 
-    int getDelay() const noexcept { return delay; }
-
     void clear() noexcept
     {
         std::fill (ring.begin(), ring.end(), 0.0f);

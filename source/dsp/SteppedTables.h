@@ -6,9 +6,17 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace korvel
 {
+
+// A switch position, kept on the table's steps.
+template <std::size_t Size>
+constexpr int32_t clampToStep (int32_t index, const std::array<double, Size>&) noexcept
+{
+    return std::clamp<int32_t> (index, 0, static_cast<int32_t> (Size - 1));
+}
 
 template <std::size_t Size>
 double valueAtStep (const std::array<double, Size>& hz, double index) noexcept

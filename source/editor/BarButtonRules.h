@@ -2,6 +2,8 @@
 
 // The rules behind the bar and strip buttons whose state follows a parameter or a mode.
 
+#include "core/engine/ParameterTable.h"
+
 namespace korvel::barrules
 {
 // A listen or solo button: pressing the lit value turns it off, any other value takes its place.
@@ -10,10 +12,11 @@ inline constexpr int toggledChoice (int current, int buttonValue) noexcept
     return current == buttonValue ? 0 : buttonValue;
 }
 
-// Solo 2 solos both shelves, so it lights the LOW (5) and HIGH (6) buttons alike.
+// Soloing the shelves solos both, so it lights the LOW and HIGH buttons alike.
 inline constexpr bool soloButtonLit (int buttonValue, int solo) noexcept
 {
-    return solo == buttonValue || (solo == 2 && (buttonValue == 5 || buttonValue == 6));
+    return solo == buttonValue
+        || (solo == soloChoice::shelves && (buttonValue == soloChoice::low || buttonValue == soloChoice::high));
 }
 
 // The dB-range button steps 24 -> 36 -> 12 -> 24.

@@ -2,30 +2,23 @@
 
 #include "core/engine/ParameterTable.h"
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/ParameterLayout.h"
+#include "core/plugin/ParameterWrite.h"
 #include "editor/BarButtonRules.h"
-
-#include <cmath>
 
 namespace korvel::channelsets
 {
 namespace
 {
-void setAsGesture (juce::RangedAudioParameter& param, float normalised)
+juce::RangedAudioParameter* channelParam (KorvelProcessor& p, int set, int index)
 {
-    param.beginChangeGesture();
-    param.setValueNotifyingHost (normalised);
-    param.endChangeGesture();
-}
-
-juce::RangedAudioParameter* channelParam (KorvelProcessor& p, int set, size_t index)
-{
-    return p.getState().getParameter (juce::String (channelSetIdPrefixes[(size_t) set]) + channelParamSpecs[index].id);
+    return p.getState().getParameter (channelParamId (set, index));
 }
 
 void setChoice (KorvelProcessor& p, int engineParam, int index)
 {
     if (auto* param = p.getState().getParameter (engineParamSpecs[(size_t) engineParam].id))
-        setAsGesture (*param, param->convertTo0to1 ((float) index));
+        moveParameter (*param, param->convertTo0to1 ((float) index), AsGesture::yes);
 }
 
 // Snapshots on both sides make whatever happens between them a single undo step.
@@ -62,12 +55,12 @@ void copyChannel (KorvelProcessor& p, int fromSet, int toSet)
 {
     if (fromSet == toSet || fromSet < 0 || fromSet > 1 || toSet < 0 || toSet > 1)
         return;
-    for (size_t i = 0; i < channelParamSpecs.size(); ++i)
+    for (int i = 0; i < numChannelParams; ++i)
     {
         auto* from = channelParam (p, fromSet, i);
         auto* to = channelParam (p, toSet, i);
-        if (from != nullptr && to != nullptr && std::abs (from->getValue() - to->getValue()) > 1.0e-7f)
-            setAsGesture (*to, from->getValue());
+        if (from != nullptr && to != nullptr)
+            moveParameter (*to, from->getValue(), AsGesture::yes);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "editor/PanelFonts.h"
 #include "editor/PanelLaf.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvel
@@ -74,11 +75,18 @@ ChannelStrip::ChannelStrip (int stripIndex)
     for (size_t i = 0; i < solos.size(); ++i)
     {
         solos[i].setButtonText ("S");
-        colourButton (solos[i], palette::cyan, soloValues[i] == 4 ? palette::labelText : palette::lightText);
+        colourButton (solos[i], palette::cyan, soloValues[i] == soloChoice::fet ? palette::labelText : palette::lightText);
     }
     copyTo.setColour (juce::TextButton::buttonColourId, palette::button);
     copyTo.setColour (juce::TextButton::textColourOffId, palette::labelText);
     colourButton (key, palette::channelColour (index), palette::labelText);
+}
+
+juce::TextButton& ChannelStrip::soloButton (int soloValue)
+{
+    const auto at = std::find (soloValues.begin(), soloValues.end(), soloValue);
+    jassert (at != soloValues.end());
+    return solos[(size_t) std::distance (soloValues.begin(), at)];
 }
 
 void ChannelStrip::setUpKnob (ParamKnob& knob, int paramIndex, const char* caption, bool fet)
@@ -140,7 +148,6 @@ void ChannelStrip::place()
                    layout::fetCaptionWidth);
 
     using namespace layout;
-    const std::array<size_t, 4> rowSolo { 0, 1, 2, 4 };
     for (size_t row = 0; row < headerRows.size(); ++row)
     {
         const auto& r = headerRows[row];
@@ -148,15 +155,14 @@ void ChannelStrip::place()
         const float left = r.centreX[t] - width * 0.5f;
         switches[row * 2].button.setBounds (boxAt (left, r.y, headerInWidth, headerHeight));
         switches[row * 2 + 1].button.setBounds (boxAt (left + (float) (headerInWidth + headerGap), r.y, headerEqWidth, headerHeight));
-        solos[rowSolo[row]].setBounds (boxAt (left + (float) (headerInWidth + headerEqWidth + 2 * headerGap), r.y,
-                                              headerSoloWidth, headerHeight));
+        soloButton (r.soloValue).setBounds (boxAt (left + (float) (headerInWidth + headerEqWidth + 2 * headerGap), r.y, headerSoloWidth, headerHeight));
     }
     copyTo.setBounds (copyToBoxes[t].toRect());
 
     const float xm = fetColumnMiddle (index);
     const float xb = fetColumnB[t];
     switches[firstFetSwitch].button.setBounds (boxAt (xm - 64.0f, fetHeaderY, 44, 24));
-    solos[3].setBounds (boxAt (xm - 14.0f, fetHeaderY, 30, 24));
+    soloButton (soloChoice::fet).setBounds (boxAt (xm - 14.0f, fetHeaderY, 30, 24));
     key.setBounds (boxAt (xm + 22.0f, fetHeaderY, 44, 24));
     for (size_t i = 0; i < fetSideSwitches.size(); ++i)
         switches[firstFetSwitch + 1 + i].button.setBounds (boxAt (xb - 37.0f, fetSideSwitches[i].y, 74, 21));

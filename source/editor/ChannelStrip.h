@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/ParameterTable.h"
 #include "editor/ParamControls.h"
 
 #include <array>
@@ -41,11 +42,13 @@ public:
     juce::TextButton copyTo { "COPY TO" };
     juce::TextButton key { "KEY" };
 
-    static constexpr std::array<int, numSolos> soloValues { 1, 5, 3, 4, 6 };
+    static constexpr std::array<int, numSolos> soloValues { soloChoice::filters, soloChoice::low, soloChoice::mids,
+                                                            soloChoice::fet, soloChoice::high };
     static constexpr int firstFetKnob = 16;
     static constexpr int firstFetSwitch = 8;
 
 private:
+    juce::TextButton& soloButton (int soloValue);
     void setUpKnob (ParamKnob&, int paramIndex, const char* caption, bool fet);
 };
 

@@ -151,10 +151,10 @@ struct HeaderRow
 
 // clang-format off
 inline constexpr std::array<HeaderRow, 4> headerRows { {
-    { 387, { 501.0f, 1564.0f }, cp::inFilter, cp::filterEq, 1 },
-    { 462, { sections[0][low].centre(), sections[1][low].centre() }, cp::inShelf, cp::shelfEq, 5 },
-    { 462, { sections[0][mid].centre(), sections[1][mid].centre() }, cp::inMid, cp::midEq, 3 },
-    { 462, { sections[0][high].centre(), sections[1][high].centre() }, cp::inHigh, cp::shelfEq, 6 } } };
+    { 387, { 501.0f, 1564.0f }, cp::inFilter, cp::filterEq, soloChoice::filters },
+    { 462, { sections[0][low].centre(), sections[1][low].centre() }, cp::inShelf, cp::shelfEq, soloChoice::low },
+    { 462, { sections[0][mid].centre(), sections[1][mid].centre() }, cp::inMid, cp::midEq, soloChoice::mids },
+    { 462, { sections[0][high].centre(), sections[1][high].centre() }, cp::inHigh, cp::shelfEq, soloChoice::high } } };
 // clang-format on
 
 inline constexpr int headerInWidth = 40;

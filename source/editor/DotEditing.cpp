@@ -1,5 +1,7 @@
 #include "editor/DotEditing.h"
 
+#include "core/plugin/ParameterLayout.h"
+#include "core/plugin/ParameterWrite.h"
 #include "editor/CurveGeometry.h"
 #include "editor/DotPill.h"
 #include "editor/Palette.h"
@@ -19,24 +21,15 @@ using dots::none;
 // Inside a gesture already begun: only an actual change reaches the host.
 void setPlainIfChanged (juce::RangedAudioParameter* p, double value)
 {
-    if (p == nullptr)
-        return;
-    const float normalised = p->convertTo0to1 ((float) value);
-    if (normalised != p->getValue())
-        p->setValueNotifyingHost (normalised);
+    if (p != nullptr)
+        moveParameter (*p, p->convertTo0to1 ((float) value), AsGesture::no);
 }
 
 // A single change as one complete gesture; no gesture at all when nothing changes.
 void changeInOneGesture (juce::RangedAudioParameter* p, double value)
 {
-    if (p == nullptr)
-        return;
-    const float normalised = p->convertTo0to1 ((float) value);
-    if (normalised == p->getValue())
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (normalised);
-    p->endChangeGesture();
+    if (p != nullptr)
+        moveParameter (*p, p->convertTo0to1 ((float) value), AsGesture::yes);
 }
 
 double clampToRange (int param, double value)
@@ -51,11 +44,6 @@ const char* choiceText (int param, float plainValue)
     return s.choices.items[choiceIndex (plainValue, s)];
 }
 
-double choiceHz (int param, int index)
-{
-    return dots::choiceFrequency (definition (param).choices.items[index], param == cp::lowCut);
-}
-
 // The choice nearest to a frequency on the log axis; the first of two equally near.
 int nearestChoice (int param, double hz)
 {
@@ -63,7 +51,7 @@ int nearestChoice (int param, double hz)
     double bestDistance = std::numeric_limits<double>::max();
     for (int i = 0; i < definition (param).choices.count; ++i)
     {
-        const double d = std::abs (std::log (choiceHz (param, i) / hz));
+        const double d = std::abs (std::log (dots::choiceFrequency (param, i) / hz));
         if (d < bestDistance)
         {
             best = i;
@@ -101,7 +89,7 @@ juce::RangedAudioParameter* DotEditing::parameter (int channel, int index) const
 {
     if (index == none)
         return nullptr;
-    return state.getParameter (juce::String (channelSetIdPrefixes[channel == 1 ? 1 : 0]) + definition (index).id);
+    return state.getParameter (channelParamId (channel, index));
 }
 
 float DotEditing::plain (int channel, int index) const
@@ -116,7 +104,7 @@ std::array<juce::Point<float>, 8> DotEditing::eqPositions (const DotView& view) 
     for (size_t i = 0; i < hz.size(); ++i)
     {
         const int param = dots::eqDots[i].frequency;
-        hz[i] = choiceHz (param, choiceIndex (plain (view.channel, param), definition (param)));
+        hz[i] = dots::choiceFrequency (param, choiceIndex (plain (view.channel, param), definition (param)));
     }
     static const std::vector<float> noCurve;
     return dots::eqDotPositions (hz, view.response != nullptr ? *view.response : noCurve, view.dbRange);

@@ -1,5 +1,6 @@
 #include "editor/DotGeometry.h"
 
+#include "core/engine/SteppedFrequencies.h"
 #include "editor/CurveGeometry.h"
 #include "editor/DotTables.h"
 
@@ -8,12 +9,9 @@
 namespace korvel::dots
 {
 
-double choiceFrequency (const juce::String& choiceText, bool isLowCut)
+double choiceFrequency (int channelParam, int index) noexcept
 {
-    if (choiceText == "Off")
-        return isLowCut ? 21.0 : 19500.0;
-    const double number = choiceText.getDoubleValue();
-    return choiceText.contains ("kHz") ? number * 1000.0 : number;
+    return steppedFrequencyHz (channelParam, index).value_or (channelParam == cp::lowCut ? lowCutOffHz : highCutOffHz);
 }
 
 double frequencyAtX (double x) noexcept

@@ -17,9 +17,12 @@ inline constexpr float hitRadius = 18.0f;
 // Only points inside this region can touch a dot.
 inline const juce::Rectangle<float> hitRegion { 290.0f, 35.0f, 1559.0f - 290.0f, 341.0f - 35.0f };
 
-// The frequency a stepped choice stands for: the number in its text (kHz read as thousands);
-// "Off" sits just past the edge its filter opens towards.
-double choiceFrequency (const juce::String& choiceText, bool isLowCut);
+// Where a cut filter's "Off" sits: just past the edge the filter opens towards.
+inline constexpr double lowCutOffHz = 21.0, highCutOffHz = 19500.0;
+
+// The frequency at which a stepped switch's position is drawn: its table's frequency, or for
+// "Off" the edge above.
+double choiceFrequency (int channelParam, int index) noexcept;
 
 // The frequency at a plot x (the inverse of the curve view's frequency axis).
 double frequencyAtX (double x) noexcept;

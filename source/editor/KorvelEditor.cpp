@@ -1,6 +1,7 @@
 #include "editor/KorvelEditor.h"
 
 #include "core/engine/ParameterTable.h"
+#include "editor/ChannelSetEdits.h"
 #include "editor/ChildPic.h"
 #include "editor/DesignLayout.h"
 #include "editor/Palette.h"
@@ -106,7 +107,7 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     listenLabel.setInterceptsMouseClicks (false, false);
     contentComponent.addAndMakeVisible (listenLabel);
 
-    const int mode = currentMode();
+    const int mode = channelsets::currentMode (processor);
     for (size_t m = 0; m < modeButtons.size(); ++m)
         modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
     const int listen = juce::roundToInt (processor.getState().getRawParameterValue (engineParamSpecs[ep::listen].id)->load());
@@ -155,16 +156,10 @@ KorvelEditor::~KorvelEditor()
     setLookAndFeel (nullptr);
 }
 
-int KorvelEditor::currentMode() const
-{
-    auto* raw = processor.getState().getRawParameterValue (engineParamSpecs[ep::mode].id);
-    return raw != nullptr ? (int) choiceIndex (raw->load(), engineParamSpecs[ep::mode]) : 0;
-}
-
 void KorvelEditor::bindControls()
 {
     auto& state = processor.getState();
-    const int m = currentMode();
+    const int m = channelsets::currentMode (processor);
     for (size_t t = 0; t < strips.size(); ++t)
         strips[t].bind (state, channelSetIdPrefixes[m != 0 && t == 1 ? 1 : 0]);
 
@@ -273,7 +268,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     inputs.pixelHeight = juce::roundToInt ((float) getHeight() * p);
     inputs.dbRange = dbRange;
     inputs.dotsView = dotsView;
-    inputs.mode = lastMode >= 0 ? lastMode : currentMode();
+    inputs.mode = lastMode >= 0 ? lastMode : channelsets::currentMode (processor);
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(), (float) getHeight() / (float) background.getHeight()));
     paintCurveView (g);
@@ -301,7 +296,7 @@ void KorvelEditor::setDbRange (double range)
 
 void KorvelEditor::updateChannelLabels()
 {
-    const int mode = juce::jmax (0, lastMode >= 0 ? lastMode : currentMode());
+    const int mode = juce::jmax (0, lastMode >= 0 ? lastMode : channelsets::currentMode (processor));
     const bool midSide = mode == 2;
     leftButton.setButtonText (midSide ? "MID" : "LEFT");
     rightButton.setButtonText (midSide ? "SIDE" : "RIGHT");
@@ -371,7 +366,7 @@ void KorvelEditor::frameUpdate (double dt)
         resyncSettings();
     }
 
-    const int mode = currentMode();
+    const int mode = channelsets::currentMode (processor);
     if (mode != lastMode)
     {
         if (mode == 0)

@@ -122,7 +122,6 @@ private:
     void onVerticalBlank (double displayTime);
     void placeControls();
     void resyncSettings();
-    int currentMode() const;
     void repaintEverything();
     // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
     void updateCurveView (double dt);

@@ -69,7 +69,7 @@ void KorvelEditor::copyChannel (int fromSet, int toSet)
 
 void KorvelEditor::pressLink()
 {
-    const int mode = currentMode();
+    const int mode = channelsets::currentMode (processor);
     if (mode != 0)
     {
         uisettings::write (processor, uisettings::unlinkMode, mode);
@@ -83,7 +83,7 @@ void KorvelEditor::pressLink()
 
 void KorvelEditor::pressKey (int strip)
 {
-    const int set = barrules::keySetForStrip (strip, currentMode());
+    const int set = barrules::keySetForStrip (strip, channelsets::currentMode (processor));
     keyEditChannel = set == keyEditChannel ? -1 : set;
     processor.getMeters().analyzerSource.store (keyEditChannel);
     clearDotFocus();
@@ -113,7 +113,7 @@ void KorvelEditor::selectChannel (int set)
 
 void KorvelEditor::updateKeyButtons()
 {
-    const int mode = currentMode();
+    const int mode = channelsets::currentMode (processor);
     for (auto& strip : strips)
         strip.key.setToggleState (barrules::keyButtonLit (strip.index, keyEditChannel, mode), juce::dontSendNotification);
 }

@@ -4,6 +4,7 @@
 
 #include "core/engine/ResponseCurve.h"
 #include "core/engine/SoloBand.h"
+#include "editor/ChannelSetEdits.h"
 #include "editor/CurveView.h"
 #include "editor/DesignLayout.h"
 #include "editor/KeyCurve.h"
@@ -54,7 +55,7 @@ DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
     const float modeRaw = state.getRawParameterValue (engineParamSpecs[ep::mode].id)->load();
 
     DisplayRecord record;
-    record.mode = currentMode();
+    record.mode = channelsets::currentMode (processor);
     record.channel = selectedChannel;
     record.keyEditChannel = keyEditChannel;
     record.dbRange = dbRange;

@@ -23,8 +23,6 @@ public:
     juce::Font getPopupMenuFont() override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
-    KnobImageCache& getKnobImages() noexcept { return knobImages; }
-
     // Slider properties the knob drawing reads.
     static const juce::Identifier ticksProperty; // number of choices of a stepped knob, else 11
     static const juce::Identifier bigProperty;   // a gain knob

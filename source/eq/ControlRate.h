@@ -66,6 +66,45 @@ private:
     int counter = 0;
 };
 
+// The run loop the equaliser stages share. A stage provides beginBlock(), controlTick(), its
+// clock `controlClock`, runSamples (channel, count) for one run and a static
+// runPairSamples (a, b, first, second, count) for both channels' runs in one loop; the loop cuts a
+// block into runs that end at control ticks. Stages call it from their vector-cloned
+// processRuns and processPair, so the sample loops it inlines get the clone's instructions.
+template <class Stage>
+struct ControlRateLoop
+{
+    [[gnu::always_inline]] static void runs (Stage& s, float* channel, int count)
+    {
+        for (int done = 0; done < count;)
+        {
+            const int n = s.controlClock.nextRun (count - done, [&s] { s.controlTick(); });
+            s.runSamples (channel + done, n);
+            done += n;
+        }
+    }
+
+    // Each instance gives the output it gives alone; a's ticks each come just before b's.
+    [[gnu::always_inline]] static void pair (Stage& a, Stage& b, float* first, float* second, int count)
+    {
+        a.beginBlock();
+        b.beginBlock();
+        if (! a.controlClock.inStepWith (b.controlClock))
+        {
+            a.processRuns (first, count);
+            b.processRuns (second, count);
+            return;
+        }
+        for (int done = 0; done < count;)
+        {
+            const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
+            b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+            Stage::runPairSamples (a, b, first + done, second + done, n);
+            done += n;
+        }
+    }
+};
+
 // A setting that glides linearly in its own domain (Hz, index, taper …) toward its target.
 struct GlidingValue
 {

@@ -104,7 +104,7 @@ double CutLadder::lowCornerHz (double low)
 
 double CutLadder::highCornerHz (double high)
 {
-    if (high > cut::highCornerFirst + 9)
+    if (high > cut::highCornerLast)
         return cut::highCutCornersHz.back();
     return valueAtStep (cut::highCutCornersHz, high - cut::highCornerFirst);
 }

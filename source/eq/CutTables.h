@@ -10,6 +10,9 @@ namespace korvel::cut
 inline constexpr int positionCount = 11;
 inline constexpr int lowOff = 0;
 inline constexpr int highOff = 10;
+// Both halves start switched off.
+inline constexpr int lowCutDefault = lowOff;
+inline constexpr int highCutDefault = highOff;
 
 // Low-cut half, positions "Off", "50 Hz" ... "2 kHz".
 struct LowRow
@@ -56,6 +59,10 @@ inline constexpr std::array<double, 10> lowCutCornersHz { 50.0, 80.0, 100.0, 150
 inline constexpr std::array<double, 10> highCutCornersHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 8000.0, 10000.0, 12000.0, 15000.0 };
 inline constexpr int lowCornerFirst = 1;  // position of lowCutCornersHz[0]
 inline constexpr int highCornerFirst = 0; // position of highCutCornersHz[0]
+inline constexpr int lowCornerLast = lowCornerFirst + (int) lowCutCornersHz.size() - 1;
+inline constexpr int highCornerLast = highCornerFirst + (int) highCutCornersHz.size() - 1;
+static_assert (lowCornerFirst == lowOff + 1 && lowCornerLast == positionCount - 1);
+static_assert (highCornerFirst == 0 && highCornerLast == highOff - 1);
 
 // Grid points around an active corner, as multiples of it.
 inline constexpr std::array<double, 5> cornerFactors { 0.5, 0.8, 1.0, 1.25, 2.0 };

@@ -30,16 +30,16 @@ FilterSection::FilterSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void FilterSection::setLowCutIndex (int32_t i) { storeSetting (lowCutIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
-void FilterSection::setHighCutIndex (int32_t i) { storeSetting (highCutIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
+void FilterSection::setLowCutIndex (int32_t i) { storeSetting (lowCutIndex, std::clamp<int32_t> (i, 0, cut::positionCount - 1), settingsChanged); }
+void FilterSection::setHighCutIndex (int32_t i) { storeSetting (highCutIndex, std::clamp<int32_t> (i, 0, cut::positionCount - 1), settingsChanged); }
 void FilterSection::setFilterEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
 
 void FilterSection::applySettings (bool glide)
 {
     lowOn = lowCutIndex != cut::lowOff;
     highOn = highCutIndex != cut::highOff;
-    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::lowParkIndex, 1.0, 10.0);
-    const double highTarget = highOn ? highCutIndex : std::clamp (cut::highParkIndex, 0.0, 9.0);
+    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::lowParkIndex, (double) cut::lowCornerFirst, (double) cut::lowCornerLast);
+    const double highTarget = highOn ? highCutIndex : std::clamp (cut::highParkIndex, (double) cut::highCornerFirst, (double) cut::highCornerLast);
     lowGlide.setTarget (lowTarget, lowGlideTicks);
     highGlide.setTarget (highTarget, highGlideTicks);
     if (! glide)
@@ -243,7 +243,7 @@ bool FilterSection::settledWithoutSlots() const noexcept
             slots[(size_t) k].endRun (r.runs[k]);
 }
 
-[[gnu::always_inline]] inline void FilterSection::runOnce (float* channel, int count)
+[[gnu::always_inline]] inline void FilterSection::runSamples (float* channel, int count)
 {
     if (settledWithoutSlots())
     {
@@ -273,54 +273,39 @@ void FilterSection::process (float* channel, int count)
     processRuns (channel, count);
 }
 
+[[gnu::always_inline]] inline void FilterSection::runPairSamples (FilterSection& a, FilterSection& b, float* first,
+                                                                  float* second, int count)
+{
+    if (a.settledWithoutSlots() || b.settledWithoutSlots())
+    {
+        a.runSamples (first, count);
+        b.runSamples (second, count);
+        return;
+    }
+    SlotRuns runsA, runsB;
+    a.beginRuns (runsA);
+    b.beginRuns (runsB);
+    for (int i = 0; i < count; ++i)
+    {
+        first[i] = a.slotSample (first[i], runsA);
+        second[i] = b.slotSample (second[i], runsB);
+    }
+    a.endRuns (runsA);
+    b.endRuns (runsB);
+}
+
 // The slots' ladders are long multiply-add chains: the x86-64-v3 clone fuses them.
 KORVEL_VECTOR_CLONES
 void FilterSection::processRuns (float* channel, int count)
 {
-    for (int done = 0; done < count;)
-    {
-        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        runOnce (channel + done, n);
-        done += n;
-    }
+    ControlRateLoop<FilterSection>::runs (*this, channel, count);
 }
 
 // Both channels' ladders in one loop body, so that the processor overlaps the two chains.
 KORVEL_VECTOR_CLONES
 void FilterSection::processPair (FilterSection& a, FilterSection& b, float* first, float* second, int count)
 {
-    a.beginBlock();
-    b.beginBlock();
-    if (! a.controlClock.inStepWith (b.controlClock))
-    {
-        a.processRuns (first, count);
-        b.processRuns (second, count);
-        return;
-    }
-    for (int done = 0; done < count;)
-    {
-        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
-        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        if (a.settledWithoutSlots() || b.settledWithoutSlots())
-        {
-            a.runOnce (first + done, n);
-            b.runOnce (second + done, n);
-        }
-        else
-        {
-            SlotRuns runsA, runsB;
-            a.beginRuns (runsA);
-            b.beginRuns (runsB);
-            for (int i = done; i < done + n; ++i)
-            {
-                first[i] = a.slotSample (first[i], runsA);
-                second[i] = b.slotSample (second[i], runsB);
-            }
-            a.endRuns (runsA);
-            b.endRuns (runsB);
-        }
-        done += n;
-    }
+    ControlRateLoop<FilterSection>::pair (a, b, first, second, count);
 }
 
 } // namespace korvel

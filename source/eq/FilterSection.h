@@ -10,6 +10,7 @@
 #include "eq/CutDesignTable.h"
 #include "eq/CutGlide.h"
 #include "eq/CutSlot.h"
+#include "eq/CutTables.h"
 
 #include <array>
 #include <cstdint>
@@ -56,6 +57,8 @@ public:
     const CutDesignTable& designTable() const noexcept { return table; }
 
 private:
+    friend struct ControlRateLoop<FilterSection>;
+
     void applySettings (bool glide);
     bool slotWanted (int k) const noexcept;
     double slotLow (int k, double low) const noexcept;
@@ -75,14 +78,15 @@ private:
     };
     void beginBlock();
     void processRuns (float* channel, int count);
-    void runOnce (float* channel, int count);
+    void runSamples (float* channel, int count);
+    static void runPairSamples (FilterSection& a, FilterSection& b, float* first, float* second, int count);
     void beginRuns (SlotRuns& r) const noexcept;
     void endRuns (const SlotRuns& r) noexcept;
     float slotSample (float sample, SlotRuns& r) noexcept;
 
     // Settings as last pushed.
-    int32_t lowCutIndex = 0;
-    int32_t highCutIndex = 10;
+    int32_t lowCutIndex = cut::lowCutDefault;
+    int32_t highCutIndex = cut::highCutDefault;
     bool eqIn = true;
     bool settingsChanged = false;
 

@@ -2,6 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/InputGuard.h"
+#include "dsp/SteppedTables.h"
 #include "eq/MidTables.h"
 
 #include <algorithm>
@@ -17,9 +18,9 @@ MidSection::MidSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void MidSection::setLmFreqIndex (int32_t i) { storeSetting (lmFreqIndex, std::clamp<int32_t> (i, 0, 4), settingsChanged); }
-void MidSection::setDipFreqIndex (int32_t i) { storeSetting (dipFreqIndex, std::clamp<int32_t> (i, 0, 10), settingsChanged); }
-void MidSection::setHmFreqIndex (int32_t i) { storeSetting (hmFreqIndex, std::clamp<int32_t> (i, 0, 4), settingsChanged); }
+void MidSection::setLmFreqIndex (int32_t i) { storeSetting (lmFreqIndex, clampToStep (i, mid::lowPeakHz), settingsChanged); }
+void MidSection::setDipFreqIndex (int32_t i) { storeSetting (dipFreqIndex, clampToStep (i, mid::dipHz), settingsChanged); }
+void MidSection::setHmFreqIndex (int32_t i) { storeSetting (hmFreqIndex, clampToStep (i, mid::highPeakHz), settingsChanged); }
 void MidSection::setLmPeak (double v) { storeAmount (lmPeak, v, settingsChanged); }
 void MidSection::setDipAmount (double v) { storeAmount (dipAmount, v, settingsChanged); }
 void MidSection::setHmPeak (double v) { storeAmount (hmPeak, v, settingsChanged); }
@@ -206,17 +207,12 @@ void MidSection::beginBlock() noexcept
 
 [[gnu::always_inline]] inline void MidSection::beginRun (Run& run) const noexcept
 {
-    run.network.load (current);
-    if (interpolating)
-        run.increments.load (increment);
-    run.states = Kernel::toStates (state);
+    run.begin (current, increment, interpolating, state);
 }
 
 [[gnu::always_inline]] inline void MidSection::endRun (const Run& run) noexcept
 {
-    if (interpolating)
-        run.network.store (current);
-    Kernel::fromStates (run.states, state);
+    run.end (current, interpolating, state);
 }
 
 void MidSection::process (float* channel, int count)
@@ -225,52 +221,44 @@ void MidSection::process (float* channel, int count)
     processRuns (channel, count);
 }
 
+[[gnu::always_inline]] inline void MidSection::runSamples (float* channel, int count)
+{
+    Run run;
+    beginRun (run);
+    for (int i = 0; i < count; ++i)
+        networkOut[(size_t) i] = networkSample (channel[i], run);
+    endRun (run);
+    amp.process (networkOut.data(), channel, count);
+}
+
+[[gnu::always_inline]] inline void MidSection::runPairSamples (MidSection& a, MidSection& b, float* first, float* second,
+                                                               int count)
+{
+    Run runA, runB;
+    a.beginRun (runA);
+    b.beginRun (runB);
+    for (int i = 0; i < count; ++i)
+    {
+        a.networkOut[(size_t) i] = a.networkSample (first[i], runA);
+        b.networkOut[(size_t) i] = b.networkSample (second[i], runB);
+    }
+    a.endRun (runA);
+    b.endRun (runB);
+    MidAmp::processPair (a.amp, b.amp, a.networkOut.data(), b.networkOut.data(), first, second, count);
+}
+
 // The network's sample loop is latency-bound: the x86-64-v3 clone fuses its multiply-adds.
 KORVEL_VECTOR_CLONES
 void MidSection::processRuns (float* channel, int count)
 {
-    for (int done = 0; done < count;)
-    {
-        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        Run run;
-        beginRun (run);
-        for (int i = 0; i < n; ++i)
-            networkOut[(size_t) i] = networkSample (channel[done + i], run);
-        endRun (run);
-        amp.process (networkOut.data(), channel + done, n);
-        done += n;
-    }
+    ControlRateLoop<MidSection>::runs (*this, channel, count);
 }
 
 // Both channels' networks in one loop body, so that the processor overlaps the two chains.
 KORVEL_VECTOR_CLONES
 void MidSection::processPair (MidSection& a, MidSection& b, float* first, float* second, int count)
 {
-    a.beginBlock();
-    b.beginBlock();
-    if (! a.controlClock.inStepWith (b.controlClock))
-    {
-        a.processRuns (first, count);
-        b.processRuns (second, count);
-        return;
-    }
-    for (int done = 0; done < count;)
-    {
-        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
-        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        Run runA, runB;
-        a.beginRun (runA);
-        b.beginRun (runB);
-        for (int i = 0; i < n; ++i)
-        {
-            a.networkOut[(size_t) i] = a.networkSample (first[done + i], runA);
-            b.networkOut[(size_t) i] = b.networkSample (second[done + i], runB);
-        }
-        a.endRun (runA);
-        b.endRun (runB);
-        MidAmp::processPair (a.amp, b.amp, a.networkOut.data(), b.networkOut.data(), first + done, second + done, n);
-        done += n;
-    }
+    ControlRateLoop<MidSection>::pair (a, b, first, second, count);
 }
 
 } // namespace korvel

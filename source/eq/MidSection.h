@@ -14,6 +14,7 @@
 #include "eq/MidBackgroundDesign.h"
 #include "eq/MidGlide.h"
 #include "eq/MidNetwork.h"
+#include "eq/MidTables.h"
 #include "eq/NetworkKernel.h"
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
@@ -66,6 +67,8 @@ public:
     bool lastDesignSucceeded() const noexcept { return lastDesignOk; }
 
 private:
+    friend struct ControlRateLoop<MidSection>;
+
     // Background steps run per process() call at most, so that no block pays for most of a design.
     static constexpr int maxStepsPerCall = 6;
     static constexpr int maxControlBlock = 128;
@@ -75,22 +78,18 @@ private:
     void controlTick();
     void runBackgroundSteps() noexcept;
     void clearStates() noexcept;
-    using Kernel = NetworkKernel<6>;
-    // What the network's sample loop holds in locals between two control ticks.
-    struct Run
-    {
-        Kernel network, increments;
-        Kernel::States states;
-    };
+    using Run = KernelRun<6>;
 
     void beginBlock() noexcept;
     void processRuns (float* channel, int count);
+    void runSamples (float* channel, int count);
+    static void runPairSamples (MidSection& a, MidSection& b, float* first, float* second, int count);
     void beginRun (Run& run) const noexcept;
     void endRun (const Run& run) noexcept;
     double networkSample (float sample, Run& run) noexcept;
 
     // Settings as last pushed.
-    int32_t lmFreqIndex = 0, dipFreqIndex = 3, hmFreqIndex = 0;
+    int32_t lmFreqIndex = mid::lowPeakDefault, dipFreqIndex = mid::dipDefault, hmFreqIndex = mid::highPeakDefault;
     double lmPeak = 0.0, dipAmount = 0.0, hmPeak = 0.0;
     bool eqIn = true;
 

@@ -14,6 +14,9 @@ inline constexpr std::array<double, 11> dipHz { 200.0, 300.0, 500.0, 700.0, 1000
                                                  2000.0, 3000.0, 4000.0, 5000.0, 7000.0 };
 // clang-format on
 inline constexpr std::array<double, 5> highPeakHz { 1500.0, 2000.0, 3000.0, 4000.0, 5000.0 };
+inline constexpr int lowPeakDefault = 0;  // 200 Hz
+inline constexpr int dipDefault = 3;      // 700 Hz
+inline constexpr int highPeakDefault = 0; // 1.5 kHz
 
 // Potentiometer tapers at positions 0..10.
 // clang-format off

@@ -6,6 +6,7 @@
 // results are the same. A stage loads its current design into a kernel for a run between two
 // control ticks and stores it back when the run has moved it.
 
+#include "dsp/IntArray.h"
 #include "dsp/Vec4.h"
 #include "eq/StateSpaceDesign.h"
 
@@ -134,6 +135,33 @@ private:
         const Vec4 limit { 1e-30, 1e-30, 1e-30, 1e-30 };
         const Bits4 tiny = (Bits4) (magnitude < limit);
         return (Vec4) (bits & ~tiny);
+    }
+};
+
+// What a stage's sample loop holds in locals between two control ticks: the design, its
+// per-sample increments while it glides, and the states.
+template <int N>
+struct KernelRun
+{
+    NetworkKernel<N> network, increments;
+    typename NetworkKernel<N>::States states;
+
+    // The increments are read only while the design glides.
+    [[gnu::always_inline]] void begin (const StateSpaceDesign<N>& current, const StateSpaceDesign<N>& increment,
+                                       bool gliding, const IntArray<double, N>& state) noexcept
+    {
+        network.load (current);
+        if (gliding)
+            increments.load (increment);
+        states = NetworkKernel<N>::toStates (state);
+    }
+
+    // Stores the states, and the design where the run moved it.
+    [[gnu::always_inline]] void end (StateSpaceDesign<N>& current, bool gliding, IntArray<double, N>& state) const noexcept
+    {
+        if (gliding)
+            network.store (current);
+        NetworkKernel<N>::fromStates (states, state);
     }
 };
 

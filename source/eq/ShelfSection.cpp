@@ -40,9 +40,9 @@ ShelfSection::ShelfSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void ShelfSection::setLfFreqIndex (int32_t i) { storeSetting (lfFreqIndex, std::clamp<int32_t> (i, 0, 3), settingsChanged); }
-void ShelfSection::setHfFreqIndex (int32_t i) { storeSetting (hfFreqIndex, std::clamp<int32_t> (i, 0, 6), settingsChanged); }
-void ShelfSection::setHfAttenFreqIndex (int32_t i) { storeSetting (hfAttenFreqIndex, std::clamp<int32_t> (i, 0, 2), settingsChanged); }
+void ShelfSection::setLfFreqIndex (int32_t i) { storeSetting (lfFreqIndex, clampToStep (i, shelf::lowFreqHz), settingsChanged); }
+void ShelfSection::setHfFreqIndex (int32_t i) { storeSetting (hfFreqIndex, clampToStep (i, shelf::highFreqHz), settingsChanged); }
+void ShelfSection::setHfAttenFreqIndex (int32_t i) { storeSetting (hfAttenFreqIndex, clampToStep (i, shelf::attenFreqHz), settingsChanged); }
 void ShelfSection::setShelfEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
 void ShelfSection::setMixOn (bool on) { storeSetting (mixOn, on, settingsChanged); }
 
@@ -317,17 +317,12 @@ void ShelfSection::beginBlock()
 
 [[gnu::always_inline]] inline void ShelfSection::beginRun (NetworkRun& run) const noexcept
 {
-    run.network.load (current);
-    if (interpolating)
-        run.increments.load (increment);
-    run.states = Kernel::toStates (state);
+    run.begin (current, increment, interpolating, state);
 }
 
 [[gnu::always_inline]] inline void ShelfSection::endRun (const NetworkRun& run) noexcept
 {
-    if (interpolating)
-        run.network.store (current);
-    Kernel::fromStates (run.states, state);
+    run.end (current, interpolating, state);
 }
 
 void ShelfSection::process (float* channel, int count)
@@ -336,61 +331,53 @@ void ShelfSection::process (float* channel, int count)
     processRuns (channel, count);
 }
 
+[[gnu::always_inline]] inline void ShelfSection::runSamples (float* channel, int count)
+{
+    Run run;
+    beginRun (run.net);
+    run.post = amp;
+    for (int i = 0; i < count; ++i)
+        channel[i] = processSample (channel[i], run);
+    endRun (run.net);
+    amp = run.post;
+}
+
+// The two amplifiers run as the lanes of one vector.
+[[gnu::always_inline]] inline void ShelfSection::runPairSamples (ShelfSection& a, ShelfSection& b, float* first,
+                                                                 float* second, int count)
+{
+    NetworkRun runA {}, runB {};
+    ShelfAmpPair amps;
+    a.beginRun (runA);
+    b.beginRun (runB);
+    amps.load (a.amp, b.amp);
+    for (int i = 0; i < count; ++i)
+    {
+        double inA, inB;
+        const double outA = a.networkSample (first[i], runA, inA);
+        const double outB = b.networkSample (second[i], runB, inB);
+        const Vec2 out = amps.process (Vec2 { outA, outB }, Vec2 { inA, inB });
+        first[i] = pairedOutput (out[0], runA, amps, 0);
+        second[i] = pairedOutput (out[1], runB, amps, 1);
+    }
+    a.endRun (runA);
+    b.endRun (runB);
+    amps.store (a.amp, b.amp);
+}
+
 // The sample loop is a chain of short recursions, bound by their latency: the x86-64-v3 clone
 // fuses their multiply-adds.
 KORVEL_VECTOR_CLONES
 void ShelfSection::processRuns (float* channel, int count)
 {
-    for (int done = 0; done < count;)
-    {
-        const int n = controlClock.nextRun (count - done, [this] { controlTick(); });
-        Run run;
-        beginRun (run.net);
-        run.post = amp;
-        for (int i = done; i < done + n; ++i)
-            channel[i] = processSample (channel[i], run);
-        endRun (run.net);
-        amp = run.post;
-        done += n;
-    }
+    ControlRateLoop<ShelfSection>::runs (*this, channel, count);
 }
 
-// Both channels' recursions in one loop body, so that the processor overlaps the two chains; the
-// two amplifiers run as the lanes of one vector.
+// Both channels' recursions in one loop body, so that the processor overlaps the two chains.
 KORVEL_VECTOR_CLONES
 void ShelfSection::processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count)
 {
-    a.beginBlock();
-    b.beginBlock();
-    if (! a.controlClock.inStepWith (b.controlClock))
-    {
-        a.processRuns (first, count);
-        b.processRuns (second, count);
-        return;
-    }
-    for (int done = 0; done < count;)
-    {
-        const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
-        b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
-        NetworkRun runA {}, runB {};
-        ShelfAmpPair amps;
-        a.beginRun (runA);
-        b.beginRun (runB);
-        amps.load (a.amp, b.amp);
-        for (int i = done; i < done + n; ++i)
-        {
-            double inA, inB;
-            const double outA = a.networkSample (first[i], runA, inA);
-            const double outB = b.networkSample (second[i], runB, inB);
-            const Vec2 out = amps.process (Vec2 { outA, outB }, Vec2 { inA, inB });
-            first[i] = pairedOutput (out[0], runA, amps, 0);
-            second[i] = pairedOutput (out[1], runB, amps, 1);
-        }
-        a.endRun (runA);
-        b.endRun (runB);
-        amps.store (a.amp, b.amp);
-        done += n;
-    }
+    ControlRateLoop<ShelfSection>::pair (a, b, first, second, count);
 }
 
 } // namespace korvel

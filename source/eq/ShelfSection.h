@@ -8,6 +8,7 @@
 #include "eq/NetworkKernel.h"
 #include "eq/ShelfAmp.h"
 #include "eq/ShelfNetwork.h"
+#include "eq/ShelfTables.h"
 #include "eq/StateSpaceDesign.h"
 #include "eq/StateSpaceDesigner.h"
 
@@ -60,6 +61,8 @@ public:
     ShelfNetworkValues networkValues() const noexcept;
 
 private:
+    friend struct ControlRateLoop<ShelfSection>;
+
     // The thirteen smoothed values.
     // clang-format off
     enum Value
@@ -86,14 +89,9 @@ private:
     const BuiltModel& modelFor (const ShelfNetworkValues& n);
     ShelfAmp::Settings ampSettings() const;
     void clearStates();
-    using Kernel = NetworkKernel<5>;
     // What the sample loop holds in locals between two control ticks: the network's part, and
     // the amplifier alone or paired with the other channel's.
-    struct NetworkRun
-    {
-        Kernel network, increments;
-        Kernel::States states;
-    };
+    using NetworkRun = KernelRun<5>;
     struct Run
     {
         NetworkRun net;
@@ -102,6 +100,8 @@ private:
 
     void beginBlock();
     void processRuns (float* channel, int count);
+    void runSamples (float* channel, int count);
+    static void runPairSamples (ShelfSection& a, ShelfSection& b, float* first, float* second, int count);
     void beginRun (NetworkRun& run) const noexcept;
     void endRun (const NetworkRun& run) noexcept;
     double networkSample (float sample, NetworkRun& run, double& input) const noexcept;
@@ -113,7 +113,7 @@ private:
     static double fromDomain (int v, double position);
 
     // Settings as last pushed.
-    int32_t lfFreqIndex = 1, hfFreqIndex = 3, hfAttenFreqIndex = 1;
+    int32_t lfFreqIndex = shelf::lowFreqDefault, hfFreqIndex = shelf::highFreqDefault, hfAttenFreqIndex = shelf::attenFreqDefault;
     double lfBoost = 0.0, lfAtten = 0.0, hfBoost = 0.0, hfBandwidth = 0.0, hfAtten = 0.0;
     double levelPosition = 0.5;
     bool eqIn = true, mixOn = true;

@@ -11,6 +11,9 @@ namespace korvel::shelf
 inline constexpr std::array<double, 4> lowFreqHz { 20.0, 30.0, 60.0, 100.0 };
 inline constexpr std::array<double, 7> highFreqHz { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
 inline constexpr std::array<double, 3> attenFreqHz { 5000.0, 10000.0, 20000.0 };
+inline constexpr int lowFreqDefault = 1;   // 30 Hz
+inline constexpr int highFreqDefault = 3;  // 8 kHz
+inline constexpr int attenFreqDefault = 1; // 10 kHz
 
 // Stepped element tables.
 inline constexpr std::array<double, 4> ct { 5.63353681977e-6, 3.26010027932e-6, 1.34984314849e-6, 7.64027371392e-7 };

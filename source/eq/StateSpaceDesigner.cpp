@@ -1,4 +1,9 @@
+// The matched discretisation's steps, from normalisation and the grid responses to the fit and its
+// refinement, with the complex solves they share. Built once for the three stage sizes
+// (shelves, mids, cut filters); the vectorised kernels it calls live in files of their own.
+
 #include "eq/StateSpaceDesigner.h"
+
 #include "dsp/MathConstants.h"
 #include "eq/HouseholderQr.h"
 #include "eq/LogMagnitudeTerms.h"

@@ -82,9 +82,9 @@ template <bool all>
     if (! all)
     {
         // z is driven by the CV above the knee after the release, over = A - B / by, and saturates
-        // as kz over / (1 + over nz). Multiplied through by `by`, its step waits on one division
-        // instead of two in a row (the release's, then the saturation's): z and d feed each other,
-        // and this pair of divisions was the recursion's longest chain.
+        // as kz over / (1 + over nz). Multiplied through by `by`, its step waits on one division,
+        // not on the release's and then the saturation's: z and d feed each other, so the
+        // recursion's dependent chain holds a single division per sample.
         const double above = std::max ((c.vi - c.vk + d - (d - s.pk) * c.cX) * by - d * c.cR, 0.0);
         const double w = c.kz * above / (by + above * c.nz);
         s.z = w * c.cZ + s.z * (1.0 - c.cZ); // one step after w rather than two

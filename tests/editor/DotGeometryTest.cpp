@@ -20,27 +20,32 @@ std::array<double, 8> allAt (double hz)
 }
 } // namespace
 
-TEST (DotGeometry, ChoiceTextsGiveTheirFrequencies)
+TEST (DotGeometry, ChoicePositionsGiveTheirFrequencies)
 {
     struct Case
     {
-        const char* text;
-        bool lowCut;
+        int param;
+        int index;
         double hz;
     };
-    for (const auto& c : { Case { "Off", true, 21.0 }, Case { "Off", false, 19500.0 }, Case { "80 Hz", true, 80.0 },
-                           Case { "1.5 kHz", false, 1500.0 }, Case { "16 kHz", false, 16000.0 } })
-        EXPECT_DOUBLE_EQ (dots::choiceFrequency (c.text, c.lowCut), c.hz) << c.text;
+    for (const auto& c : { Case { cp::lowCut, 0, 21.0 }, Case { cp::highCut, 10, 19500.0 }, Case { cp::lowCut, 2, 80.0 },
+                           Case { cp::highCut, 0, 1500.0 }, Case { cp::hfFreq, 6, 16000.0 } })
+        EXPECT_DOUBLE_EQ (dots::choiceFrequency (c.param, c.index), c.hz) << c.param << " " << c.index;
 
-    // Every stepped choice of the table reads as a frequency on the plot.
+    // Every stepped choice of the table reads as a frequency on the plot, rising with its index
+    // ("Off" included, at the edge its filter opens towards).
     for (const auto& dot : dots::eqDots)
     {
         const auto& s = dots::definition (dot.frequency);
         for (int i = 0; i < s.choices.count; ++i)
         {
-            const double hz = dots::choiceFrequency (s.choices.items[i], dot.frequency == cp::lowCut);
+            const double hz = dots::choiceFrequency (dot.frequency, i);
             EXPECT_GE (hz, 20.0) << s.choices.items[i];
             EXPECT_LE (hz, 20000.0) << s.choices.items[i];
+            if (i > 0)
+            {
+                EXPECT_GT (hz, dots::choiceFrequency (dot.frequency, i - 1)) << s.choices.items[i];
+            }
         }
     }
 }

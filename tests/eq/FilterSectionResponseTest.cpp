@@ -1,3 +1,5 @@
+#include "TestSignals.h"
+
 #include "dsp/MathConstants.h"
 #include "eq/CutLadder.h"
 #include "eq/FilterSection.h"
@@ -31,20 +33,10 @@ double processedDb (FilterSection& s, double hz, double fs)
     const int settle = static_cast<int> (0.3 * fs);
     const int cycles = static_cast<int> (std::ceil (0.2 * hz));
     const int length = static_cast<int> (std::lround (cycles * fs / hz));
-    std::vector<float> buffer (static_cast<std::size_t> (settle + length));
-    for (std::size_t n = 0; n < buffer.size(); ++n)
-        buffer[n] = static_cast<float> (0.5 * std::sin (2.0 * pi * hz * static_cast<double> (n) / fs));
+    std::vector<float> buffer = test::sine (settle + length, 0.5, hz, fs);
     for (std::size_t at = 0; at < buffer.size(); at += 512)
         s.process (buffer.data() + at, static_cast<int> (std::min<std::size_t> (512, buffer.size() - at)));
-    double re = 0.0, im = 0.0;
-    for (int n = 0; n < length; ++n)
-    {
-        const double phase = 2.0 * pi * hz * (settle + n) / fs;
-        const float y = buffer[static_cast<std::size_t> (settle + n)];
-        re += y * std::sin (phase);
-        im += y * std::cos (phase);
-    }
-    return 20.0 * std::log10 (2.0 * std::hypot (re, im) / length / 0.5);
+    return 20.0 * std::log10 (test::amplitudeAt (buffer, settle, length, hz, fs) / 0.5);
 }
 
 class FilterResponse : public ::testing::Test

@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
+#include "TestSignals.h"
 #include "dsp/MathConstants.h"
+#include "dsp/SteppedTables.h"
 
 #include "eq/MidSection.h"
 #include "eq/MidTables.h"
@@ -38,9 +40,7 @@ void push (MidSection& s, const MidSettings& p)
 std::vector<float> runSine (MidSection& s, const MidSettings& p, double hz, double level, int samples,
                             int blockSize = 64, double fs = 48000.0, int phaseOffset = 0)
 {
-    std::vector<float> out (static_cast<std::size_t> (samples));
-    for (int i = 0; i < samples; ++i)
-        out[static_cast<std::size_t> (i)] = static_cast<float> (level * std::sin (2.0 * pi * hz * (i + phaseOffset) / fs));
+    std::vector<float> out = test::sine (samples, level, hz, fs, phaseOffset);
     for (int start = 0; start < samples; start += blockSize)
     {
         push (s, p);
@@ -69,14 +69,7 @@ double stageGainDb (const MidSettings& p, double hz, double fs = 48000.0)
     const int periods = std::max (1, static_cast<int> (hz * 0.2));
     const int measure = static_cast<int> (std::lround (periods * fs / hz));
     const std::vector<float> out = runSine (s, p, hz, level, settle + measure, 64, fs);
-    double c = 0.0, q = 0.0;
-    for (int i = settle; i < settle + measure; ++i)
-    {
-        const float y = out[static_cast<std::size_t> (i)];
-        c += y * std::cos (2.0 * pi * hz * i / fs);
-        q += y * std::sin (2.0 * pi * hz * i / fs);
-    }
-    return 20.0 * std::log10 (2.0 * std::hypot (c, q) / measure / level);
+    return 20.0 * std::log10 (test::amplitudeAt (out, settle, measure, hz, fs) / level);
 }
 
 TEST (MidSection, LatencyDependsOnTheRateOnly)
@@ -177,17 +170,9 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
     EXPECT_NEAR (stageGainDb (off, 3000.0), -26.42 + 20.0 * std::log10 (mid::makeupGain), 0.45);
 }
 
-double lowPeakHz (double index)
-{
-    const auto i = std::min (static_cast<std::size_t> (index), std::size_t { 3 });
-    return mid::lowPeakHz[i] * std::pow (mid::lowPeakHz[i + 1] / mid::lowPeakHz[i], index - static_cast<double> (i));
-}
+double lowPeakHz (double index) { return valueAtStep (mid::lowPeakHz, index); }
 
-double highPeakHz (double index)
-{
-    const auto i = std::min (static_cast<std::size_t> (index), std::size_t { 3 });
-    return mid::highPeakHz[i] * std::pow (mid::highPeakHz[i + 1] / mid::highPeakHz[i], index - static_cast<double> (i));
-}
+double highPeakHz (double index) { return valueAtStep (mid::highPeakHz, index); }
 
 // The dip frequency glides linearly in its index, the peak frequencies linearly in Hz.
 TEST (MidSection, FrequencyGlidesMoveInTheirDomains)

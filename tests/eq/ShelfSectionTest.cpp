@@ -2,14 +2,14 @@
 #include "TestSignals.h"
 
 #include "core/engine/ChannelParams.h"
-#include "core/engine/StageBindings.h"
+#include "core/engine/StageSettings.h"
+#include "dsp/SteppedTables.h"
 #include "eq/ShelfSection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -196,14 +196,6 @@ TEST (ShelfSection, KnobGlidesDoNotClick)
 TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
 {
     // The low corner moves evenly in period, the high boost frequency evenly in Hz.
-    const double lowHz[] = { 20.0, 30.0, 60.0, 100.0 };
-    const double highHz[] = { 3000.0, 4000.0, 5000.0, 8000.0, 10000.0, 12000.0, 16000.0 };
-    // Geometric between the table's neighbours; the last entry is reached with a zero exponent.
-    auto hzAt = [] (const auto& table, double index) {
-        const int last = static_cast<int> (std::size (table)) - 1;
-        const int i = std::min (static_cast<int> (index), last - 1);
-        return table[i] * std::pow (table[i + 1] / table[i], index - i);
-    };
 
     ChannelParams p;
     p.lfFreqIndex = 0;
@@ -221,10 +213,11 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
     {
         push (s, p);
         s.process (block.data(), static_cast<int> (block.size()));
-        period.push_back (1.0 / hzAt (lowHz, s.networkValues().lowIndex));
-        hz.push_back (hzAt (highHz, s.networkValues().highIndex));
+        period.push_back (1.0 / valueAtStep (shelf::lowFreqHz, s.networkValues().lowIndex));
+        hz.push_back (valueAtStep (shelf::highFreqHz, s.networkValues().highIndex));
     }
-    const int glideTicks = 75; // 0.05 s at 32-sample ticks
+    const int glideTicks = static_cast<int> (std::lround (shelf::glideSeconds * 48000.0 / s.controlBlockSize()));
+    ASSERT_EQ (glideTicks, 75);
     for (int t = 0; t < glideTicks; ++t)
     {
         const auto tick = static_cast<std::size_t> (t);

@@ -9,6 +9,18 @@ namespace
 {
 bool isOn (float v) noexcept { return v >= 0.5f; }
 
+// The stage a "solo" choice listens to, -1 for none: the band solos act after the engine.
+int32_t soloedStage (int choice) noexcept
+{
+    switch (choice)
+    {
+        case soloChoice::filters: return 0;
+        case soloChoice::shelves: return 1;
+        case soloChoice::fet: return 3;
+        default: return -1;
+    }
+}
+
 // The raw value of a per-channel parameter as a choice index, or clamped to its range.
 int32_t choiceOf (const std::array<float, numChannelParams>& v, int param) noexcept
 {
@@ -115,8 +127,6 @@ void syncEngineSettings (const RawParamValues& raw,
     const auto& e = raw.engine;
     const auto& outSpec = engineParamSpecs[ep::outDb];
     const float outDb = e[ep::outDb];
-    // Stage index soloed by each "solo" choice; the band solos act after the engine.
-    static constexpr std::array<int32_t, paramtable::soloTexts.size()> soloToSection { -1, 0, 1, -1, 3, -1, -1 };
 
     out.mode = choiceIndex (e[ep::mode], engineParamSpecs[ep::mode]);
     out.fetFirst = isOn (e[ep::fetPre]);
@@ -124,7 +134,7 @@ void syncEngineSettings (const RawParamValues& raw,
     out.match = isOn (e[ep::match]);
     out.delta = isOn (e[ep::delta]);
     out.listen = choiceIndex (e[ep::listen], engineParamSpecs[ep::listen]);
-    out.soloSection = soloToSection[(size_t) choiceIndex (e[ep::solo], engineParamSpecs[ep::solo])];
+    out.soloSection = soloedStage (choiceIndex (e[ep::solo], engineParamSpecs[ep::solo]));
 
     // Soloing the filters listens to what they remove.
     if (out.soloSection == 0)

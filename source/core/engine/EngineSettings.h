@@ -1,4 +1,7 @@
 #pragma once
+// The hand-over from the host parameters to the engine: once per host block the processor copies
+// the raw values, and these functions turn them into the settings records the stages read,
+// repairing values a host may send (non-finite, out of range, between steps).
 
 #include "core/engine/ChannelParams.h"
 #include "core/engine/ParameterTable.h"

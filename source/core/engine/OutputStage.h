@@ -37,7 +37,6 @@ public:
     void extendHold (int samples) noexcept;
 
     int getLatency() const noexcept { return latency; }
-    double getBypassFade() const noexcept { return bypassFade; }
 
     // dryInput holds each channel's unprocessed input of this sub-block.
     void process (float* const* channels, const float* const* dryInput, int numChannels, int count,

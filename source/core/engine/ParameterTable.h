@@ -2,8 +2,13 @@
 
 // The plug-in's parameters, written once: IDs, display names, kinds, ranges, defaults, choice
 // texts, text formats and version hints. The plug-in layer builds its host parameters from this
-// table and the engine reads choice counts and defaults from it; nothing else restates them.
+// table and the engine reads choice counts and defaults from it; nothing else restates them. The
+// stepped frequency switches take their defaults from the stage tables, as the compressor's
+// knobs take theirs from its settings.
 
+#include "eq/CutTables.h"
+#include "eq/MidTables.h"
+#include "eq/ShelfTables.h"
 #include "fet/FetSettings.h"
 
 #include <array>
@@ -100,6 +105,7 @@ constexpr ParamSpec logarithmic (const char* id, const char* name, double min, d
     return { id, name, ParamKind::logarithmic, min, max, def, {}, label, text, 1 };
 }
 
+// The stepped frequencies' texts; SteppedFrequencies.h checks them against the stage tables.
 inline constexpr std::array<const char*, 11> lowCutTexts { "Off", "50 Hz", "80 Hz", "100 Hz", "150 Hz", "250 Hz",
                                                            "500 Hz", "750 Hz", "1 kHz", "1.5 kHz", "2 kHz" };
 inline constexpr std::array<const char*, 11> highCutTexts { "1.5 kHz", "2 kHz", "3 kHz", "4 kHz", "5 kHz", "6 kHz",
@@ -129,6 +135,15 @@ constexpr int slopeIndex (int32_t dbPerOctave) noexcept
     return 0;
 }
 } // namespace paramtable
+
+// The "solo" choices, in the order of their texts.
+namespace soloChoice
+{
+// clang-format off
+enum : int { off = 0, filters = 1, shelves = 2, mids = 3, fet = 4, low = 5, high = 6, count = 7 };
+// clang-format on
+static_assert (count == (int) paramtable::soloTexts.size());
+} // namespace soloChoice
 
 // Per-channel parameters in creation order; "l_" and "r_" make the two sets.
 namespace cp
@@ -170,23 +185,23 @@ inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = [] 
     t[cp::inShelf] = toggle ("in_shelf", "Low In", true);
     t[cp::inMid] = toggle ("in_mid", "Mids In", true);
     t[cp::inFet] = toggle ("in_fet", "FET In", false);
-    t[cp::lowCut] = choice ("low_cut", "Low Cut", texts (lowCutTexts), 0);
-    t[cp::highCut] = choice ("high_cut", "High Cut", texts (highCutTexts), 10);
+    t[cp::lowCut] = choice ("low_cut", "Low Cut", texts (lowCutTexts), cut::lowCutDefault);
+    t[cp::highCut] = choice ("high_cut", "High Cut", texts (highCutTexts), cut::highCutDefault);
     t[cp::filterEq] = toggle ("filter_eq", "Filters EQ", true);
-    t[cp::lfFreq] = choice ("lf_freq", "Low Frequency", texts (lowFreqTexts), 1);
+    t[cp::lfFreq] = choice ("lf_freq", "Low Frequency", texts (lowFreqTexts), shelf::lowFreqDefault);
     t[cp::lfBoost] = knob ("lf_boost", "Low Boost");
     t[cp::lfAtten] = knob ("lf_atten", "Low Atten");
-    t[cp::hfFreq] = choice ("hf_freq", "High Frequency", texts (highFreqTexts), 3);
+    t[cp::hfFreq] = choice ("hf_freq", "High Frequency", texts (highFreqTexts), shelf::highFreqDefault);
     t[cp::hfBoost] = knob ("hf_boost", "High Boost");
     t[cp::hfBw] = knob ("hf_bw", "Bandwidth");
-    t[cp::hfAttenFreq] = choice ("hf_atten_freq", "High Atten Frequency", texts (highAttenFreqTexts), 1);
+    t[cp::hfAttenFreq] = choice ("hf_atten_freq", "High Atten Frequency", texts (highAttenFreqTexts), shelf::attenFreqDefault);
     t[cp::hfAtten] = knob ("hf_atten", "High Atten");
     t[cp::shelfEq] = toggle ("shelf_eq", "Shelves EQ", true);
-    t[cp::lmFreq] = choice ("lm_freq", "Low Peak Frequency", texts (lowPeakTexts), 0);
+    t[cp::lmFreq] = choice ("lm_freq", "Low Peak Frequency", texts (lowPeakTexts), mid::lowPeakDefault);
     t[cp::lmPeak] = knob ("lm_peak", "Low Peak");
-    t[cp::dipFreq] = choice ("dip_freq", "Dip Frequency", texts (dipTexts), 3);
+    t[cp::dipFreq] = choice ("dip_freq", "Dip Frequency", texts (dipTexts), mid::dipDefault);
     t[cp::dip] = knob ("dip", "Dip");
-    t[cp::hmFreq] = choice ("hm_freq", "High Peak Frequency", texts (highPeakTexts), 0);
+    t[cp::hmFreq] = choice ("hm_freq", "High Peak Frequency", texts (highPeakTexts), mid::highPeakDefault);
     t[cp::hmPeak] = knob ("hm_peak", "High Peak");
     t[cp::midEq] = toggle ("mid_eq", "Mids EQ", true);
     t[cp::fetInput] = fetKnob ("fet_input", "FET Input", core.input, ParamText::fetGain);

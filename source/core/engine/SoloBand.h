@@ -15,14 +15,6 @@ struct SoloBandRange
     double lpHz = 0.0;
 };
 
-// Choice indices of the "solo" parameter that band-limit the output.
-namespace soloChoice
-{
-// clang-format off
-enum : int { off = 0, filters = 1, shelves = 2, mids = 3, fet = 4, low = 5, high = 6 };
-// clang-format on
-} // namespace soloChoice
-
 // Band of output channel `channel` for the raw "solo" and "mode" values and both channel sets
 // (already converted from their raw values, with defaults for non-finite ones).
 SoloBandRange soloBand (float solo, float mode,

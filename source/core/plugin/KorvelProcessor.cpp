@@ -62,7 +62,7 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     for (size_t set = 0; set < 2; ++set)
         for (size_t i = 0; i < (size_t) numChannelParams; ++i)
         {
-            const auto id = juce::String (channelSetIdPrefixes[set]) + channelParamSpecs[i].id;
+            const auto id = channelParamId ((int) set, (int) i);
             channelParamRaw[set][i] = parameters.getRawParameterValue (id);
             channelParamDefaults[set][i] = stateformat::defaultRealValue (*parameters.getParameter (id));
             jassert (channelParamRaw[set][i] != nullptr);
@@ -74,9 +74,9 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     for (auto& engine : engines)
         syncEngineParams (engine);
 
-    for (const auto& set : channelSetIdPrefixes)
-        for (const auto& definition : channelParamSpecs)
-            snapshotParams.push_back (parameters.getParameter (juce::String (set) + definition.id));
+    for (int set = 0; set < 2; ++set)
+        for (int i = 0; i < numChannelParams; ++i)
+            snapshotParams.push_back (parameters.getParameter (channelParamId (set, i)));
     for (int i = 0; i < numEngineParams; ++i)
         if (! isMonitoringParam (i))
             snapshotParams.push_back (parameters.getParameter (engineParamSpecs[(size_t) i].id));

@@ -116,6 +116,11 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParamSpec& defi
 }
 } // namespace
 
+juce::String channelParamId (int set, int channelParam)
+{
+    return juce::String (channelSetIdPrefixes[set == 1 ? 1 : 0]) + channelParamSpecs[(size_t) channelParam].id;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

@@ -8,6 +8,9 @@ namespace korvel
 // The 106 parameters in creation order: set L/M, set R/S, then the eight engine-wide ones.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+// The host ID of a per-channel parameter in set 0 (L/M) or 1 (R/S).
+juce::String channelParamId (int set, int channelParam);
+
 // Text formats shared by the parameters and the editor.
 namespace paramtext
 {
