@@ -21,7 +21,7 @@ constexpr float reportedMoveDb = 0.05f;
 // Display frequencies at half-point steps: h = 2k is point k, h = 2k -+ 1 the edges of its band.
 double displayFrequency (int h) noexcept
 {
-    return 20.0 * std::pow (1000.0, (double) h / (2.0 * (AnalyzerView::numPoints - 1)));
+    return axisFrequency ((double) h / (2.0 * (AnalyzerView::numPoints - 1)));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/engine/ResponseCurve.h"
 #include "core/plugin/KorvelProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -16,7 +17,7 @@ namespace korvel
 class AnalyzerView
 {
 public:
-    static constexpr int numPoints = 322;
+    static constexpr int numPoints = curvePointCount;
     static constexpr float floorDb = -96.0f;
     // Below this the line is not drawn and a falling point snaps to the floor.
     static constexpr float silentDb = -95.5f;

@@ -3,6 +3,7 @@
 // The rules behind the bar and strip buttons whose state follows a parameter or a mode.
 
 #include "core/engine/ParameterTable.h"
+#include "editor/CurveGeometry.h"
 
 namespace korvel::barrules
 {
@@ -19,10 +20,13 @@ inline constexpr bool soloButtonLit (int buttonValue, int solo) noexcept
         || (solo == soloChoice::shelves && (buttonValue == soloChoice::low || buttonValue == soloChoice::high));
 }
 
-// The dB-range button steps 24 -> 36 -> 12 -> 24.
+// The dB-range button steps from the default to the widest, the narrowest and back.
 inline constexpr double nextDbRange (double range) noexcept
 {
-    return range < 18.0 ? 24.0 : (range < 30.0 ? 36.0 : 12.0);
+    using namespace curve;
+    return range < 0.5 * (minDbRange + defaultDbRange) ? defaultDbRange
+        : range < 0.5 * (defaultDbRange + maxDbRange)  ? maxDbRange
+                                                       : minDbRange;
 }
 
 // The set a strip's "KEY" button edits: in Stereo both strips show L/M.

@@ -161,11 +161,12 @@ void ChannelStrip::place()
 
     const float xm = fetColumnMiddle (index);
     const float xb = fetColumnB[t];
-    switches[firstFetSwitch].button.setBounds (boxAt (xm - 64.0f, fetHeaderY, 44, 24));
-    soloButton (soloChoice::fet).setBounds (boxAt (xm - 14.0f, fetHeaderY, 30, 24));
-    key.setBounds (boxAt (xm + 22.0f, fetHeaderY, 44, 24));
+    const auto headerBox = [xm] (RowSpot spot) { return boxAt (xm + spot.dx, fetHeaderY, spot.w, headerHeight); };
+    switches[firstFetSwitch].button.setBounds (headerBox (fetInSpot));
+    soloButton (soloChoice::fet).setBounds (headerBox (fetSoloSpot));
+    key.setBounds (headerBox (fetKeySpot));
     for (size_t i = 0; i < fetSideSwitches.size(); ++i)
-        switches[firstFetSwitch + 1 + i].button.setBounds (boxAt (xb - 37.0f, fetSideSwitches[i].y, 74, 21));
+        switches[firstFetSwitch + 1 + i].button.setBounds (boxAt (xb - 0.5f * (float) fetSideSwitchWidth, fetSideSwitches[i].y, fetSideSwitchWidth, fetSideSwitchHeight));
 }
 
 void ChannelStrip::bind (juce::AudioProcessorValueTreeState& state, const juce::String& prefix)

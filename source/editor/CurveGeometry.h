@@ -11,10 +11,15 @@
 
 namespace korvel::curve
 {
-inline constexpr float plotLeft = 294.0f;
-inline constexpr float plotWidth = 1261.0f;
-inline constexpr float centreY = 188.0f;
-inline constexpr float halfSpan = 143.0f;
+inline constexpr float plotLeft = (float) layout::plotBox.x;
+inline constexpr float plotWidth = (float) layout::plotBox.w;
+inline constexpr float centreY = (float) layout::plotBox.y + (float) layout::plotBox.h * 0.5f;
+// The +-range lines stay this far inside the plot's top and bottom.
+inline constexpr float levelInset = 6.0f;
+inline constexpr float halfSpan = (float) layout::plotBox.h * 0.5f - levelInset;
+
+// The dB range the plot shows above and below its centre line.
+inline constexpr double minDbRange = 12.0, defaultDbRange = 24.0, maxDbRange = 36.0;
 
 inline constexpr std::array<double, 9> gridFrequencies { 30, 50, 100, 200, 500, 1000, 2000, 5000, 10000 };
 
@@ -39,9 +44,10 @@ inline std::vector<double> gridLevels (double range)
     return levels;
 }
 
-// A stored dB range kept to 12 .. 36.
+// A stored dB range kept to its limits.
 inline double clampDbRange (double range) noexcept
 {
-    return std::isfinite (range) ? (range < 12.0 ? 12.0 : (range > 36.0 ? 36.0 : range)) : 24.0;
+    return std::isfinite (range) ? (range < minDbRange ? minDbRange : (range > maxDbRange ? maxDbRange : range))
+                                 : defaultDbRange;
 }
 } // namespace korvel::curve

@@ -23,7 +23,6 @@ const char* const keyHelpText =
 
 namespace
 {
-const juce::Colour keyModeLine { 0x73969eaa };
 constexpr float fillAlpha = 0.18f;
 constexpr juce::uint8 keyFillAlpha = 46;
 constexpr float selectedThickness = 2.4f;
@@ -236,7 +235,7 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
         if (const auto* c = curveOf (set))
         {
             const bool selected = set == order.back();
-            g.setColour (keyMode ? keyModeLine : palette::channelColour (set));
+            g.setColour (keyMode ? palette::keyModeLine : palette::channelColour (set));
             const float thickness = ! keyMode && selected ? selectedThickness : otherThickness;
             g.strokePath (linePath (*c, f.dbRange), juce::PathStrokeType (thickness, juce::PathStrokeType::curved));
         }

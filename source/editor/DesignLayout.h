@@ -216,6 +216,18 @@ inline constexpr std::array<FetSwitchSpot, 4> fetSideSwitches { {
 
 inline constexpr int fetHeaderY = 434;
 
+// The FET column's header row (IN, S, KEY): left edges from the column's middle, and widths.
+struct RowSpot
+{
+    float dx;
+    int w;
+};
+inline constexpr RowSpot fetInSpot { -64.0f, 44 };
+inline constexpr RowSpot fetSoloSpot { -14.0f, headerSoloWidth };
+inline constexpr RowSpot fetKeySpot { 22.0f, 44 };
+inline constexpr int fetSideSwitchWidth = 74;
+inline constexpr int fetSideSwitchHeight = 21;
+
 // Painted titles.
 inline constexpr std::array<Box, 2> stripTitleBoxes { { { 65, 387, 160, 24 }, { 1148, 387, 160, 24 } } };
 inline constexpr std::array<Box, 2> cutsTitleBoxes { { { 380, 389, 50, 20 }, { 1443, 389, 50, 20 } } };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/SoloBand.h"
+#include "editor/CurveGeometry.h"
 
 #include <tuple>
 
@@ -15,7 +16,7 @@ struct DisplayRecord
     int mode = 0;            // 0 Stereo, 1 Dual, 2 Mid/Side
     int channel = 0;         // the selected set; in KEY mode the set whose key equaliser is edited
     int keyEditChannel = -1; // -1 outside KEY mode
-    double dbRange = 24.0;
+    double dbRange = curve::defaultDbRange;
     bool dotsView = false;
     bool steps = false;
     bool bypass = false;

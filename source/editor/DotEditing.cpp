@@ -4,8 +4,6 @@
 #include "core/plugin/ParameterWrite.h"
 #include "editor/CurveGeometry.h"
 #include "editor/DotPill.h"
-#include "editor/Palette.h"
-#include "editor/PanelFonts.h"
 
 #include <cmath>
 #include <limits>
@@ -67,13 +65,6 @@ double amountStep (double value, bool steps)
     return steps ? std::round (value * stepsPerUnit) / stepsPerUnit : value;
 }
 
-juce::Colour outlineOf (juce::Colour fill)
-{
-    const auto darker = [] (juce::uint8 c) { return (juce::uint8) juce::roundToInt (c * 10.0f / 13.0f); };
-    return juce::Colour (darker (fill.getRed()), darker (fill.getGreen()), darker (fill.getBlue()));
-}
-
-const juce::Colour pillBackground = palette::dotInk.withAlpha ((juce::uint8) 235);
 } // namespace
 
 DotEditing::DotEditing (juce::AudioProcessorValueTreeState& s)
@@ -405,45 +396,11 @@ bool DotEditing::isActive (const DotView& view, Dot dot) const
     return playing && plain (ch, band.eqSwitch) >= 0.5f;
 }
 
-void DotEditing::paintDot (juce::Graphics& g, const DotView& view, Dot dot, juce::Point<float> at) const
+DotScene DotEditing::scene (const DotView& view) const
 {
-    const bool active = isActive (view, dot);
-    const bool filter = dot.key ? dots::keyDots[(size_t) dot.row].isFilter : dots::eqDots[(size_t) dot.row].isFilter();
-    const bool lifted = dot == hovered || dot == pressed.dot;
-    const float grow = lifted ? 2.0f : 0.0f;
-    const auto box = juce::Rectangle<float> (at.x - 14.0f - grow, at.y - 14.0f - grow, 28.0f + 2.0f * grow, 28.0f + 2.0f * grow);
-
-    const auto fill = ! active ? palette::inactiveDot : (filter ? palette::filterDot : palette::channelColour (view.channel));
-    const auto outline = active ? outlineOf (fill) : palette::greyText;
-    const float thickness = lifted ? 2.2f : 1.3f;
-
-    if (filter)
-    {
-        constexpr float cornerRadius = 4.0f;
-        const auto square = box.reduced (1.0f);
-        g.setColour (fill);
-        g.fillRoundedRectangle (square, cornerRadius);
-        g.setColour (outline);
-        g.drawRoundedRectangle (square, cornerRadius, thickness);
-    }
-    else
-    {
-        g.setColour (fill);
-        g.fillEllipse (box);
-        g.setColour (outline);
-        g.drawEllipse (box, thickness);
-    }
-
-    g.setColour (! active ? palette::greyText : (filter ? palette::dotInk : palette::buttonTextOn));
-    g.setFont (panelfonts::font (11.0f, true));
-    const char* name = dot.key ? dots::keyDots[(size_t) dot.row].shortName : dots::eqDots[(size_t) dot.row].shortName;
-    g.drawText (name, box, juce::Justification::centred, false);
-}
-
-void DotEditing::paint (juce::Graphics& g, const DotView& view) const
-{
+    DotScene scene;
     if (! view.keyMode() && ! view.dotsView)
-        return;
+        return scene;
 
     const bool key = view.keyMode();
     std::vector<juce::Point<float>> at;
@@ -458,15 +415,26 @@ void DotEditing::paint (juce::Graphics& g, const DotView& view) const
         at.assign (p.begin(), p.end());
     }
 
+    scene.channel = view.channel;
     for (size_t row = 0; row < at.size(); ++row)
-        paintDot (g, view, { (int) row, key }, at[row]);
+    {
+        const Dot dot { (int) row, key };
+        DotScene::Mark mark;
+        mark.at = at[row];
+        mark.name = key ? dots::keyDots[row].shortName : dots::eqDots[row].shortName;
+        mark.active = isActive (view, dot);
+        mark.filter = key ? dots::keyDots[row].isFilter : dots::eqDots[row].isFilter();
+        mark.lifted = dot == hovered || dot == pressed.dot;
+        scene.marks.push_back (mark);
+    }
 
     const auto shown = pressed.dot.exists() ? pressed.dot : hovered;
     if (shown.exists() && shown.key == key)
     {
-        const auto text = pillText (view.channel, shown);
-        dots::drawPill (g, text, dots::pillBoxFor (text, at[(size_t) shown.row]), pillBackground, palette::lightText);
+        scene.pillText = pillText (view.channel, shown);
+        scene.pillAt = at[(size_t) shown.row];
     }
+    return scene;
 }
 
 } // namespace korvel

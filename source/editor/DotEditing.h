@@ -2,6 +2,7 @@
 
 #include "editor/DisplayRecord.h"
 #include "editor/DotGeometry.h"
+#include "editor/DotPainting.h"
 #include "editor/DotTables.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,7 @@ struct DotView : DisplayRecord
     const std::vector<float>* keyCurve = nullptr;
 };
 
-// The band dots on the curve view: where they are, how they look, and how dragging, wheeling and
+// The band dots on the curve view: where they are, what they show, and how dragging, wheeling and
 // double-clicking them edits the parameters. Every edit is wrapped in host gestures so that the
 // edit history records a drag as one step. Points are design units.
 class DotEditing
@@ -63,8 +64,8 @@ public:
     std::array<juce::Point<float>, 5> keyPositions (const DotView&) const;
     juce::String pillText (int channel, Dot) const;
 
-    // The dots of the view with the pill of the dragged (else hovered) one.
-    void paint (juce::Graphics&, const DotView&) const;
+    // The dots of the view as painted, with the pill of the dragged (else hovered) one.
+    DotScene scene (const DotView&) const;
 
     static constexpr float dragThreshold = 3.0f;
 
@@ -90,7 +91,6 @@ private:
     void wheelEq (int channel, int row, int step);
     void wheelKey (int channel, int row, int step);
     bool isActive (const DotView&, Dot) const;
-    void paintDot (juce::Graphics&, const DotView&, Dot, juce::Point<float>) const;
 
     juce::AudioProcessorValueTreeState& state;
     Dot hovered;

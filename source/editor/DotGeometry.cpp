@@ -1,5 +1,6 @@
 #include "editor/DotGeometry.h"
 
+#include "core/engine/ResponseCurve.h"
 #include "core/engine/SteppedFrequencies.h"
 #include "editor/CurveGeometry.h"
 #include "editor/DotTables.h"
@@ -16,7 +17,7 @@ double choiceFrequency (int channelParam, int index) noexcept
 
 double frequencyAtX (double x) noexcept
 {
-    return 20.0 * std::pow (1000.0, (x - curve::plotLeft) / curve::plotWidth);
+    return axisFrequency ((x - curve::plotLeft) / curve::plotWidth);
 }
 
 float dotX (double hz) noexcept
@@ -31,7 +32,7 @@ float dotY (double db, double range) noexcept
 
 namespace
 {
-constexpr size_t curvePoints = 322;
+constexpr size_t curvePoints = (size_t) curvePointCount;
 }
 
 float curveValueAt (const std::vector<float>& values, float x) noexcept

@@ -2,6 +2,8 @@
 
 // Where the band dots sit on the curve plot and which one a point touches, in design units.
 
+#include "editor/CurveGeometry.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -10,12 +12,15 @@
 
 namespace korvel::dots
 {
-inline constexpr float minX = 308.0f, maxX = 1541.0f;
-inline constexpr float minY = 53.0f, maxY = 323.0f;
+// Dots keep this far inside the plot.
+inline constexpr float plotInset = 14.0f;
+inline constexpr float minX = curve::plotLeft + plotInset, maxX = curve::plotLeft + curve::plotWidth - plotInset;
+inline constexpr float minY = (float) layout::plotBox.y + plotInset;
+inline constexpr float maxY = (float) (layout::plotBox.y + layout::plotBox.h) - plotInset;
 inline constexpr float overlapStep = 30.0f;
 inline constexpr float hitRadius = 18.0f;
-// Only points inside this region can touch a dot.
-inline const juce::Rectangle<float> hitRegion { 290.0f, 35.0f, 1559.0f - 290.0f, 341.0f - 35.0f };
+// Only points inside this region, the plot grown by 4, can touch a dot.
+inline const juce::Rectangle<float> hitRegion = layout::plotBox.toFloat().expanded (4.0f);
 
 // Where a cut filter's "Off" sits: just past the edge the filter opens towards.
 inline constexpr double lowCutOffHz = 21.0, highCutOffHz = 19500.0;

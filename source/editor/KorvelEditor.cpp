@@ -34,10 +34,6 @@ double nowSeconds()
     return juce::Time::getMillisecondCounterHiRes() * 0.001;
 }
 
-const std::array<const char*, KorvelEditor::numGlobalSwitches> globalSwitchTexts { "BYPASS", "MATCH", "DELTA", "FET FIRST" };
-const std::array<int, KorvelEditor::numGlobalSwitches> globalSwitchParams { ep::bypass, ep::match, ep::delta, ep::fetPre };
-const std::array<layout::Box, KorvelEditor::numGlobalSwitches> globalSwitchBoxes { layout::bypassBox, layout::matchBox,
-                                                                                   layout::deltaBox, layout::fetFirstBox };
 } // namespace
 
 KorvelEditor::KorvelEditor (KorvelProcessor& p)
@@ -74,27 +70,26 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
 
     for (size_t i = 0; i < globals.size(); ++i)
     {
-        globals[i].globalId = engineParamSpecs[(size_t) globalSwitchParams[i]].id;
-        globals[i].button.setButtonText (globalSwitchTexts[i]);
+        globals[i].globalId = engineParamSpecs[(size_t) bar::switches[i].param].id;
+        globals[i].button.setButtonText (bar::switches[i].text);
         colourBarButton (globals[i].button);
         globals[i].button.setClickingTogglesState (true);
         contentComponent.addAndMakeVisible (globals[i].button);
     }
 
-    for (auto* b : { &slotA, &slotB, &copySlot, &undoButton, &redoButton, &stereoButton, &dualButton, &msButton,
-                     &listenMid, &listenSide, &leftButton, &rightButton, &linkButton, &stepsButton, &analyzerButton,
-                     &saveButton, &scaleButton, &dbRangeButton, &dotsButton })
+    for (size_t i = 0; i < barButtons.size(); ++i)
     {
-        colourBarButton (*b);
-        contentComponent.addAndMakeVisible (*b);
+        auto& b = barButtons[i];
+        b.setButtonText (bar::buttons[i].text);
+        b.setClickingTogglesState (bar::buttons[i].togglesItself);
+        colourBarButton (b);
+        contentComponent.addAndMakeVisible (b);
     }
-    for (auto* b : { &dotsButton, &stepsButton, &analyzerButton })
-        b->setClickingTogglesState (true);
 
-    stepsButton.setToggleState (uisettings::readSteps (state), juce::dontSendNotification);
-    analyzerButton.setToggleState (uisettings::readAnalyzer (state), juce::dontSendNotification);
+    barButton (bar::steps).setToggleState (uisettings::readSteps (state), juce::dontSendNotification);
+    barButton (bar::analyzer).setToggleState (uisettings::readAnalyzer (state), juce::dontSendNotification);
     dbRange = uisettings::readDbRange (state);
-    dbRangeButton.setButtonText (dbRangeText (dbRange));
+    barButton (bar::dbRange).setButtonText (dbRangeText (dbRange));
 
     presetSelector.setColour (juce::ComboBox::backgroundColourId, palette::knobFill);
     presetSelector.setColour (juce::ComboBox::textColourId, palette::lightText);
@@ -108,18 +103,18 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     contentComponent.addAndMakeVisible (listenLabel);
 
     const int mode = channelsets::currentMode (processor);
-    for (size_t m = 0; m < modeButtons.size(); ++m)
-        modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
+    for (size_t m = 0; m < bar::modeButtons.size(); ++m)
+        barButton (bar::modeButtons[m]).setToggleState ((int) m == mode, juce::dontSendNotification);
     const int listen = juce::roundToInt (processor.getState().getRawParameterValue (engineParamSpecs[ep::listen].id)->load());
-    listenMid.setToggleState (listen == 1, juce::dontSendNotification);
-    listenSide.setToggleState (listen == 2, juce::dontSendNotification);
+    barButton (bar::listenMid).setToggleState (listen == 1, juce::dontSendNotification);
+    barButton (bar::listenSide).setToggleState (listen == 2, juce::dontSendNotification);
 
     presets.rebuildMenu();
     bindControls();
     wireBarButtons();
     wireStripButtons();
 
-    processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
+    processor.getMeters().analyzerEnabled.store (barButton (bar::analyzer).getToggleState());
     setDotsView (uisettings::readDots (state));
 
     for (auto* child : contentComponent.getChildren())
@@ -181,7 +176,7 @@ void KorvelEditor::bindControls()
 void KorvelEditor::applySteps()
 {
     for (auto& strip : strips)
-        strip.applySteps (stepsButton.getToggleState());
+        strip.applySteps (barButton (bar::steps).getToggleState());
 }
 
 void KorvelEditor::applyWindowScale()
@@ -211,7 +206,7 @@ void KorvelEditor::resized()
     contentComponent.setBounds (0, 0, layout::designWidth, layout::designHeight);
     contentComponent.setTransform (juce::AffineTransform::scale ((float) s));
     placeControls();
-    scaleButton.setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
+    barButton (bar::scale).setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
 }
 
 void KorvelEditor::placeControls()
@@ -223,28 +218,12 @@ void KorvelEditor::placeControls()
     output.slider.setBounds (outputSliderBox.toRect());
     output.caption.setBounds (outputCaptionBox.toRect());
     for (size_t i = 0; i < globals.size(); ++i)
-        globals[i].button.setBounds (globalSwitchBoxes[i].toRect());
+        globals[i].button.setBounds (bar::switches[i].box.toRect());
+    for (size_t i = 0; i < barButtons.size(); ++i)
+        barButtons[i].setBounds (bar::buttons[i].box.toRect());
 
     presetSelector.setBounds (presetBox.toRect());
-    saveButton.setBounds (saveBox.toRect());
-    slotA.setBounds (slotABox.toRect());
-    slotB.setBounds (slotBBox.toRect());
-    copySlot.setBounds (copyBox.toRect());
-    undoButton.setBounds (undoBox.toRect());
-    redoButton.setBounds (redoBox.toRect());
-    for (size_t m = 0; m < modeButtons.size(); ++m)
-        modeButtons[m]->setBounds (modeBoxes[m].toRect());
-    scaleButton.setBounds (scaleBox.toRect());
-    stepsButton.setBounds (stepsBox.toRect());
     listenLabel.setBounds (listenLabelBox.toRect());
-    listenMid.setBounds (listenMidBox.toRect());
-    listenSide.setBounds (listenSideBox.toRect());
-    analyzerButton.setBounds (analyzerBox.toRect());
-    dotsButton.setBounds (dotsBox.toRect());
-    dbRangeButton.setBounds (dbRangeBox.toRect());
-    leftButton.setBounds (leftBox.toRect());
-    linkButton.setBounds (linkBox.toRect());
-    rightButton.setBounds (rightBox.toRect());
 }
 
 void KorvelEditor::keyCurveChanged()
@@ -280,7 +259,7 @@ void KorvelEditor::setDotsView (bool on)
     dotsView = on;
     uisettings::write (processor, uisettings::dots, on);
     clearDotFocus();
-    dotsButton.setToggleState (on, juce::dontSendNotification);
+    barButton (bar::dots).setToggleState (on, juce::dontSendNotification);
     updateChannelLabels();
     resized();
     repaintEverything();
@@ -290,7 +269,7 @@ void KorvelEditor::setDbRange (double range)
 {
     dbRange = range;
     uisettings::write (processor, uisettings::dbRange, range);
-    dbRangeButton.setButtonText (dbRangeText (range));
+    barButton (bar::dbRange).setButtonText (dbRangeText (range));
     repaintEverything();
 }
 
@@ -298,13 +277,13 @@ void KorvelEditor::updateChannelLabels()
 {
     const int mode = juce::jmax (0, lastMode >= 0 ? lastMode : channelsets::currentMode (processor));
     const bool midSide = mode == 2;
-    leftButton.setButtonText (midSide ? "MID" : "LEFT");
-    rightButton.setButtonText (midSide ? "SIDE" : "RIGHT");
-    leftButton.setVisible (dotsView && mode != 0);
-    rightButton.setVisible (dotsView && mode != 0);
-    leftButton.setToggleState (selectedChannel == 0, juce::dontSendNotification);
-    rightButton.setToggleState (selectedChannel == 1, juce::dontSendNotification);
-    linkButton.setToggleState (mode == 0, juce::dontSendNotification);
+    barButton (bar::left).setButtonText (midSide ? "MID" : "LEFT");
+    barButton (bar::right).setButtonText (midSide ? "SIDE" : "RIGHT");
+    barButton (bar::left).setVisible (dotsView && mode != 0);
+    barButton (bar::right).setVisible (dotsView && mode != 0);
+    barButton (bar::left).setToggleState (selectedChannel == 0, juce::dontSendNotification);
+    barButton (bar::right).setToggleState (selectedChannel == 1, juce::dontSendNotification);
+    barButton (bar::link).setToggleState (mode == 0, juce::dontSendNotification);
 
     const auto titles = StaticPanel::stripTitles (mode);
     for (size_t t = 0; t < strips.size(); ++t)
@@ -332,18 +311,18 @@ void KorvelEditor::resyncSettings()
     presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
     if (uisettings::readDots (state) != dotsView)
         setDotsView (! dotsView);
-    if (uisettings::readSteps (state) != stepsButton.getToggleState())
+    if (uisettings::readSteps (state) != barButton (bar::steps).getToggleState())
     {
-        stepsButton.setToggleState (! stepsButton.getToggleState(), juce::dontSendNotification);
+        barButton (bar::steps).setToggleState (! barButton (bar::steps).getToggleState(), juce::dontSendNotification);
         applySteps();
     }
     const double range = uisettings::readDbRange (state);
     if (range != dbRange)
         setDbRange (range);
     const bool analyzerOn = uisettings::readAnalyzer (state);
-    if (analyzerOn != analyzerButton.getToggleState())
+    if (analyzerOn != barButton (bar::analyzer).getToggleState())
     {
-        analyzerButton.setToggleState (analyzerOn, juce::dontSendNotification);
+        barButton (bar::analyzer).setToggleState (analyzerOn, juce::dontSendNotification);
         processor.getMeters().analyzerEnabled.store (analyzerOn);
     }
     // A loaded state's size applies at once, not only when the window opens again.
@@ -377,8 +356,8 @@ void KorvelEditor::frameUpdate (double dt)
             processor.getMeters().analyzerSource.store (keyEditChannel);
         }
         lastMode = mode;
-        for (size_t m = 0; m < modeButtons.size(); ++m)
-            modeButtons[m]->setToggleState ((int) m == mode, juce::dontSendNotification);
+        for (size_t m = 0; m < bar::modeButtons.size(); ++m)
+            barButton (bar::modeButtons[m]).setToggleState ((int) m == mode, juce::dontSendNotification);
         bindControls();
         updateChannelLabels();
         updateKeyButtons();

@@ -2,6 +2,7 @@
 
 #include "core/plugin/KorvelProcessor.h"
 #include "editor/AnalyzerView.h"
+#include "editor/BarControls.h"
 #include "editor/ChannelStrip.h"
 #include "editor/CurveThread.h"
 #include "editor/DesignLayout.h"
@@ -85,26 +86,12 @@ public:
     ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
     ParamKnob& getOutputKnob() noexcept { return output; }
     ParamSwitch& getGlobalSwitch (int i) noexcept { return globals[(size_t) i]; }
-    juce::TextButton& getScaleButton() noexcept { return scaleButton; }
-    juce::TextButton& getDbRangeButton() noexcept { return dbRangeButton; }
-    juce::TextButton& getModeButton (int m) noexcept { return *modeButtons[(size_t) m]; }
+    juce::TextButton& barButton (bar::Button b) noexcept { return barButtons[(size_t) b]; }
+    const juce::TextButton& barButton (bar::Button b) const noexcept { return barButtons[(size_t) b]; }
     juce::ComboBox& getPresetSelector() noexcept { return presetSelector; }
     const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
-    juce::TextButton& getSlotButton (int slot) noexcept { return slot == 0 ? slotA : slotB; }
-    juce::TextButton& getCopySlotButton() noexcept { return copySlot; }
-    juce::TextButton& getUndoButton() noexcept { return undoButton; }
-    juce::TextButton& getRedoButton() noexcept { return redoButton; }
-    juce::TextButton& getLinkButton() noexcept { return linkButton; }
-    juce::TextButton& getChannelButton (int set) noexcept { return set == 0 ? leftButton : rightButton; }
-    juce::TextButton& getListenButton (int value) noexcept { return value == 1 ? listenMid : listenSide; }
-    juce::TextButton& getStepsButton() noexcept { return stepsButton; }
-    juce::TextButton& getAnalyzerButton() noexcept { return analyzerButton; }
-    juce::TextButton& getDotsButton() noexcept { return dotsButton; }
-    juce::TextButton& getSaveButton() noexcept { return saveButton; }
-    const MeterDisplay& getMeterDisplay() const noexcept { return meterDisplay; }
     const StatusText& getStatusText() const noexcept { return statusText; }
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
-    PanelLaf& getPanelLaf() noexcept { return laf; }
     const DotEditing& getDots() const noexcept { return dots; }
     // What the display shows right now, and what the dots see of it.
     DisplayRecord displayRecord() const;
@@ -112,7 +99,7 @@ public:
     // Repaints of the display the editor asked for, counted for tests.
     int getDisplayRepaintCount() const noexcept { return displayRepaints; }
 
-    static constexpr int numGlobalSwitches = 4; // BYPASS, MATCH, DELTA, FET FIRST
+    static constexpr int numGlobalSwitches = (int) bar::switches.size();
 
     // The worker that computes the response curves off the message thread.
     using Curve = CurveThread;
@@ -177,18 +164,11 @@ private:
     ParamKnob output;
     std::array<ParamSwitch, numGlobalSwitches> globals;
 
-    juce::TextButton slotA { "A" }, slotB { "B" }, copySlot { "COPY" }, undoButton { "UNDO" }, redoButton { "REDO" };
-    juce::TextButton leftButton { "LEFT" }, rightButton { "RIGHT" }, stepsButton { "STEPS" },
-        analyzerButton { "ANALYZER" }, saveButton { "SAVE" };
-    juce::TextButton scaleButton { "100 %" }, dbRangeButton { "24 dB" };
-    double dbRange = 24.0;
+    std::array<juce::TextButton, bar::count> barButtons;
+    double dbRange = curve::defaultDbRange;
     juce::ComboBox presetSelector;
     PresetControls presets;
     juce::Label listenLabel { {}, "LISTEN" };
-    juce::TextButton listenMid { "MID" }, listenSide { "SIDE" };
-    juce::TextButton stereoButton { "STEREO" }, dualButton { "DUAL" }, msButton { "M/S" };
-    std::array<juce::TextButton*, 3> modeButtons { &stereoButton, &dualButton, &msButton };
-    juce::TextButton dotsButton { "DOTS" }, linkButton { "LINK" };
 
     bool dotsView = false;
     double scale = 0.7;

@@ -14,35 +14,35 @@ namespace korvel
 void KorvelEditor::wireBarButtons()
 {
     presetSelector.onChange = [this] { presets.loadSelected(); };
-    saveButton.onClick = [this] { presets.saveAs(); };
-    slotA.onClick = [this] { processor.selectSlot (0); };
-    slotB.onClick = [this] { processor.selectSlot (1); };
-    copySlot.onClick = [this] {
+    barButton (bar::save).onClick = [this] { presets.saveAs(); };
+    barButton (bar::slotA).onClick = [this] { processor.selectSlot (0); };
+    barButton (bar::slotB).onClick = [this] { processor.selectSlot (1); };
+    barButton (bar::copySlot).onClick = [this] {
         processor.flushGesture();
         processor.recordSnapshot();
         processor.copyToOtherSlot();
         processor.recordSnapshot();
     };
-    undoButton.onClick = [this] { processor.undo(); };
-    redoButton.onClick = [this] { processor.redo(); };
-    for (size_t m = 0; m < modeButtons.size(); ++m)
-        modeButtons[m]->onClick = [this, m] { setMode ((int) m); };
-    linkButton.onClick = [this] { pressLink(); };
-    leftButton.onClick = [this] { selectChannel (0); };
-    rightButton.onClick = [this] { selectChannel (1); };
-    listenMid.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
-    listenSide.onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
-    stepsButton.onClick = [this] {
-        uisettings::write (processor, uisettings::steps, stepsButton.getToggleState());
+    barButton (bar::undo).onClick = [this] { processor.undo(); };
+    barButton (bar::redo).onClick = [this] { processor.redo(); };
+    for (size_t m = 0; m < bar::modeButtons.size(); ++m)
+        barButton (bar::modeButtons[m]).onClick = [this, m] { setMode ((int) m); };
+    barButton (bar::link).onClick = [this] { pressLink(); };
+    barButton (bar::left).onClick = [this] { selectChannel (0); };
+    barButton (bar::right).onClick = [this] { selectChannel (1); };
+    barButton (bar::listenMid).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
+    barButton (bar::listenSide).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
+    barButton (bar::steps).onClick = [this] {
+        uisettings::write (processor, uisettings::steps, barButton (bar::steps).getToggleState());
         applySteps();
     };
-    analyzerButton.onClick = [this] {
-        uisettings::write (processor, uisettings::analyzer, analyzerButton.getToggleState());
-        processor.getMeters().analyzerEnabled.store (analyzerButton.getToggleState());
+    barButton (bar::analyzer).onClick = [this] {
+        uisettings::write (processor, uisettings::analyzer, barButton (bar::analyzer).getToggleState());
+        processor.getMeters().analyzerEnabled.store (barButton (bar::analyzer).getToggleState());
     };
-    dotsButton.onClick = [this] { setDotsView (dotsButton.getToggleState()); };
-    dbRangeButton.onClick = [this] { setDbRange (barrules::nextDbRange (dbRange)); };
-    scaleButton.onClick = [this] { showScaleMenu(); };
+    barButton (bar::dots).onClick = [this] { setDotsView (barButton (bar::dots).getToggleState()); };
+    barButton (bar::dbRange).onClick = [this] { setDbRange (barrules::nextDbRange (dbRange)); };
+    barButton (bar::scale).onClick = [this] { showScaleMenu(); };
 }
 
 void KorvelEditor::wireStripButtons()
@@ -106,8 +106,8 @@ void KorvelEditor::selectChannel (int set)
         keyCurveChanged();
         updateKeyButtons();
     }
-    leftButton.setToggleState (b == 0, juce::dontSendNotification);
-    rightButton.setToggleState (b == 1, juce::dontSendNotification);
+    barButton (bar::left).setToggleState (b == 0, juce::dontSendNotification);
+    barButton (bar::right).setToggleState (b == 1, juce::dontSendNotification);
     repaint();
 }
 
@@ -121,7 +121,7 @@ void KorvelEditor::updateKeyButtons()
 void KorvelEditor::showScaleMenu()
 {
     juce::Component::SafePointer<KorvelEditor> safeThis (this);
-    scalemenu::build (scale).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&scaleButton),
+    scalemenu::build (scale).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&barButton (bar::scale)),
                                             [safeThis] (int itemId) {
                                                 if (safeThis != nullptr)
                                                     safeThis->chooseScale (itemId);
@@ -147,14 +147,14 @@ void KorvelEditor::updateBarButtons()
                                            juce::dontSendNotification);
 
     const int listen = channelsets::choiceValue (processor, ep::listen);
-    listenMid.setToggleState (listen == 1, juce::dontSendNotification);
-    listenSide.setToggleState (listen == 2, juce::dontSendNotification);
+    barButton (bar::listenMid).setToggleState (listen == 1, juce::dontSendNotification);
+    barButton (bar::listenSide).setToggleState (listen == 2, juce::dontSendNotification);
 
     const int slot = processor.getSlotIndex();
-    slotA.setToggleState (slot == 0, juce::dontSendNotification);
-    slotB.setToggleState (slot == 1, juce::dontSendNotification);
-    undoButton.setEnabled (processor.canUndo());
-    redoButton.setEnabled (processor.canRedo());
+    barButton (bar::slotA).setToggleState (slot == 0, juce::dontSendNotification);
+    barButton (bar::slotB).setToggleState (slot == 1, juce::dontSendNotification);
+    barButton (bar::undo).setEnabled (processor.canUndo());
+    barButton (bar::redo).setEnabled (processor.canRedo());
 }
 
 void KorvelEditor::updateMeters (double dt)

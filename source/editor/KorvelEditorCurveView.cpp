@@ -31,7 +31,7 @@ void KorvelEditor::updateCurveView (double dt)
     if (keyEditChannel >= 0)
         updateKeyCurve (settings);
 
-    if (analyzerButton.getToggleState() && analyzer.update (processor, dt))
+    if (barButton (bar::analyzer).getToggleState() && analyzer.update (processor, dt))
         repaintDesignArea (layout::curveArea);
 
     auto record = displayRecord (settings);
@@ -60,9 +60,9 @@ DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
     record.keyEditChannel = keyEditChannel;
     record.dbRange = dbRange;
     record.dotsView = dotsView;
-    record.steps = stepsButton.getToggleState();
+    record.steps = barButton (bar::steps).getToggleState();
     record.bypass = settings.bypass;
-    record.analyzer = analyzerButton.getToggleState();
+    record.analyzer = barButton (bar::analyzer).getToggleState();
     record.solo = (int) choiceIndex (soloRaw, engineParamSpecs[ep::solo]);
     record.soloSection = settings.soloSection;
     record.soloBand = soloBand (soloRaw, modeRaw, settings.channels, selectedChannel);
@@ -111,7 +111,7 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     frame.responses = &responseCurves;
     frame.keyCurve = &keyCurve;
     frame.analyzerView = &analyzer;
-    frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { dots.paint (dotGraphics, view); };
+    frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { paintDotScene (dotGraphics, dots.scene (view)); };
 
     const juce::Graphics::ScopedSaveState saved (g);
     g.addTransform (juce::AffineTransform::scale (s));

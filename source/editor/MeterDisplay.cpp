@@ -31,7 +31,7 @@ float toDb (float peak) noexcept
 
 juce::Colour readoutColour (float holdDb)
 {
-    return holdDb > MeterDisplay::clipDb ? juce::Colour (MeterDisplay::clipColour) : palette::lightText;
+    return holdDb > MeterDisplay::clipDb ? palette::meterClip : palette::lightText;
 }
 } // namespace
 
@@ -126,7 +126,7 @@ void MeterDisplay::paint (juce::Graphics& g) const
         const float h = gainReductionSpan * std::min (gainReduction[i], gainReductionFullDb) / gainReductionFullDb;
         if (h > 0.2f) // a hair below the centre line reads as none
         {
-            g.setColour (juce::Colour (highBarColour));
+            g.setColour (palette::meterHigh);
             g.fillRect (trackX[gainReductionTracks[i]], gainReductionCentre, trackWidth, h);
         }
     }
@@ -141,17 +141,17 @@ void MeterDisplay::paint (juce::Graphics& g) const
         {
             const float top = levelY (m.level);
             const float lowTop = std::max (highTop, top);
-            g.setColour (juce::Colour (lowBarColour));
+            g.setColour (palette::meterLow);
             g.fillRect (x, lowTop, trackWidth, bottom - lowTop);
             if (m.level > highBarDb)
             {
-                g.setColour (juce::Colour (highBarColour));
+                g.setColour (palette::meterHigh);
                 g.fillRect (x, top, trackWidth, highTop - top);
             }
         }
         if (m.hold > floorDb)
         {
-            g.setColour (juce::Colour (m.hold > clipDb ? clipColour : holdColour));
+            g.setColour (m.hold > clipDb ? palette::meterClip : palette::meterHold);
             g.fillRect (x, levelY (m.hold) - 1.0f, trackWidth, 2.0f);
         }
     }

@@ -22,11 +22,6 @@ public:
         std::array<float, 2> gainReductionDb {}; // either sign
     };
 
-    static constexpr juce::uint32 lowBarColour = 0xffc8823a;
-    static constexpr juce::uint32 highBarColour = 0xffe8c35a; // above -18 dB, and gain reduction
-    static constexpr juce::uint32 clipColour = 0xffff5040;
-    static constexpr juce::uint32 holdColour = 0xfffff0c0;
-
     static constexpr float fallDbPerSecond = 20.0f;
     static constexpr double holdSeconds = 1.5;
     static constexpr double gainReductionRelease = 0.3;

@@ -31,6 +31,14 @@ inline const juce::Colour fetTickOutline { 0xd9141414 };
 inline const juce::Colour zeroDbLine { 0x99969eaa }; // grey text at alpha 153
 inline const juce::Colour meterCentreMark { 0x80e4e8ee };
 inline const juce::Colour lafComboOutline { 0xff3c8aa6 };
+inline const juce::Colour keyModeLine { 0x73969eaa }; // the EQ curves behind the key curve: grey text at alpha 115
+inline const juce::Colour knobShadow { 0x99000000 };
+
+// Meter bars, their peak hold and the clip mark.
+inline const juce::Colour meterLow { 0xffc8823a };
+inline const juce::Colour meterHigh { 0xffe8c35a }; // above -18 dB, and gain reduction
+inline const juce::Colour meterClip { 0xffff5040 };
+inline const juce::Colour meterHold { 0xfffff0c0 };
 
 // The two channel sets' colours, by set index.
 inline juce::Colour channelColour (int set) { return set == 0 ? amber : cyan; }

@@ -39,7 +39,7 @@ void PanelLaf::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int
         juce::Path disc;
         disc.addEllipse (juce::Rectangle<float> (2.0f * r - 2.0f, 2.0f * r - 2.0f).withCentre (centre));
         // clang-format off
-        const juce::DropShadow shadow { juce::Colour (0x99000000), juce::roundToInt (juce::jmax (0.35f * r, 4.0f)),
+        const juce::DropShadow shadow { palette::knobShadow, juce::roundToInt (juce::jmax (0.35f * r, 4.0f)),
                                         { 0, juce::roundToInt (juce::jmax (0.14f * r, 2.0f)) } };
         // clang-format on
         shadow.drawForPath (g, disc);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ChannelStrip.h"
+#include "editor/CurveGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,7 @@ public:
     {
         int pixelWidth = 0;
         int pixelHeight = 0;
-        double dbRange = 24.0;
+        double dbRange = curve::defaultDbRange;
         bool dotsView = false;
         int mode = 0;
 

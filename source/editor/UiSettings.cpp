@@ -30,7 +30,7 @@ double readScale (const juce::ValueTree& state)
 
 double readDbRange (const juce::ValueTree& state)
 {
-    return curve::clampDbRange (readNumber (state, dbRange, 24.0));
+    return curve::clampDbRange (readNumber (state, dbRange, curve::defaultDbRange));
 }
 
 bool readDots (const juce::ValueTree& state)

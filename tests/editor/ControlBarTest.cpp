@@ -69,46 +69,46 @@ TEST_F (ControlBar, DualFromStereoCopiesTheFirstSetAndUndoesInOneStep)
     setPlain ("l_fet_mix", 40.0f);
     auto& e = open();
 
-    click (e.getModeButton (1));
+    click (e.barButton (bar::dual));
     EXPECT_EQ (choice ("mode"), 1);
     for (const auto& definition : channelParamSpecs)
         EXPECT_NEAR (normalised (juce::String ("r_") + definition.id), normalised (juce::String ("l_") + definition.id), 1e-7f)
             << definition.id;
 
     frame();
-    EXPECT_TRUE (e.getModeButton (1).getToggleState());
-    EXPECT_FALSE (e.getModeButton (0).getToggleState());
+    EXPECT_TRUE (e.barButton (bar::dual).getToggleState());
+    EXPECT_FALSE (e.barButton (bar::stereo).getToggleState());
     EXPECT_NEAR (e.getStrip (1).findKnob (cp::lfBoost)->slider.getValue(), 4.0, 1e-6);
 
     // The current mode again records nothing, so one undo still returns to Stereo.
-    click (e.getModeButton (1));
+    click (e.barButton (bar::dual));
     frame();
-    ASSERT_TRUE (e.getUndoButton().isEnabled());
-    click (e.getUndoButton());
+    ASSERT_TRUE (e.barButton (bar::undo).isEnabled());
+    click (e.barButton (bar::undo));
     EXPECT_EQ (choice ("mode"), 0);
     EXPECT_EQ (plainValue ("r_lf_boost"), 0.0f);
     EXPECT_EQ (plainValue ("l_lf_boost"), 4.0f);
     frame();
-    EXPECT_TRUE (e.getModeButton (0).getToggleState());
-    EXPECT_FALSE (e.getUndoButton().isEnabled());
+    EXPECT_TRUE (e.barButton (bar::stereo).getToggleState());
+    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
 }
 
 TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
 {
     setPlain ("mode", 2.0f);
     auto& e = open();
-    EXPECT_FALSE (e.getLinkButton().getToggleState());
+    EXPECT_FALSE (e.barButton (bar::link).getToggleState());
 
-    click (e.getLinkButton());
+    click (e.barButton (bar::link));
     EXPECT_EQ (choice ("mode"), 0);
     EXPECT_EQ ((int) state().getProperty (uisettings::unlinkMode), 2);
     frame();
-    EXPECT_TRUE (e.getLinkButton().getToggleState());
+    EXPECT_TRUE (e.barButton (bar::link).getToggleState());
 
-    click (e.getLinkButton());
+    click (e.barButton (bar::link));
     EXPECT_EQ (choice ("mode"), 2);
     frame();
-    EXPECT_FALSE (e.getLinkButton().getToggleState());
+    EXPECT_FALSE (e.barButton (bar::link).getToggleState());
 
     // With nothing remembered, or something out of range, LINK unlinks to Dual.
     for (const juce::var& remembered : { juce::var(), juce::var (7) })
@@ -119,7 +119,7 @@ TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
         if (! remembered.isVoid())
             uisettings::write (*processor, uisettings::unlinkMode, remembered);
         frame();
-        click (e.getLinkButton());
+        click (e.barButton (bar::link));
         EXPECT_EQ (choice ("mode"), remembered.isVoid() ? 1 : 2) << remembered.toString();
     }
 }
@@ -130,10 +130,10 @@ TEST_F (ControlBar, DbRangeButtonCycles)
     ASSERT_EQ (e.getDbRange(), 24.0);
     for (double expected : { 36.0, 12.0, 24.0, 36.0 })
     {
-        click (e.getDbRangeButton());
+        click (e.barButton (bar::dbRange));
         EXPECT_EQ (e.getDbRange(), expected);
         EXPECT_EQ ((double) state().getProperty (uisettings::dbRange), expected);
-        EXPECT_TRUE (e.getDbRangeButton().getButtonText().endsWith (juce::String ((int) expected) + " dB"));
+        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().endsWith (juce::String ((int) expected) + " dB"));
     }
 }
 
@@ -170,8 +170,8 @@ TEST_F (ControlBar, SoloButtonsLightForTheirValueAndSoloTwoLightsBothShelves)
 TEST_F (ControlBar, ListenButtonsToggleTheirValue)
 {
     auto& e = open();
-    auto& mid = e.getListenButton (1);
-    auto& side = e.getListenButton (2);
+    auto& mid = e.barButton (bar::listenMid);
+    auto& side = e.barButton (bar::listenSide);
     click (mid);
     EXPECT_EQ (choice ("listen"), 1);
     frame();
@@ -187,7 +187,7 @@ TEST_F (ControlBar, ListenButtonsToggleTheirValue)
     frame();
     EXPECT_FALSE (side.getToggleState());
     // Monitoring is not an edit.
-    EXPECT_FALSE (e.getUndoButton().isEnabled());
+    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
 }
 
 TEST_F (ControlBar, KeyOfEitherStripInStereoEditsTheFirstSet)
@@ -221,22 +221,22 @@ TEST_F (ControlBar, KeyModeFollowsTheSelectedChannelOutsideStereo)
     EXPECT_EQ (source.load(), 1);
     EXPECT_FALSE (e.getStrip (0).key.getToggleState());
     EXPECT_TRUE (e.getStrip (1).key.getToggleState());
-    EXPECT_TRUE (e.getChannelButton (1).getToggleState());
+    EXPECT_TRUE (e.barButton (bar::right).getToggleState());
 
-    click (e.getDotsButton()); // the channel buttons show in the dots view
-    ASSERT_TRUE (e.getChannelButton (0).isVisible());
-    click (e.getChannelButton (0));
+    click (e.barButton (bar::dots)); // the channel buttons show in the dots view
+    ASSERT_TRUE (e.barButton (bar::left).isVisible());
+    click (e.barButton (bar::left));
     EXPECT_EQ (e.getSelectedChannel(), 0);
     EXPECT_EQ (e.getKeyEditChannel(), 0);
     EXPECT_EQ (source.load(), 0);
     EXPECT_TRUE (e.getStrip (0).key.getToggleState());
     EXPECT_FALSE (e.getStrip (1).key.getToggleState());
-    EXPECT_TRUE (e.getChannelButton (0).getToggleState());
-    EXPECT_FALSE (e.getChannelButton (1).getToggleState());
+    EXPECT_TRUE (e.barButton (bar::left).getToggleState());
+    EXPECT_FALSE (e.barButton (bar::right).getToggleState());
 
     // Back in Stereo the first set is selected, and KEY mode goes with it.
-    click (e.getChannelButton (1));
-    click (e.getLinkButton());
+    click (e.barButton (bar::right));
+    click (e.barButton (bar::link));
     frame();
     EXPECT_EQ (e.getSelectedChannel(), 0);
     EXPECT_EQ (e.getKeyEditChannel(), 0);
@@ -247,7 +247,7 @@ TEST_F (ControlBar, KeyModeFollowsTheSelectedChannelOutsideStereo)
 TEST_F (ControlBar, ChannelButtonsShowOnlyInTheDotsViewOutsideStereo)
 {
     auto& e = open();
-    auto& left = e.getChannelButton (0);
+    auto& left = e.barButton (bar::left);
     struct Case
     {
         float mode;
@@ -260,15 +260,15 @@ TEST_F (ControlBar, ChannelButtonsShowOnlyInTheDotsViewOutsideStereo)
     {
         setPlain ("mode", c.mode);
         if (c.dots != e.isDotsView())
-            click (e.getDotsButton());
+            click (e.barButton (bar::dots));
         frame();
         EXPECT_EQ (e.isDotsView(), c.dots);
         EXPECT_EQ ((bool) state().getProperty (uisettings::dots), c.dots);
         EXPECT_EQ (left.isVisible(), c.visible) << c.mode << c.dots;
-        EXPECT_EQ (e.getChannelButton (1).isVisible(), c.visible);
+        EXPECT_EQ (e.barButton (bar::right).isVisible(), c.visible);
         EXPECT_EQ (left.getButtonText(), c.text);
     }
-    EXPECT_EQ (e.getChannelButton (1).getButtonText(), "SIDE");
+    EXPECT_EQ (e.barButton (bar::right).getButtonText(), "SIDE");
     EXPECT_EQ (e.getStrip (1).copyTo.getButtonText(), "COPY TO MID");
 }
 
@@ -287,7 +287,7 @@ TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
     EXPECT_EQ (plainValue ("l_lf_boost"), 6.0f);
     EXPECT_EQ (plainValue ("l_dip_freq"), plainValue ("r_dip_freq"));
     frame();
-    click (e.getUndoButton());
+    click (e.barButton (bar::undo));
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     EXPECT_EQ (plainValue ("r_lf_boost"), 6.0f);
     EXPECT_EQ (plainValue ("l_dip_freq"), dip);
@@ -296,19 +296,19 @@ TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
 TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
 {
     auto& e = open();
-    auto& a = e.getSlotButton (0);
-    auto& b = e.getSlotButton (1);
+    auto& a = e.barButton (bar::slotA);
+    auto& b = e.barButton (bar::slotB);
     EXPECT_TRUE (a.getToggleState());
     EXPECT_FALSE (b.getToggleState());
-    EXPECT_FALSE (e.getUndoButton().isEnabled());
-    EXPECT_FALSE (e.getRedoButton().isEnabled());
+    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
 
     // Keep a setting in A, then copy it to B: A and B are equal, as one step.
     drag (e.getStrip (0).findKnob (cp::lfBoost)->slider, { 0.0f, -96.0f });
     pump();
     const float boost = plainValue ("l_lf_boost");
     ASSERT_GT (boost, 3.0f);
-    click (e.getCopySlotButton());
+    click (e.barButton (bar::copySlot));
     click (b);
     EXPECT_EQ (processor->getSlotIndex(), 1);
     EXPECT_EQ (plainValue ("l_lf_boost"), boost);
@@ -316,24 +316,24 @@ TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
     frame();
     EXPECT_TRUE (b.getToggleState());
     EXPECT_FALSE (a.getToggleState());
-    EXPECT_TRUE (e.getUndoButton().isEnabled());
-    EXPECT_FALSE (e.getRedoButton().isEnabled());
+    EXPECT_TRUE (e.barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
 
-    click (e.getUndoButton()); // back to A
+    click (e.barButton (bar::undo)); // back to A
     frame();
     EXPECT_TRUE (a.getToggleState());
-    EXPECT_TRUE (e.getRedoButton().isEnabled());
-    click (e.getUndoButton()); // before the copy: B held the defaults
+    EXPECT_TRUE (e.barButton (bar::redo).isEnabled());
+    click (e.barButton (bar::undo)); // before the copy: B held the defaults
     click (b);
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
-    EXPECT_FALSE (e.getRedoButton().isEnabled());
+    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
     click (a);
-    click (e.getUndoButton());
-    click (e.getRedoButton()); // still disabled: the buttons follow the history per frame
+    click (e.barButton (bar::undo));
+    click (e.barButton (bar::redo)); // still disabled: the buttons follow the history per frame
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
-    click (e.getRedoButton());
+    click (e.barButton (bar::redo));
     frame();
     EXPECT_TRUE (a.getToggleState());
     EXPECT_EQ (plainValue ("l_lf_boost"), boost);
@@ -342,15 +342,15 @@ TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
 TEST_F (ControlBar, StepsAndAnalyzerButtonsStoreTheirSetting)
 {
     auto& e = open();
-    click (e.getStepsButton());
+    click (e.barButton (bar::steps));
     EXPECT_TRUE ((bool) state().getProperty (uisettings::steps));
     EXPECT_EQ (e.getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.5);
-    click (e.getStepsButton());
+    click (e.barButton (bar::steps));
     EXPECT_FALSE ((bool) state().getProperty (uisettings::steps));
     EXPECT_EQ (e.getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.0);
 
     ASSERT_TRUE (processor->getMeters().analyzerEnabled.load());
-    click (e.getAnalyzerButton());
+    click (e.barButton (bar::analyzer));
     EXPECT_FALSE ((bool) state().getProperty (uisettings::analyzer));
     EXPECT_FALSE (processor->getMeters().analyzerEnabled.load());
 }
@@ -413,13 +413,13 @@ TEST_F (ControlBar, SelectingAFactoryPresetLoadsItAsOneUndoStep)
     ASSERT_GT (changed, 0);
 
     frame();
-    click (e.getUndoButton());
+    click (e.barButton (bar::undo));
     const auto undone = processor->captureSlotValues();
     for (size_t i = 0; i < before.values.size(); ++i)
         EXPECT_NEAR (undone.values[i], before.values[i], 1e-5f) << i;
     frame();
     EXPECT_EQ (selector.getText(), "Default");
-    EXPECT_FALSE (e.getUndoButton().isEnabled());
+    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
 
     // A text that names no item selects nothing and loads nothing.
     selector.setText ("Nothing by this name", juce::sendNotificationSync);
@@ -532,8 +532,8 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
     frame();
     const auto loud = render();
     EXPECT_EQ (pixel (quiet, 1623.0f, 150.0f), juce::Colour (palette::meterTrack));
-    EXPECT_EQ (pixel (loud, 1623.0f, 150.0f), juce::Colour (MeterDisplay::highBarColour));
-    EXPECT_EQ (pixel (loud, 1711.0f, 230.0f), juce::Colour (MeterDisplay::highBarColour));
+    EXPECT_EQ (pixel (loud, 1623.0f, 150.0f), palette::meterHigh);
+    EXPECT_EQ (pixel (loud, 1711.0f, 230.0f), palette::meterHigh);
     EXPECT_EQ (pixel (loud, 1641.0f, 150.0f), juce::Colour (palette::meterTrack));
 
     // With MATCH off only the latency line shows.

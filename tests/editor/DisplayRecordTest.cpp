@@ -74,7 +74,7 @@ TEST_F (DisplayRecordFixture, EveryInputRepaintsTheDisplayAndChangesItsPicture)
         { "solo high band", nothing, [] (auto& f) { setSolo (f, 6); } },
         { "solo off", [] (auto& f) { setSolo (f, 5); }, [] (auto& f) { setSolo (f, 0); } },
         { "analyzer off", [] (auto& f) { f.feedNoise (40); },
-          [] (auto& f) { f.editor->getAnalyzerButton().triggerClick(); } },
+          [] (auto& f) { f.editor->barButton (bar::analyzer).triggerClick(); } },
         { "bypass", nothing, [] (auto& f) { f.setPlain ("bypass", 1.0f); } },
         { "dB range", nothing, [] (auto& f) { f.editor->setDbRange (12.0); } },
         { "dots view", nothing, [] (auto& f) { f.editor->setDotsView (true); } },

@@ -373,7 +373,7 @@ juce::Image paintDots (const DotEditing& dots, const DotView& view)
 {
     juce::Image image (juce::Image::ARGB, 1880, 400, true);
     juce::Graphics g (image);
-    dots.paint (g, view);
+    paintDotScene (g, dots.scene (view));
     return image;
 }
 

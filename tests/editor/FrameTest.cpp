@@ -15,7 +15,7 @@ TEST_F (Frame, OpensAtTheDefaultSizeWithOneScaledContent)
     EXPECT_EQ (e.getWidth(), 1316);
     EXPECT_EQ (e.getHeight(), 731);
     EXPECT_TRUE (e.isOpaque());
-    EXPECT_EQ (e.getScaleButton().getButtonText(), "100 %");
+    EXPECT_EQ (e.barButton (bar::scale).getButtonText(), "100 %");
 
     auto& content = e.getContent();
     EXPECT_EQ (content.getParentComponent(), &e);
@@ -53,7 +53,7 @@ TEST_F (Frame, ZeroWidthLeavesTheLayoutAlone)
     e.setSize (0, 0);
     EXPECT_TRUE (e.getContent().getTransform() == transform);
     EXPECT_EQ (state().getProperty (uisettings::uiScale), stored);
-    EXPECT_EQ (e.getScaleButton().getButtonText(), "100 %");
+    EXPECT_EQ (e.barButton (bar::scale).getButtonText(), "100 %");
 }
 
 TEST_F (Frame, HostResizeKeepsTheAspectAndIsRestoredOnReopening)
@@ -96,8 +96,8 @@ TEST_F (Frame, StoredSettingsAreClampedOnOpening)
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);
         EXPECT_EQ (e.getDbRange(), c.range);
-        EXPECT_TRUE (e.getDbRangeButton().getButtonText().endsWith (c.rangeText));
-        EXPECT_TRUE (e.getDbRangeButton().getButtonText().startsWith (juce::CharPointer_UTF8 ("\xc2\xb1")));
+        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().endsWith (c.rangeText));
+        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().startsWith (juce::CharPointer_UTF8 ("\xc2\xb1")));
     }
 }
 
@@ -148,8 +148,8 @@ TEST_F (Frame, StereoStripsShareTheFirstSetAndDualSeparatesThem)
     pump();
     EXPECT_EQ (plainValue ("r_in_shelf"), 0.0f);
     EXPECT_EQ (plainValue ("l_in_shelf"), 1.0f);
-    EXPECT_TRUE (e.getModeButton (1).getToggleState());
-    EXPECT_FALSE (e.getModeButton (0).getToggleState());
+    EXPECT_TRUE (e.barButton (bar::dual).getToggleState());
+    EXPECT_FALSE (e.barButton (bar::stereo).getToggleState());
 }
 
 TEST_F (Frame, DoubleClickAndAltClickReturnToTheDefault)
@@ -268,7 +268,7 @@ TEST_F (Frame, LoadedStateIsPickedUpByTheNextFrame)
     // The saved size applies at once, without reopening the window.
     EXPECT_EQ (e.getWidth(), 1880);
     EXPECT_EQ (e.getHeight(), 1044);
-    EXPECT_TRUE (e.getModeButton (2).getToggleState());
+    EXPECT_TRUE (e.barButton (bar::midSide).getToggleState());
     EXPECT_TRUE (e.getStrip (0).copyTo.isVisible());
     EXPECT_EQ (e.getStrip (0).copyTo.getButtonText(), "COPY TO SIDE");
 }

@@ -1,5 +1,6 @@
 #include "editor/MeterDisplay.h"
 #include "editor/MeterGeometry.h"
+#include "editor/Palette.h"
 #include "editor/StatusText.h"
 
 #include <gtest/gtest.h>
@@ -58,10 +59,10 @@ struct MeterPicture
     }
 };
 
-const juce::Colour red { MeterDisplay::clipColour };
-const juce::Colour orange { MeterDisplay::lowBarColour };
-const juce::Colour yellow { MeterDisplay::highBarColour };
-const juce::Colour holdPale { MeterDisplay::holdColour };
+const juce::Colour red = palette::meterClip;
+const juce::Colour orange = palette::meterLow;
+const juce::Colour yellow = palette::meterHigh;
+const juce::Colour holdPale = palette::meterHold;
 constexpr int inputLeftX = 1615 + 8;
 constexpr int gainReductionLeftX = 1661 + 8;
 } // namespace

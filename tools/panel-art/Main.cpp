@@ -4,6 +4,9 @@
 // knob_shadow.png and brellow_logo.png into RESOURCES_DIR. The faceplate is laid out in the
 // editor's design units (1880 x 1044) so its windows and section plates sit under the controls.
 
+#include "editor/DesignLayout.h"
+#include "editor/Palette.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
@@ -172,24 +175,26 @@ void drawSpacedText (juce::Graphics& g, const juce::String& text, const juce::Fo
 
 juce::Image drawPanel (const Fonts& fonts)
 {
+    namespace layout = korvel::layout;
+    namespace palette = korvel::palette;
     constexpr int width = 3298, height = 1831;
-    const float k = (float) width / 1880.0f;
+    const float k = (float) width / (float) layout::designWidth;
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (k));
 
-    const Rectangle<float> panel { 0.0f, 0.0f, 1880.0f, 1044.0f };
-    g.setGradientFill (juce::ColourGradient (Colour (0xff34686e), 0.0f, 0.0f, Colour (0xff244e54), 0.0f, 1044.0f, false));
+    const Rectangle<float> panel { 0.0f, 0.0f, (float) layout::designWidth, (float) layout::designHeight };
+    g.setGradientFill (juce::ColourGradient (Colour (0xff34686e), 0.0f, 0.0f, Colour (0xff244e54), 0.0f, panel.getBottom(), false));
     g.fillRect (panel);
     // Edge bevel of the faceplate.
     g.setColour (Colour (0x35ffffff));
     g.drawRect (panel.reduced (1.0f), 1.5f);
     g.setColour (Colour (0x60000000));
     g.drawRect (panel, 1.2f);
-    g.fillRect (0.0f, 1041.0f, 1880.0f, 3.0f);
+    g.fillRect (0.0f, panel.getBottom() - 3.0f, panel.getWidth(), 3.0f);
 
     // Display windows: curves and meters.
-    drawSunkenWindow (g, { 262.0f, 8.0f, 1325.0f, 361.0f }, { 270.0f, 15.0f, 1309.0f, 346.0f }, 8.0f);
+    drawSunkenWindow (g, { 262.0f, 8.0f, 1325.0f, 361.0f }, layout::curveArea.toFloat(), 8.0f);
     drawSunkenWindow (g, { 1594.0f, 8.0f, 275.0f, 361.0f }, { 1601.0f, 15.0f, 261.0f, 346.0f }, 8.0f);
 
     // Product badge: black enamel in a bright bezel.
@@ -206,17 +211,17 @@ juce::Image drawPanel (const Fonts& fonts)
                                                  enamel.getX(), enamel.getBottom(), false));
         g.fillRoundedRectangle (enamel, 8.0f);
 
-        g.setColour (Colour (0xfff4efdd));
+        g.setColour (palette::labelText);
         drawSpacedText (g, "KORVEL", fonts.font (48.0f, true), 4.0f, { bezel.getCentreX(), 82.0f });
-        g.setColour (Colour (0xfff6bd48));
+        g.setColour (palette::amber);
         g.fillRect (Rectangle<float> (150.0f, 2.0f).withCentre ({ bezel.getCentreX(), 117.0f }));
-        g.setColour (Colour (0xffd3e4e6));
+        g.setColour (palette::paleText);
         drawSpacedText (g, "PASSIVE CHANNEL EQ", fonts.font (13.0f, true), 1.6f, { bezel.getCentreX(), 140.0f });
         drawSpacedText (g, "FET COMPRESSOR", fonts.font (13.0f, true), 1.6f, { bezel.getCentreX(), 160.0f });
 
         // A jewel lamp.
         const Point<float> lamp { bezel.getCentreX(), 210.0f };
-        g.setGradientFill (juce::ColourGradient (Colour (0x90f6bd48), lamp.x, lamp.y, Colour (0x00f6bd48), lamp.x + 24.0f,
+        g.setGradientFill (juce::ColourGradient (palette::amber.withAlpha ((juce::uint8) 0x90), lamp.x, lamp.y, palette::amber.withAlpha ((juce::uint8) 0), lamp.x + 24.0f,
                                                  lamp.y, true));
         g.fillEllipse (Rectangle<float> (48.0f, 48.0f).withCentre (lamp));
         g.setColour (Colour (0xff8a8f8e));
@@ -232,11 +237,9 @@ juce::Image drawPanel (const Fonts& fonts)
     const Colour plateTop (0xff1f474e), plateBottom (0xff173a40);
     drawRaisedPlate (g, { 16.0f, 374.0f, 734.0f, 44.0f }, 8.0f, Colour (0xff1b3f45), Colour (0xff15353a));
     drawRaisedPlate (g, { 1132.0f, 374.0f, 733.0f, 44.0f }, 8.0f, Colour (0xff1b3f45), Colour (0xff15353a));
-    const float sections[2][3][2] { { { 14, 254 }, { 271, 233 }, { 507, 245 } },
-                                    { { 1130, 240 }, { 1370, 236 }, { 1606, 261 } } };
-    for (auto& strip : sections)
-        for (auto& s : strip)
-            drawRaisedPlate (g, { s[0] + 2.0f, 424.0f, s[1] - 4.0f, 528.0f }, 10.0f, plateTop, plateBottom);
+    for (const auto& strip : layout::sections)
+        for (const auto& s : strip)
+            drawRaisedPlate (g, { (float) s.x0 + 2.0f, 424.0f, (float) s.w - 4.0f, 528.0f }, 10.0f, plateTop, plateBottom);
 
     // The tan FET column between the strips, with an engraved rule between its two halves.
     drawRaisedPlate (g, { 758.0f, 374.0f, 366.0f, 578.0f }, 10.0f, Colour (0xffd2bf94), Colour (0xffbca77a));
@@ -250,9 +253,9 @@ juce::Image drawPanel (const Fonts& fonts)
 
     // Screws at the four corners.
     drawScrew (g, { 14.0f, 14.0f }, 8.0f, 0.6f);
-    drawScrew (g, { 1866.0f, 14.0f }, 8.0f, 1.9f);
-    drawScrew (g, { 14.0f, 1030.0f }, 8.0f, 2.6f);
-    drawScrew (g, { 1866.0f, 1030.0f }, 8.0f, 0.2f);
+    drawScrew (g, { panel.getRight() - 14.0f, 14.0f }, 8.0f, 1.9f);
+    drawScrew (g, { 14.0f, panel.getBottom() - 14.0f }, 8.0f, 2.6f);
+    drawScrew (g, { panel.getRight() - 14.0f, panel.getBottom() - 14.0f }, 8.0f, 0.2f);
 
     addGrain (image, 7.0f, 0.0f);
     return image;

@@ -123,7 +123,6 @@ private:
 
 // Preparation, reset and routing.
 
-
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::prepare (double fs, int numChannels)
 {
@@ -532,8 +531,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::setStageLeader (in
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 template <class Process, class Reset>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::crossfadeLane (LaneFlags& flags, double& position, bool active, bool keepRun, int* warm,
-                                   float* const* channels, const float* const* dry, int nch, int count,
-                                   Process process, Reset reset) noexcept
+                                                                             float* const* channels, const float* const* dry, int nch, int count,
+                                                                             Process process, Reset reset) noexcept
 {
     if (active || position > 0.0)
     {

@@ -30,9 +30,14 @@ std::array<bool, stageCount> includedStages (const CurveRequest& request, int se
 }
 } // namespace
 
+double axisFrequency (double fraction) noexcept
+{
+    return 20.0 * std::pow (1000.0, fraction);
+}
+
 double curvePointFrequency (int k) noexcept
 {
-    return 20.0 * std::pow (1000.0, k / (double) (curvePointCount - 1));
+    return axisFrequency (k / (double) (curvePointCount - 1));
 }
 
 CurveRequest makeCurveRequest (const EngineSettings& settings, double sampleRate)

@@ -20,7 +20,10 @@ namespace korvel
 
 inline constexpr int curvePointCount = 322;
 
-// Display frequency of point k: 20 Hz to 20 kHz, logarithmically spaced.
+// The display's frequency axis: 20 Hz at 0 to 20 kHz at 1, logarithmic.
+double axisFrequency (double fraction) noexcept;
+
+// Display frequency of point k, the axis at k / (curvePointCount - 1).
 double curvePointFrequency (int k) noexcept;
 
 // What the editor asks the curve worker for.
