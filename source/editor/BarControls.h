@@ -1,7 +1,8 @@
 #pragma once
 
 // The editor's own buttons (bar and display) and the bar's parameter switches, one row each:
-// caption, place, whether a click flips the button's own state, and the help line it shows.
+// caption, place, whether a click flips the button's own state, and what a screen reader and the
+// help line call it and say of it.
 
 #include "editor/DesignLayout.h"
 
@@ -12,7 +13,7 @@ namespace korvel::bar
 // clang-format off
 enum Button : int
 {
-    save, slotA, slotB, copySlot, undo, redo, stereo, dual, midSide,
+    presetPrevious, presetNext, save, slotA, slotB, copySlot, undo, redo, stereo, dual, midSide,
     scale, steps, listenMid, listenSide, analyzer, dots, dbRange, left, link, right,
     count
 };
@@ -23,30 +24,33 @@ struct ButtonRow
     const char* text; // empty where the editor writes it (the scale, the dB range)
     layout::Box box;
     bool togglesItself; // the others show what the processor or the editor holds
+    const char* title;
     const char* help;
 };
 
 // clang-format off
 inline constexpr std::array<ButtonRow, count> buttons { {
-    { "SAVE", layout::saveBox, false, "Save the settings as a user preset" },
-    { "A", layout::slotABox, false, "Compare: switch to setting A" },
-    { "B", layout::slotBBox, false, "Compare: switch to setting B" },
-    { "COPY", layout::copyBox, false, "Copy the shown setting onto the other slot" },
-    { "UNDO", layout::undoBox, false, "Undo the last change (Ctrl+Z)" },
-    { "REDO", layout::redoBox, false, "Redo the change undone (Ctrl+Shift+Z or Ctrl+Y)" },
-    { "STEREO", layout::modeBoxes[0], false, "One setting for both channels" },
-    { "DUAL", layout::modeBoxes[1], false, "Left and right set apart" },
-    { "M/S", layout::modeBoxes[2], false, "Mid and side set apart" },
-    { "", layout::scaleBox, false, "Window size" },
-    { "STEPS", layout::stepsBox, true, "Gain knobs move in half steps" },
-    { "MID", layout::listenMidBox, false, "Listen to the mid signal alone" },
-    { "SIDE", layout::listenSideBox, false, "Listen to the side signal alone" },
-    { "ANALYZER", layout::analyzerBox, true, "Show the spectrum behind the curves" },
-    { "DOTS", layout::dotsBox, true, "Edit the bands as dots on the curves" },
-    { "", layout::dbRangeBox, false, "The display's dB range" },
-    { "LEFT", layout::leftBox, false, "Show and edit the left (mid) setting" },
-    { "LINK", layout::linkBox, false, "Link both channels to one setting" },
-    { "RIGHT", layout::rightBox, false, "Show and edit the right (side) setting" },
+    { "<", layout::presetPreviousBox, false, "Previous preset", "Loads the preset before this one in the menu" },
+    { ">", layout::presetNextBox, false, "Next preset", "Loads the preset after this one in the menu" },
+    { "SAVE", layout::saveBox, false, "Save preset", "Saves the settings as a user preset" },
+    { "A", layout::slotABox, false, "Setting A", "Compares: switches to setting A" },
+    { "B", layout::slotBBox, false, "Setting B", "Compares: switches to setting B" },
+    { "COPY", layout::copyBox, false, "Copy setting", "Copies the shown setting onto the other one" },
+    { "UNDO", layout::undoBox, false, "Undo", "Undoes the last change (Ctrl+Z)" },
+    { "REDO", layout::redoBox, false, "Redo", "Redoes the change undone (Ctrl+Shift+Z or Ctrl+Y)" },
+    { "STEREO", layout::modeBoxes[0], false, "Stereo", "One setting for both channels" },
+    { "DUAL", layout::modeBoxes[1], false, "Dual", "Left and right set apart" },
+    { "M/S", layout::modeBoxes[2], false, "Mid/Side", "Mid and side set apart" },
+    { "", layout::scaleBox, false, "Window size", "Sizes the window" },
+    { "STEPS", layout::stepsBox, true, "Steps", "Gain knobs and dots move in half steps" },
+    { "MID", layout::listenMidBox, false, "Listen Mid", "Listens to the mid signal alone" },
+    { "SIDE", layout::listenSideBox, false, "Listen Side", "Listens to the side signal alone" },
+    { "ANALYZER", layout::analyzerBox, true, "Analyzer", "Shows the spectrum behind the curves" },
+    { "DOTS", layout::dotsBox, true, "Dots", "Edits the bands as dots on the curves" },
+    { "", layout::dbRangeBox, false, "dB range", "Steps the display's dB range" },
+    { "LEFT", layout::leftBox, false, "Left", "Shows and edits the left (mid) setting" },
+    { "LINK", layout::linkBox, false, "Link", "Links both channels to one setting" },
+    { "RIGHT", layout::rightBox, false, "Right", "Shows and edits the right (side) setting" },
 } };
 // clang-format on
 
@@ -68,4 +72,10 @@ inline constexpr std::array<SwitchRow, 4> switches { {
     { "FET FIRST", ep::fetPre, layout::fetFirstBox },
 } };
 // clang-format on
+
+// The strips' own buttons.
+inline constexpr const char* soloHelp = "Listens to this section alone";
+inline constexpr const char* copyToHelp = "Copies this channel's settings onto the other channel";
+inline constexpr const char* keyHelp = "Edits the compressor's key filter on the display";
+inline constexpr const char* presetHelp = "Picks a preset; a * marks settings changed since it was loaded";
 } // namespace korvel::bar

@@ -177,16 +177,15 @@ void ChannelStrip::bind (juce::AudioProcessorValueTreeState& state, const juce::
         auto* param = state.getParameter (prefix + channelParamSpecs[(size_t) k.paramIndex].id);
         if (param == nullptr)
             continue;
-        k.attachment = std::make_unique<juce::SliderParameterAttachment> (*param, k.slider, state.undoManager);
-        if (! isStepped (k.paramIndex))
-            k.slider.setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()),
-                                                juce::ModifierKeys::altModifier);
+        k.attach (*param, state.undoManager);
+        k.slider.setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()),
+                                            juce::ModifierKeys::altModifier);
     }
     for (auto& s : switches)
     {
-        s.attachment.reset();
+        s.detach();
         if (auto* param = state.getParameter (prefix + channelParamSpecs[(size_t) s.paramIndex].id))
-            s.attachment = std::make_unique<juce::ButtonParameterAttachment> (*param, s.button, state.undoManager);
+            s.attach (*param, state.undoManager);
     }
 }
 
@@ -195,7 +194,7 @@ void ChannelStrip::unbind()
     for (auto& k : knobs)
         k.detach();
     for (auto& s : switches)
-        s.attachment.reset();
+        s.detach();
 }
 
 void ChannelStrip::applySteps (bool steps)

@@ -131,7 +131,7 @@ void paintLegend (juce::Graphics& g, int mode)
     g.drawText (mode == 2 ? "SIDE" : "RIGHT", juce::Rectangle<int> (382, 45, 50, 14), juce::Justification::centredLeft, false);
 }
 
-void paintHelpLine (juce::Graphics& g, const char* text)
+void paintHelpLine (juce::Graphics& g, const juce::String& text)
 {
     g.setFont (panelfonts::font (11.0f, false));
     g.setColour (palette::greyText);
@@ -254,7 +254,7 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
         if (f.paintDots)
             f.paintDots (g);
         paintKeyPill (g, f.mode, channel);
-        paintHelpLine (g, keyHelpText);
+        paintHelpLine (g, f.help.isNotEmpty() ? f.help : juce::String (keyHelpText));
     }
     else
     {
@@ -265,7 +265,11 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
         {
             if (f.paintDots)
                 f.paintDots (g);
-            paintHelpLine (g, dotsHelpText);
+            paintHelpLine (g, f.help.isNotEmpty() ? f.help : juce::String (dotsHelpText));
+        }
+        else if (f.help.isNotEmpty())
+        {
+            paintHelpLine (g, f.help);
         }
     }
 

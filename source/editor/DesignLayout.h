@@ -28,7 +28,9 @@ struct Box
 };
 
 // Bottom bar and display controls.
-inline constexpr Box presetBox { 70, 970, 260, 26 };
+inline constexpr Box presetPreviousBox { 70, 970, 26, 26 };
+inline constexpr Box presetBox { 98, 970, 204, 26 };
+inline constexpr Box presetNextBox { 304, 970, 26, 26 };
 inline constexpr Box saveBox { 336, 970, 56, 26 };
 inline constexpr Box slotABox { 410, 970, 34, 26 };
 inline constexpr Box slotBBox { 446, 970, 34, 26 };

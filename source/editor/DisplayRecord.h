@@ -3,6 +3,8 @@
 #include "core/engine/SoloBand.h"
 #include "editor/CurveGeometry.h"
 
+#include <juce_core/juce_core.h>
+
 #include <tuple>
 
 namespace korvel
@@ -25,13 +27,14 @@ struct DisplayRecord
     int soloSection = -1;   // the soloed stage, -1 none
     SoloBandRange soloBand; // for the selected set
     double sampleRate = 48000.0;
+    juce::String help; // the hovered control's help line, empty for none
 
     bool keyMode() const noexcept { return keyEditChannel >= 0; }
 
     auto tied() const noexcept
     {
         return std::tie (mode, channel, keyEditChannel, dbRange, dotsView, steps, bypass, analyzer, solo, soloSection,
-                         soloBand.ok, soloBand.hpHz, soloBand.lpHz, sampleRate);
+                         soloBand.ok, soloBand.hpHz, soloBand.lpHz, sampleRate, help);
     }
 };
 

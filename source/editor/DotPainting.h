@@ -22,8 +22,8 @@ struct DotScene
     };
 
     std::vector<Mark> marks;
-    int channel = 0;          // the set whose colour the equaliser dots take
-    juce::String pillText;    // the dragged (else hovered) dot's reading, empty for none
+    int channel = 0;           // the set whose colour the equaliser dots take
+    juce::String pillText;     // the dragged (else hovered) dot's reading, empty for none
     juce::Point<float> pillAt; // that dot's centre
 };
 

@@ -46,6 +46,10 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     setLookAndFeel (&laf);
     addAndMakeVisible (contentComponent);
     contentComponent.setInterceptsMouseClicks (false, true);
+    hoverWatch.onHover = [this] (juce::Component* c) { setHoveredControl (c); };
+    contentComponent.addMouseListener (&hoverWatch, true);
+    setWantsKeyboardFocus (true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     for (auto& strip : strips)
         strip.addTo (contentComponent);
@@ -113,6 +117,7 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     bindControls();
     wireBarButtons();
     wireStripButtons();
+    wireParameterMenus();
 
     processor.getMeters().analyzerEnabled.store (barButton (bar::analyzer).getToggleState());
     setDotsView (uisettings::readDots (state));
@@ -138,6 +143,8 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
 KorvelEditor::~KorvelEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    contentComponent.removeMouseListener (&hoverWatch);
     verticalBlank = {};
     processor.getMeters().analyzerEnabled.store (false);
     processor.getMeters().analyzerSource.store (-1);
@@ -146,7 +153,7 @@ KorvelEditor::~KorvelEditor()
         strip.unbind();
     output.detach();
     for (auto& s : globals)
-        s.attachment.reset();
+        s.detach();
 
     setLookAndFeel (nullptr);
 }
@@ -161,16 +168,17 @@ void KorvelEditor::bindControls()
     output.detach();
     if (auto* param = state.getParameter (output.globalId))
     {
-        output.attachment = std::make_unique<juce::SliderParameterAttachment> (*param, output.slider, state.undoManager);
+        output.attach (*param, state.undoManager);
         output.slider.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
     }
     for (auto& s : globals)
     {
-        s.attachment.reset();
+        s.detach();
         if (auto* param = state.getParameter (s.globalId))
-            s.attachment = std::make_unique<juce::ButtonParameterAttachment> (*param, s.button, state.undoManager);
+            s.attach (*param, state.undoManager);
     }
     applySteps();
+    rebuildControlDirectory();
 }
 
 void KorvelEditor::applySteps()
@@ -308,7 +316,7 @@ void KorvelEditor::repaintEverything()
 void KorvelEditor::resyncSettings()
 {
     const auto state = processor.copyStateProperties();
-    presetSelector.setText (uisettings::readPreset (state), juce::dontSendNotification);
+    presets.refreshShownName();
     if (uisettings::readDots (state) != dotsView)
         setDotsView (! dotsView);
     if (uisettings::readSteps (state) != barButton (bar::steps).getToggleState())
@@ -364,6 +372,7 @@ void KorvelEditor::frameUpdate (double dt)
         repaintEverything();
     }
 
+    presets.refreshShownName();
     updateBarButtons();
     updateMeters (dt);
     updateStatusText();

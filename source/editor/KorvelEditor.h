@@ -4,6 +4,7 @@
 #include "editor/AnalyzerView.h"
 #include "editor/BarControls.h"
 #include "editor/ChannelStrip.h"
+#include "editor/ControlDirectory.h"
 #include "editor/CurveThread.h"
 #include "editor/DesignLayout.h"
 #include "editor/DotEditing.h"
@@ -27,14 +28,23 @@ namespace korvel
 // The plug-in's window: one panel drawn at 1880 x 1044 design units inside a content component
 // that is scaled as a whole to the window.
 class KorvelEditor : public juce::AudioProcessorEditor,
-                     private juce::Timer
+                     private juce::Timer,
+                     private juce::FocusChangeListener
 {
 public:
     explicit KorvelEditor (KorvelProcessor&);
     ~KorvelEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; other keys go on to the host (EditorKeys.cpp).
+    bool keyPressed (const juce::KeyPress&) override;
+
+    // The host's menu for a control's parameter where the host has one, else the panel's own
+    // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
+    void showParameterMenu (juce::Component& control, juce::Point<float> at);
 
     // The curve view's dots and the logo link (EditorMouse.cpp).
     void mouseMove (const juce::MouseEvent&) override;
@@ -88,8 +98,11 @@ public:
     ParamSwitch& getGlobalSwitch (int i) noexcept { return globals[(size_t) i]; }
     juce::TextButton& barButton (bar::Button b) noexcept { return barButtons[(size_t) b]; }
     const juce::TextButton& barButton (bar::Button b) const noexcept { return barButtons[(size_t) b]; }
-    juce::ComboBox& getPresetSelector() noexcept { return presetSelector; }
+    PresetSelector& getPresetSelector() noexcept { return presetSelector; }
     const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
+    PresetControls& getPresets() noexcept { return presets; }
+    // Every control's name, help and parameter: what tests find the panel's controls by.
+    const ControlDirectory& getControls() const noexcept { return controls; }
     const StatusText& getStatusText() const noexcept { return statusText; }
     const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
     const DotEditing& getDots() const noexcept { return dots; }
@@ -106,6 +119,9 @@ public:
 
 private:
     void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    void rebuildControlDirectory();
+    void setHoveredControl (juce::Component*);
     void onVerticalBlank (double displayTime);
     void placeControls();
     void resyncSettings();
@@ -120,6 +136,7 @@ private:
 
     void wireBarButtons();
     void wireStripButtons();
+    void wireParameterMenus();
     void pressLink();
     void pressKey (int strip);
     void showScaleMenu();
@@ -159,6 +176,18 @@ private:
     DotEditing dots { processor.getState() };
     bool overLogo = false;
 
+    // Tells the editor which control the mouse is over, for the help line.
+    struct HoverWatch : juce::MouseListener
+    {
+        std::function<void (juce::Component*)> onHover;
+        void mouseEnter (const juce::MouseEvent& e) override { onHover (e.eventComponent); }
+        void mouseExit (const juce::MouseEvent&) override { onHover (nullptr); }
+    };
+    ControlDirectory controls;
+    HoverWatch hoverWatch;
+    juce::Component::SafePointer<juce::Component> hoveredControl;
+    juce::Rectangle<int> focusMarkArea;
+
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
 
     ParamKnob output;
@@ -166,7 +195,7 @@ private:
 
     std::array<juce::TextButton, bar::count> barButtons;
     double dbRange = curve::defaultDbRange;
-    juce::ComboBox presetSelector;
+    PresetSelector presetSelector;
     PresetControls presets;
     juce::Label listenLabel { {}, "LISTEN" };
 

@@ -13,7 +13,10 @@ namespace korvel
 
 void KorvelEditor::wireBarButtons()
 {
-    presetSelector.onChange = [this] { presets.loadSelected(); };
+    presetSelector.onPick = [this] (int itemId) { presets.pick (itemId); };
+    presetSelector.onChange = [this] { presets.pick (presetSelector.getSelectedId()); };
+    barButton (bar::presetPrevious).onClick = [this] { presets.step (-1); };
+    barButton (bar::presetNext).onClick = [this] { presets.step (1); };
     barButton (bar::save).onClick = [this] { presets.saveAs(); };
     barButton (bar::slotA).onClick = [this] { processor.selectSlot (0); };
     barButton (bar::slotB).onClick = [this] { processor.selectSlot (1); };
@@ -55,6 +58,23 @@ void KorvelEditor::wireStripButtons()
         strip.copyTo.onClick = [this, t] { channelsets::copyChannelAsEdit (processor, t, 1 - t); };
         strip.key.onClick = [this, t] { pressKey (t); };
     }
+}
+
+void KorvelEditor::wireParameterMenus()
+{
+    const auto menuFor = [this] (juce::Component& control) {
+        return [this, &control] (const juce::MouseEvent& e) { showParameterMenu (control, e.position); };
+    };
+    for (auto& strip : strips)
+    {
+        for (auto& k : strip.knobs)
+            k.slider.onContextMenu = menuFor (k.slider);
+        for (auto& s : strip.switches)
+            s.button.onContextMenu = menuFor (s.button);
+    }
+    output.slider.onContextMenu = menuFor (output.slider);
+    for (auto& s : globals)
+        s.button.onContextMenu = menuFor (s.button);
 }
 
 void KorvelEditor::setMode (int mode)

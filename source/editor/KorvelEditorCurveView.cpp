@@ -67,6 +67,7 @@ DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
     record.soloSection = settings.soloSection;
     record.soloBand = soloBand (soloRaw, modeRaw, settings.channels, selectedChannel);
     record.sampleRate = processor.getCurrentSampleRate();
+    record.help = controls.helpLine (hoveredControl.getComponent());
     return record;
 }
 

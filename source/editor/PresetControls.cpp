@@ -1,12 +1,37 @@
 #include "editor/PresetControls.h"
 
+#include "core/plugin/KorvelProcessor.h"
 #include "presets/PresetLoading.h"
 #include "presets/PresetSaving.h"
+
+#include <algorithm>
 
 namespace korvel
 {
 
-PresetControls::PresetControls (KorvelProcessor& p, juce::ComboBox& box, juce::File presetFolder)
+void PresetSelector::showPopup()
+{
+    auto menu = *getRootMenu();
+    const int shown = getSelectedId();
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (auto& item = it.getItem(); item.itemID != 0)
+            item.isTicked = item.itemID == shown;
+    menu.setLookAndFeel (&getLookAndFeel());
+    juce::Component::SafePointer<PresetSelector> safe (this);
+    menu.showMenuAsync (juce::PopupMenu::Options()
+                            .withTargetComponent (this)
+                            .withItemThatMustBeVisible (shown)
+                            .withInitiallySelectedItem (shown)
+                            .withMinimumWidth (getWidth())
+                            .withMaximumNumColumns (1)
+                            .withStandardItemHeight (getHeight()),
+                        [safe] (int itemId) {
+                            if (safe != nullptr && itemId != 0 && safe->onPick)
+                                safe->onPick (itemId);
+                        });
+}
+
+PresetControls::PresetControls (KorvelProcessor& p, PresetSelector& box, juce::File presetFolder)
     : processor (p)
     , selector (box)
     , folder (std::move (presetFolder))
@@ -24,17 +49,45 @@ void PresetControls::rebuildMenu()
         else
             selector.addItem (entry.text, entry.itemId);
     }
-    selector.setText (currentPresetName (processor), juce::dontSendNotification);
+    selector.setText (shownName(), juce::dontSendNotification);
 }
 
-void PresetControls::loadSelected()
+void PresetControls::pick (int itemId)
 {
-    const int itemId = selector.getSelectedId();
     if (itemId <= 0)
         return;
     // A file that fails to load changes nothing: the box then names what is loaded, not what was picked.
     loadPreset (processor, menu, itemId);
-    selector.setText (currentPresetName (processor), juce::dontSendNotification);
+    selector.setText (shownName(), juce::dontSendNotification);
+}
+
+void PresetControls::step (int direction)
+{
+    std::vector<int> items;
+    for (const auto& entry : menu.getEntries())
+        if (! entry.isHeading)
+            items.push_back (entry.itemId);
+    if (items.empty() || direction == 0)
+        return;
+    const int count = (int) items.size();
+    const int shown = menu.findItemId (currentPresetName (processor));
+    const auto at = std::find (items.begin(), items.end(), shown);
+    const int from = at != items.end() ? (int) std::distance (items.begin(), at) : (direction > 0 ? -1 : count);
+    const int to = ((from + direction) % count + count) % count;
+    pick (items[(size_t) to]);
+}
+
+juce::String PresetControls::shownName() const
+{
+    const auto name = currentPresetName (processor);
+    return processor.settingsDifferFromPreset() ? name + " *" : name;
+}
+
+void PresetControls::refreshShownName()
+{
+    const auto name = shownName();
+    if (selector.getText() != name)
+        selector.setText (name, juce::dontSendNotification);
 }
 
 void PresetControls::saveAs()

@@ -5,24 +5,43 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace korvel
 {
 class KorvelProcessor;
 
-// What the preset selector and "SAVE" do: the menu behind the combo box, loading the chosen
+// The preset box. Every pick from its menu is reported, the item already shown included, so that
+// picking the shown preset again reloads it.
+class PresetSelector : public juce::ComboBox
+{
+public:
+    std::function<void (int itemId)> onPick;
+    void showPopup() override;
+};
+
+// What the preset selector, its arrows and "SAVE" do: the menu behind the combo box, loading the chosen
 // preset and saving the current settings as a user preset.
 class PresetControls
 {
 public:
-    PresetControls (KorvelProcessor&, juce::ComboBox& selector, juce::File presetFolder);
+    PresetControls (KorvelProcessor&, PresetSelector& selector, juce::File presetFolder);
 
     // Fills the box from the factory table and the folder, showing the current preset's name.
     void rebuildMenu();
 
-    // The box's selection changed: loads it (one undo step). Nothing selected does nothing.
-    void loadSelected();
+    // Loads a menu item (one undo step), the one shown too; an ID with no preset does nothing.
+    void pick (int itemId);
+
+    // Loads the preset `direction` items away from the shown one in the menu's order (factory,
+    // then user), wrapping at the ends; from the first or last when none is shown.
+    void step (int direction);
+
+    // The shown name, with " *" while the settings differ from the loaded preset's.
+    juce::String shownName() const;
+    // Brings the box's text up to date; cheap when nothing changed.
+    void refreshShownName();
 
     // Opens the save dialog; its answer goes to saveChosen.
     void saveAs();
@@ -39,7 +58,7 @@ public:
 
 private:
     KorvelProcessor& processor;
-    juce::ComboBox& selector;
+    PresetSelector& selector;
     const juce::File folder;
     PresetMenu menu;
     std::unique_ptr<juce::FileChooser> chooser;

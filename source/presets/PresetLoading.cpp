@@ -51,6 +51,7 @@ void applyPreset (KorvelProcessor& processor, const juce::String& name, const st
     // Closes the gesture the parameter changes opened, so the whole load is one entry.
     processor.flushGesture();
     processor.recordSnapshot();
+    processor.markPresetReference();
 }
 
 bool loadPreset (KorvelProcessor& processor, const PresetMenu& menu, int itemId)

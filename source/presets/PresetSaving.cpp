@@ -14,6 +14,7 @@ bool savePresetFile (KorvelProcessor& processor, const juce::File& chosen)
     if (! presetfile::write (file, processor.getSnapshotParams()))
         return false;
     processor.setStateProperty (stateformat::presetAttribute, userPresetName (file));
+    processor.markPresetReference();
     return true;
 }
 

@@ -81,12 +81,25 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
         if (! isMonitoringParam (i))
             snapshotParams.push_back (parameters.getParameter (engineParamSpecs[(size_t) i].id));
     otherSlot = captureSlotValues();
+    markPresetReference();
 
     later.callback = [this] {
         gesturePending = false;
         recordSnapshot();
     };
     addListener (this);
+}
+
+void KorvelProcessor::markPresetReference()
+{
+    presetReference.capture (getPresetName(), snapshotParams, stateVersion.load());
+}
+
+bool KorvelProcessor::settingsDifferFromPreset()
+{
+    if (presetReference.capturedAtVersion() != stateVersion.load())
+        markPresetReference();
+    return presetReference.differs (getPresetName(), snapshotParams);
 }
 
 KorvelProcessor::~KorvelProcessor()

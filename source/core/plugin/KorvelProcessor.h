@@ -7,6 +7,7 @@
 #include "core/engine/ResetContinuation.h"
 #include "core/engine/SoloBandFilter.h"
 #include "core/plugin/EditHistory.h"
+#include "core/plugin/PresetReference.h"
 #include "core/plugin/SlotValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -107,6 +108,11 @@ public:
     SlotValues getOtherSlot() const;
     const std::vector<juce::RangedAudioParameter*>& getSnapshotParams() const noexcept { return snapshotParams; }
 
+    // The shown preset's values: taken when a preset is loaded or saved, and from a loaded state.
+    // Whether the settings differ from them now. Message thread.
+    void markPresetReference();
+    bool settingsDifferFromPreset();
+
     // Edit history. Message thread.
     void recordSnapshot();
     void applySnapshot (const HistorySnapshot& snapshot);
@@ -181,6 +187,7 @@ private:
 
     // Every parameter but the monitoring controls, in parameter order.
     std::vector<juce::RangedAudioParameter*> snapshotParams;
+    PresetReference presetReference;
     juce::CriticalSection abLock;
     SlotValues otherSlot;                 // guarded by abLock
     std::atomic<int32_t> slotIndex { 0 }; // 0 = A live, 1 = B live
