@@ -101,12 +101,21 @@ void KorvelEditor::globalFocusChanged (juce::Component* focused)
     juce::Rectangle<int> area;
     if (focused != nullptr && contentComponent.isParentOf (focused))
         if (const auto* entry = controls.find (focused))
+        {
             area = getLocalArea (entry->component, entry->component->getLocalBounds()).expanded (3);
+            lastFocusedControl = entry->component;
+        }
     if (area == focusMarkArea)
         return;
     repaint (focusMarkArea);
     repaint (area);
     focusMarkArea = area;
+}
+
+void KorvelEditor::focusGained (FocusChangeType)
+{
+    if (auto* control = lastFocusedControl.getComponent(); control != nullptr && control->isShowing() && control->isEnabled())
+        control->grabKeyboardFocus();
 }
 
 void KorvelEditor::paintOverChildren (juce::Graphics& g)

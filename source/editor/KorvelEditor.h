@@ -41,6 +41,9 @@ public:
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; other keys go on to the host (EditorKeys.cpp).
     bool keyPressed (const juce::KeyPress&) override;
+    // The window taking the keyboard back (from the host, say) hands it to the control that last
+    // had it, so Tab and the arrows go on from there.
+    void focusGained (FocusChangeType) override;
 
     // The host's menu for a control's parameter where the host has one, else the panel's own
     // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
@@ -187,6 +190,7 @@ private:
     HoverWatch hoverWatch;
     juce::Component::SafePointer<juce::Component> hoveredControl;
     juce::Rectangle<int> focusMarkArea;
+    juce::Component::SafePointer<juce::Component> lastFocusedControl;
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
 

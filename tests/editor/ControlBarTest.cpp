@@ -41,24 +41,6 @@ struct ControlBar : EditorFixture
     }
 };
 
-// Points the user's home at a fresh folder, so the preset folder below it is a scratch one.
-struct ScopedHome
-{
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("korvel-editor-home", {}, false);
-    juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-
-    ScopedHome()
-    {
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome()
-    {
-        ::setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-};
 } // namespace
 
 TEST_F (ControlBar, DualFromStereoCopiesTheFirstSetAndUndoesInOneStep)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -24,6 +25,25 @@ inline void keepShot (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+// Points the user's home at a fresh folder, so the preset folder below it is a scratch one.
+struct ScopedHome
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("korvel-editor-home", {}, false);
+    juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+    ScopedHome()
+    {
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedHome()
+    {
+        ::setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+};
 
 // A processor and, on demand, its editor as the host would open it.
 struct EditorFixture : ::testing::Test

@@ -1,0 +1,414 @@
+#include "EditorFixture.h"
+#include "MouseHelpers.h"
+
+#include "core/engine/ParameterTable.h"
+#include "editor/ParameterMenu.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetFolder.h"
+
+#include <map>
+#include <set>
+
+// What a user reaches for beyond the panel's own drawing: stepping through presets, seeing that
+// a preset was edited, help on hover, the keyboard, fine knob moves, the parameter menu and what
+// a screen reader finds. Mouse and keys go through the window's peer where the path matters.
+namespace korvel::testing
+{
+namespace
+{
+struct Workflow : EditorFixture
+{
+    KorvelEditor& open()
+    {
+        auto& e = openEditor();
+        frame();
+        return e;
+    }
+
+    void frame() { editor->frameUpdate (0.016); }
+
+    // The window on the (virtual) screen, so that events can come in through its peer.
+    juce::ComponentPeer& peer()
+    {
+        if (! editor->isOnDesktop())
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            // The display's own events for the new window (mapping, focus) come first: the window
+            // takes the focus once, and only then do its controls keep what they are given.
+            editor->grabKeyboardFocus();
+            for (int wait = 0; wait < 100 && ! editor->getPeer()->isFocused(); ++wait)
+                pump (20);
+            pump (100);
+        }
+        return *editor->getPeer();
+    }
+
+    void moveMouseTo (juce::Component& c)
+    {
+        const auto at = editor->getLocalArea (&c, c.getLocalBounds()).getCentre().toFloat();
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, {}, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    bool press (const juce::KeyPress& key) { return peer().handleKeyPress (key); }
+
+    juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
+
+    ParamKnob& knob (int param) { return *editor->getStrip (0).findKnob (param); }
+
+    juce::String presetShown() { return editor->getPresetSelector().getText(); }
+};
+
+const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress ctrlShiftZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
+const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 0);
+} // namespace
+
+TEST_F (Workflow, ArrowsStepThroughTheMenuInOrderAndWrap)
+{
+    ScopedHome home;
+    auto& e = open();
+    std::vector<juce::String> names;
+    for (const auto& entry : e.getPresetMenu().getEntries())
+        if (! entry.isHeading)
+            names.push_back (entry.text);
+    ASSERT_GT (names.size(), 2u);
+    ASSERT_EQ (presetShown(), names.front());
+
+    click (e.barButton (bar::presetNext));
+    EXPECT_EQ (presetShown(), names[1]);
+    EXPECT_EQ (processor->getPresetName(), names[1]);
+    click (e.barButton (bar::presetNext));
+    EXPECT_EQ (presetShown(), names[2]);
+    click (e.barButton (bar::presetPrevious));
+    click (e.barButton (bar::presetPrevious));
+    EXPECT_EQ (presetShown(), names.front());
+    click (e.barButton (bar::presetPrevious));
+    EXPECT_EQ (presetShown(), names.back()) << "wraps at the start";
+    click (e.barButton (bar::presetNext));
+    EXPECT_EQ (presetShown(), names.front()) << "wraps at the end";
+
+    // Each step is one undo step: undoing one goes back exactly one preset.
+    click (e.barButton (bar::presetNext));
+    const auto second = processor->captureSlotValues();
+    click (e.barButton (bar::presetNext));
+    frame();
+    click (e.barButton (bar::undo));
+    frame();
+    EXPECT_EQ (presetShown(), names[1]);
+    EXPECT_EQ (processor->captureSlotValues().values, second.values);
+}
+
+TEST_F (Workflow, AnEditedPresetIsMarkedUntilItsSettingsComeBack)
+{
+    ScopedHome home;
+    auto& e = open();
+    click (e.barButton (bar::presetNext));
+    const auto name = presetShown();
+    ASSERT_FALSE (name.endsWith ("*"));
+
+    auto& boost = param ("l_lf_boost");
+    const float original = boost.getValue();
+    boost.beginChangeGesture();
+    boost.setValueNotifyingHost (original < 0.5f ? 0.8f : 0.2f);
+    boost.endChangeGesture();
+    frame();
+    EXPECT_EQ (presetShown(), name + " *");
+
+    // Undo back to the preset's settings clears the mark; redo brings it back.
+    press (ctrlZ);
+    frame();
+    EXPECT_EQ (presetShown(), name);
+    EXPECT_EQ (boost.getValue(), original);
+    press (ctrlY);
+    frame();
+    EXPECT_EQ (presetShown(), name + " *");
+
+    // Picking the shown preset again reloads it, as one undo step.
+    const int itemId = e.getPresetMenu().findItemId (name);
+    ASSERT_GT (itemId, 0);
+    e.getPresetSelector().onPick (itemId);
+    frame();
+    EXPECT_EQ (presetShown(), name);
+    EXPECT_EQ (boost.getValue(), original);
+    press (ctrlZ);
+    frame();
+    EXPECT_NE (boost.getValue(), original);
+
+    // Saving names the preset after the file and takes the settings as they are: no mark.
+    presetFolder().createDirectory();
+    ASSERT_TRUE (e.savePresetTo (presetFolder().getChildFile ("Edited")));
+    frame();
+    EXPECT_EQ (presetShown(), "Edited");
+}
+
+TEST_F (Workflow, HoveringAControlShowsItsHelpLineWithItsValue)
+{
+    auto& e = open();
+    setPlain ("l_lf_boost", 4.0f);
+    auto& boost = knob (cp::lfBoost);
+    moveMouseTo (boost.slider);
+    frame();
+    const auto help = e.displayRecord().help;
+    EXPECT_TRUE (help.startsWith ("Stereo Low: Low Boost  -  ")) << help;
+    EXPECT_TRUE (help.endsWith ("4.0")) << help;
+    const auto shown = e.getDisplayRepaintCount();
+
+    // The value follows the knob while the mouse stays on it.
+    setPlain ("l_lf_boost", 6.5f);
+    frame();
+    EXPECT_TRUE (e.displayRecord().help.endsWith ("6.5"));
+    EXPECT_GT (e.getDisplayRepaintCount(), shown);
+
+    // The editor's own buttons have lines too; off every control the line is empty.
+    moveMouseTo (e.barButton (bar::undo));
+    frame();
+    EXPECT_TRUE (e.displayRecord().help.startsWith ("Undo  -  ")) << e.displayRecord().help;
+    peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 5.0f, 5.0f }, {},
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::Time::currentTimeMillis());
+    frame();
+    EXPECT_TRUE (e.displayRecord().help.isEmpty());
+}
+
+TEST_F (Workflow, EveryControlHasATitleAndADescription)
+{
+    auto& e = open();
+    std::set<juce::Component*> listed;
+    for (const auto& entry : e.getControls().getEntries())
+    {
+        EXPECT_TRUE (entry.title.isNotEmpty());
+        EXPECT_TRUE (entry.description.isNotEmpty()) << entry.title;
+        listed.insert (entry.component);
+    }
+    for (auto* child : e.getContent().getChildren())
+    {
+        const bool control = dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
+                          || dynamic_cast<juce::ComboBox*> (child) != nullptr;
+        if (control)
+        {
+            EXPECT_EQ (listed.count (child), 1u) << child->getName() << " " << child->getTitle();
+        }
+    }
+}
+
+TEST_F (Workflow, UndoAndRedoKeysDoWhatTheButtonsDoAndOtherKeysPassOn)
+{
+    open();
+    auto& boost = param ("l_lf_boost");
+    boost.beginChangeGesture();
+    boost.setValueNotifyingHost (0.6f);
+    boost.endChangeGesture();
+    frame();
+
+    EXPECT_TRUE (press (ctrlZ));
+    EXPECT_EQ (boost.getValue(), boost.getDefaultValue());
+    EXPECT_TRUE (press (ctrlShiftZ));
+    EXPECT_EQ (boost.getValue(), 0.6f);
+    EXPECT_TRUE (press (ctrlZ));
+    EXPECT_TRUE (press (ctrlY));
+    EXPECT_EQ (boost.getValue(), 0.6f);
+
+    EXPECT_FALSE (press (juce::KeyPress ('q', {}, 'q')));
+    EXPECT_FALSE (press (juce::KeyPress (juce::KeyPress::F5Key)));
+}
+
+TEST_F (Workflow, ArrowPageAndHomeKeysMoveTheFocusedKnob)
+{
+    open();
+    peer();
+    auto& peak = knob (cp::lmPeak); // 0..10, continuous
+    auto& hz = knob (cp::dipFreq);  // stepped, 11 positions
+    struct Case
+    {
+        ParamKnob* knob;
+        const char* id;
+        int key;
+        float from, to;
+    };
+    const Case cases[] = {
+        { &peak, "l_lm_peak", juce::KeyPress::upKey, 5.0f, 5.1f },
+        { &peak, "l_lm_peak", juce::KeyPress::leftKey, 5.0f, 4.9f },
+        { &peak, "l_lm_peak", juce::KeyPress::pageUpKey, 5.0f, 6.0f },
+        { &peak, "l_lm_peak", juce::KeyPress::pageDownKey, 5.0f, 4.0f },
+        { &peak, "l_lm_peak", juce::KeyPress::homeKey, 5.0f, 0.0f },
+        { &hz, "l_dip_freq", juce::KeyPress::rightKey, 3.0f, 4.0f },
+        { &hz, "l_dip_freq", juce::KeyPress::downKey, 3.0f, 2.0f },
+        { &hz, "l_dip_freq", juce::KeyPress::pageUpKey, 3.0f, 4.0f },
+        { &hz, "l_dip_freq", juce::KeyPress::homeKey, 9.0f, 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        setPlain (c.id, c.from);
+        c.knob->slider.grabKeyboardFocus();
+        ASSERT_EQ (focused(), &c.knob->slider);
+        const bool undoBefore = processor->canUndo();
+        EXPECT_TRUE (press (juce::KeyPress (c.key)));
+        EXPECT_NEAR (plainValue (c.id), c.to, 1e-4f) << c.id << " key " << c.key;
+        processor->flushGesture();
+        EXPECT_TRUE (processor->canUndo() || undoBefore) << "a key edit is an undo step";
+    }
+}
+
+TEST_F (Workflow, TabWalksThePanelInReadingOrderWithAVisibleMark)
+{
+    auto& e = open();
+    peer();
+    std::vector<juce::Component*> order;
+    for (const auto& entry : e.getControls().getEntries())
+        if (entry.component->isShowing() && entry.component->getWantsKeyboardFocus())
+            order.push_back (entry.component);
+    std::sort (order.begin(), order.end(),
+               [] (auto* a, auto* b) { return a->getExplicitFocusOrder() < b->getExplicitFocusOrder(); });
+    ASSERT_GT (order.size(), 10u);
+
+    // Reading order: the first is nearer the top than the last, rows read left to right.
+    const auto top = [&e] (juce::Component* c) { return e.getContent().getLocalArea (c, c->getLocalBounds()).getY(); };
+    EXPECT_LT (top (order.front()), top (order.back()));
+
+    order[0]->grabKeyboardFocus();
+    pump();
+    const auto unmarked = render();
+    for (size_t i = 1; i < 6; ++i)
+    {
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey)));
+        EXPECT_EQ (focused(), order[i]) << i;
+    }
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (focused(), order[4]);
+    pump(); // focus changes reach their listeners asynchronously
+
+    // The mark: amber pixels around the focused control that were not there before.
+    const auto marked = render();
+    const auto area = e.getLocalArea (order[4], order[4]->getLocalBounds()).expanded (2);
+    int changed = 0;
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        changed += marked.getPixelAt (x, area.getY()) != unmarked.getPixelAt (x, area.getY()) ? 1 : 0;
+    EXPECT_GT (changed, area.getWidth() / 2);
+}
+
+TEST_F (Workflow, ShiftMakesKnobDragsAndWheelsFine)
+{
+    open();
+    auto& peak = knob (cp::lmPeak);
+    setPlain ("l_lm_peak", 2.0f);
+    drag (peak.slider, { 0.0f, -60.0f });
+    const float coarse = plainValue ("l_lm_peak") - 2.0f;
+    setPlain ("l_lm_peak", 2.0f);
+    drag (peak.slider, { 0.0f, -60.0f }, juce::ModifierKeys::shiftModifier);
+    const float fine = plainValue ("l_lm_peak") - 2.0f;
+    ASSERT_GT (coarse, 1.0f);
+    EXPECT_NEAR (fine, coarse * (float) PanelSlider::fineFactor, 0.02f);
+
+    // Letting go of Shift mid-drag goes on from where the fine drag left the knob.
+    setPlain ("l_lm_peak", 2.0f);
+    auto& s = peak.slider;
+    const auto start = s.getLocalBounds().toFloat().getCentre();
+    const juce::ModifierKeys down { juce::ModifierKeys::leftButtonModifier };
+    const auto shiftDown = down.withFlags (juce::ModifierKeys::shiftModifier);
+    s.mouseDown (mouseEvent (s, start, start, down, 1, false));
+    s.mouseDrag (mouseEvent (s, start + juce::Point<float> (0.0f, -60.0f), start, shiftDown, 1, true));
+    const float afterFine = plainValue ("l_lm_peak");
+    s.mouseDrag (mouseEvent (s, start + juce::Point<float> (0.0f, -61.0f), start, down, 1, true));
+    s.mouseUp (mouseEvent (s, start + juce::Point<float> (0.0f, -61.0f), start, {}, 1, true));
+    EXPECT_NEAR (plainValue ("l_lm_peak"), afterFine + coarse / 60.0f, 0.02f);
+
+    // The wheel: a tenth as far with Shift.
+    const auto wheelBy = [&] (juce::ModifierKeys mods) {
+        setPlain ("l_lm_peak", 5.0f);
+        juce::MouseWheelDetails w {};
+        w.deltaY = 0.2f;
+        const auto at = s.getLocalBounds().toFloat().getCentre();
+        juce::Thread::sleep (2); // the slider skips a wheel event stamped with the last one's time
+        s.mouseWheelMove (mouseEvent (s, at, at, mods, 0, false), w);
+        return plainValue ("l_lm_peak") - 5.0f;
+    };
+    const float wheel = wheelBy ({}), fineWheel = wheelBy (juce::ModifierKeys::shiftModifier);
+    ASSERT_GT (wheel, 0.0f);
+    EXPECT_NEAR (fineWheel, wheel * (float) PanelSlider::fineFactor, 0.02f);
+}
+
+TEST_F (Workflow, SteppedKnobsReturnToTheirDefaultOnDoubleAndAltClick)
+{
+    open();
+    auto& hz = knob (cp::dipFreq);
+    const float defaultIndex = (float) channelParamSpecs[cp::dipFreq].defaultValue;
+    setPlain ("l_dip_freq", 8.0f);
+    doubleClick (hz.slider);
+    EXPECT_EQ (plainValue ("l_dip_freq"), defaultIndex);
+    setPlain ("l_dip_freq", 8.0f);
+    click (hz.slider, juce::ModifierKeys::altModifier);
+    EXPECT_EQ (plainValue ("l_dip_freq"), defaultIndex);
+}
+
+TEST_F (Workflow, RightClickOpensTheParameterMenuAndMovesNothing)
+{
+    auto& e = open();
+    auto& peak = knob (cp::lmPeak);
+    setPlain ("l_lm_peak", 3.0f);
+    const auto popup = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
+    auto& s = peak.slider;
+    const auto at = s.getLocalBounds().toFloat().getCentre();
+    s.mouseDown (mouseEvent (s, at, at, popup, 1, false));
+    s.mouseDrag (mouseEvent (s, at + juce::Point<float> (0.0f, -50.0f), at, popup, 1, true));
+    s.mouseUp (mouseEvent (s, at, at, {}, 1, false));
+    EXPECT_EQ (plainValue ("l_lm_peak"), 3.0f);
+    auto& in = *e.getStrip (0).findSwitch (cp::inMid);
+    const bool wasOn = in.button.getToggleState();
+    in.button.mouseDown (mouseEvent (in.button, {}, {}, popup, 1, false));
+    in.button.mouseUp (mouseEvent (in.button, {}, {}, {}, 1, false));
+    EXPECT_EQ (in.button.getToggleState(), wasOn);
+    EXPECT_EQ (e.getHostContext(), nullptr) << "outside a host the panel's own menu is the one";
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // The panel's menu: both items on a knob, only the default on a switch.
+    EXPECT_EQ (parametermenu::build (true).getNumItems(), 2);
+    EXPECT_EQ (parametermenu::build (false).getNumItems(), 1);
+    parametermenu::apply (parametermenu::setToDefault, *s.parameter, s);
+    EXPECT_EQ (plainValue ("l_lm_peak"), 0.0f);
+    parametermenu::apply (parametermenu::enterValue, *s.parameter, s);
+    bool editing = false;
+    for (auto* child : s.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            editing = editing || label->isBeingEdited();
+    EXPECT_TRUE (editing);
+    parametermenu::apply (0, *s.parameter, s);
+    EXPECT_EQ (plainValue ("l_lm_peak"), 0.0f);
+}
+
+TEST_F (Workflow, ScreenReadersFindEveryControlWithItsTitleValueAndDescription)
+{
+    auto& e = open();
+    setPlain ("l_lm_peak", 4.0f);
+    peer(); // handlers exist for components in a window
+    std::map<const juce::Component*, const juce::AccessibilityHandler*> found;
+    std::function<void (const juce::AccessibilityHandler&)> walk = [&] (const juce::AccessibilityHandler& h) {
+        found[&h.getComponent()] = &h;
+        for (auto* child : h.getChildren())
+            walk (*child);
+    };
+    auto* root = e.getAccessibilityHandler();
+    ASSERT_NE (root, nullptr);
+    walk (*root);
+
+    for (const auto& entry : e.getControls().getEntries())
+    {
+        // Screen readers step over hidden and disabled controls (UNDO with nothing to undo).
+        if (! entry.component->isShowing() || ! entry.component->isEnabled())
+            continue;
+        const auto at = found.find (entry.component);
+        ASSERT_NE (at, found.end()) << entry.title;
+        const auto& handler = *at->second;
+        // A combo box reads out its text (the preset's name) as its title.
+        const bool combo = dynamic_cast<juce::ComboBox*> (entry.component) != nullptr;
+        EXPECT_EQ (handler.getTitle(), combo ? e.getPresetSelector().getText() : entry.title);
+        EXPECT_EQ (handler.getDescription(), entry.description) << entry.title;
+    }
+    const auto& peak = *found.at (&knob (cp::lmPeak).slider);
+    EXPECT_EQ (peak.getTitle(), "Stereo Mid: Low Peak");
+    ASSERT_NE (peak.getValueInterface(), nullptr);
+    EXPECT_EQ (peak.getValueInterface()->getCurrentValueAsString(), "4.0");
+}
+
+} // namespace korvel::testing
