@@ -2,6 +2,7 @@
 #include "MouseHelpers.h"
 
 #include "core/engine/ParameterTable.h"
+#include "editor/DesignLayout.h"
 #include "editor/ParameterMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFolder.h"
@@ -409,6 +410,36 @@ TEST_F (Workflow, ScreenReadersFindEveryControlWithItsTitleValueAndDescription)
     EXPECT_EQ (peak.getTitle(), "Stereo Mid: Low Peak");
     ASSERT_NE (peak.getValueInterface(), nullptr);
     EXPECT_EQ (peak.getValueInterface()->getCurrentValueAsString(), "4.0");
+}
+
+// The panel with an edited preset and a hovered knob, at the default size and at half of it: the
+// help line appears in the display, and the box names the preset with its mark.
+TEST_F (Workflow, TheHelpLineAndTheEditedMarkShowOnThePanel)
+{
+    ScopedHome home;
+    for (const double scale : { layout::defaultScale, 0.5 * layout::defaultScale })
+    {
+        uisettings::write (*processor, uisettings::uiScale, scale);
+        auto& e = open();
+        click (e.barButton (bar::presetNext));
+        setPlain ("l_lm_peak", 7.5f);
+        frame();
+        const auto name = presetShown();
+        EXPECT_TRUE (name.endsWith (" *")) << name;
+        const auto plain = render();
+
+        moveMouseTo (knob (cp::lmPeak).slider);
+        frame();
+        const auto hovered = render();
+        const auto line = e.getLocalArea (&e.getContent(), juce::Rectangle<int> (334, 305, 1181, 14));
+        int changed = 0;
+        for (int y = line.getY(); y < line.getBottom(); ++y)
+            for (int x = line.getX(); x < line.getRight(); ++x)
+                changed += hovered.getPixelAt (x, y) != plain.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_GT (changed, scale > 0.5 ? 400 : 100) << scale;
+        keepShot (hovered, juce::String ("workflow-") + juce::String (juce::roundToInt (100.0 * scale / layout::defaultScale)));
+        closeEditor();
+    }
 }
 
 } // namespace korvel::testing
