@@ -85,6 +85,12 @@ juce::String PresetControls::shownName() const
 
 void PresetControls::refreshShownName()
 {
+    const ShownFrom now { processor.parameterChanges.load (std::memory_order_relaxed), processor.presetReferenceChanges,
+                          processor.stateVersion.load(), true };
+    if (shownFrom.valid && now.parameterChanges == shownFrom.parameterChanges
+        && now.referenceChanges == shownFrom.referenceChanges && now.stateVersion == shownFrom.stateVersion)
+        return;
+    shownFrom = now;
     const auto name = shownName();
     if (selector.getText() != name)
         selector.setText (name, juce::dontSendNotification);

@@ -63,6 +63,15 @@ private:
     PresetMenu menu;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<QuestionBox> question; // "Replace it?", owned so it goes with the window
+
+    // What the box last showed and what it was worked out from.
+    struct ShownFrom
+    {
+        uint32_t parameterChanges = 0, referenceChanges = 0;
+        int32_t stateVersion = -1;
+        bool valid = false;
+    };
+    ShownFrom shownFrom;
 };
 
 } // namespace korvel

@@ -186,7 +186,7 @@ TEST_F (Workflow, EveryControlHasATitleAndADescription)
     for (auto* child : e.getContent().getChildren())
     {
         const bool control = dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
-                          || dynamic_cast<juce::ComboBox*> (child) != nullptr;
+            || dynamic_cast<juce::ComboBox*> (child) != nullptr;
         if (control)
         {
             EXPECT_EQ (listed.count (child), 1u) << child->getName() << " " << child->getTitle();

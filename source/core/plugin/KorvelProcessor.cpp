@@ -93,6 +93,7 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
 void KorvelProcessor::markPresetReference()
 {
     presetReference.capture (getPresetName(), snapshotParams, stateVersion.load());
+    ++presetReferenceChanges;
 }
 
 bool KorvelProcessor::settingsDifferFromPreset()
@@ -189,6 +190,7 @@ void KorvelProcessor::reset()
 
 void KorvelProcessor::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
 {
+    parameterChanges.fetch_add (1, std::memory_order_relaxed);
     if (bypassParam != nullptr && index == bypassParam->getParameterIndex() && newValue >= 0.5f)
         lastBypassOnMs.exchange (millisecondClock());
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -112,6 +113,10 @@ public:
     // Whether the settings differ from them now. Message thread.
     void markPresetReference();
     bool settingsDifferFromPreset();
+    // Counts every parameter change, from any thread, and every new preset reference: the editor
+    // looks again only when one of them or the state version moved.
+    std::atomic<uint32_t> parameterChanges { 0 };
+    uint32_t presetReferenceChanges = 0;
 
     // Edit history. Message thread.
     void recordSnapshot();
