@@ -101,6 +101,118 @@ void timedScenario (benchmark::State& state, Scenario scenario)
         state.counters["reset_max_pct"] = *std::max_element (resetPct.begin(), resetPct.end());
 }
 
+// Silence after music. The instance is brought to its idle state by a host reset after the music
+// (from a reset a silent instance settles within a few blocks; after music it takes as long as
+// the time_to_idle rows show), then timed: idle blocks, and the blocks that wake it against
+// ordinary playing blocks, each as a percentage of its period.
+void idleScenario (benchmark::State& state, Scenario scenario)
+{
+    const double fs = (double) state.range (0);
+    ScenarioRun run (scenario, fs);
+    const int n = run.getBlockSize();
+    const double period = n / fs;
+    const int musicBlocks = (int) (2.0 * fs / n);
+    const auto music = programSignal (n * musicBlocks, fs);
+    juce::AudioBuffer<float> block (2, n);
+    int musicAt = 0;
+    auto playBlock = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, music, ch, (musicAt++ % musicBlocks) * n, n);
+        const double t0 = threadSeconds();
+        run.process (block);
+        return threadSeconds() - t0;
+    };
+    auto settle = [&] {
+        run.getProcessor().reset();
+        for (int k = 0; k < 100 && ! run.getProcessor().isIdle(); ++k)
+        {
+            block.clear();
+            run.process (block);
+        }
+        return run.getProcessor().isIdle();
+    };
+
+    std::vector<double> playPct, wakePct;
+    double idleSeconds = 0.0;
+    int idleBlocks = 0;
+    bool settled = true;
+    for (auto _ : state)
+    {
+        for (int k = 0; k < musicBlocks; ++k)
+            playPct.push_back (100.0 * playBlock() / period);
+        for (int round = 0; round < 20; ++round)
+        {
+            settled = settle() && settled;
+            // Timed as a whole: an idle block costs little more than the clock reading would.
+            const double t0 = threadSeconds();
+            for (int k = 0; k < 500; ++k)
+            {
+                block.clear();
+                run.process (block);
+                benchmark::DoNotOptimize (block.getReadPointer (0));
+            }
+            idleSeconds += threadSeconds() - t0;
+            idleBlocks += 500;
+            settled = run.getProcessor().isIdle() && settled;
+            wakePct.push_back (100.0 * playBlock() / period);
+            for (int k = 0; k < 10; ++k)
+                playPct.push_back (100.0 * playBlock() / period);
+        }
+    }
+    std::sort (playPct.begin(), playPct.end());
+    std::sort (wakePct.begin(), wakePct.end());
+    const double idlePct = 100.0 * idleSeconds / idleBlocks / period;
+    state.counters["idle_realtime_x"] = idleBlocks * period / std::max (idleSeconds, 1e-12);
+    state.counters["idle_pct"] = idlePct;
+    state.counters["idle_vs_playing_pct"] = 100.0 * idlePct / percentile (playPct, 0.5);
+    state.counters["play_p50_pct"] = percentile (playPct, 0.5);
+    state.counters["play_max_pct"] = playPct.back();
+    state.counters["wake_p50_pct"] = percentile (wakePct, 0.5);
+    state.counters["wake_max_pct"] = wakePct.back();
+    state.counters["settled"] = settled ? 1.0 : 0.0;
+}
+
+// Seconds of silence after two seconds of music until the first block is skipped, up to a cap of
+// four hours of audio (time_to_idle_s then equals the cap and reached is 0), and the realtime
+// factor of the silent blocks before that, which pay for the watch on the slow tails.
+void timeToIdle (benchmark::State& state, Scenario scenario)
+{
+    constexpr double capSeconds = 4.0 * 3600.0;
+    const double fs = (double) state.range (0);
+    double seconds = 0.0, busy = 0.0;
+    bool reached = false;
+    for (auto _ : state)
+    {
+        ScenarioRun run (scenario, fs);
+        const int n = run.getBlockSize();
+        const int musicBlocks = (int) (2.0 * fs / n);
+        const auto music = programSignal (n * musicBlocks, fs);
+        juce::AudioBuffer<float> block (2, n);
+        for (int k = 0; k < musicBlocks; ++k)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, music, ch, k * n, n);
+            run.process (block);
+        }
+        const auto cap = (long) (capSeconds * fs / n);
+        long k = 0;
+        for (; k < cap; ++k)
+        {
+            block.clear();
+            const double t0 = threadSeconds();
+            run.process (block);
+            busy += threadSeconds() - t0;
+            if (run.getProcessor().isIdle())
+                break;
+        }
+        reached = k < cap;
+        seconds = (double) k * n / fs;
+    }
+    state.counters["time_to_idle_s"] = seconds;
+    state.counters["reached"] = reached ? 1.0 : 0.0;
+    state.counters["silent_realtime_x"] = seconds / std::max (busy, 1e-12);
+}
+
 void registerAll()
 {
     for (auto s : { Scenario::fullChain, Scenario::defaults, Scenario::oneKnobStatic })
@@ -114,6 +226,19 @@ void registerAll()
             ->ArgName ("fs")
             ->Iterations (1)
             ->Unit (benchmark::kMillisecond);
+    for (auto s : { Scenario::fullChain, Scenario::defaults })
+    {
+        benchmark::RegisterBenchmark ((std::string ("scenario/idle/") + info (s).name).c_str(), idleScenario, s)
+            ->ArgsProduct ({ rates })
+            ->ArgName ("fs")
+            ->Iterations (1)
+            ->Unit (benchmark::kMillisecond);
+        benchmark::RegisterBenchmark ((std::string ("scenario/time_to_idle/") + info (s).name).c_str(), timeToIdle, s)
+            ->Arg (48000)
+            ->ArgName ("fs")
+            ->Iterations (1)
+            ->Unit (benchmark::kSecond);
+    }
 }
 
 const int registered = (registerAll(), 0);

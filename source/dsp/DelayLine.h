@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/StateRegions.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -49,6 +51,23 @@ public:
                 writeIndex = 0;
             done += n;
         }
+    }
+
+    // Every state byte for the settledness check.
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        region (&delay, sizeof (delay));
+        stateregions::buffer (region, ring);
+        stateregions::ringPosition (region, writeIndex, ring);
+    }
+
+    // Where process() would leave the write position after `count` samples (its only effect on a
+    // ring of silence fed silence).
+    void skipSilence (int count) noexcept
+    {
+        if (delay > 0)
+            writeIndex = (int) ((writeIndex + (long long) count) % delay);
     }
 
 private:

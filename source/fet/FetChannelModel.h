@@ -63,6 +63,24 @@ public:
     double controlVoltage() const noexcept { return cv.total (co); }
     bool running() const noexcept { return isRunning; }
 
+    // Every state byte for the settledness check: the object without its chunk scratch (each
+    // chunk writes it before reading it), the lines and the ring. The filter taps are fixed from
+    // prepare() on. Members are listed in declaration order, the ring before the scratch.
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        stateregions::between (region, this, &grRing);
+        grRing.visitState (region);
+        stateregions::between (region, &grRing + 1, &scratch);
+        stateregions::between (region, &scratch + 1, this + 1);
+        for (const auto& c : ch)
+        {
+            stateregions::buffer (region, c.in);
+            stateregions::buffer (region, c.key);
+            stateregions::buffer (region, c.out);
+        }
+    }
+
 private:
     struct Channel
     {

@@ -31,6 +31,18 @@ public:
     bool hasQueuedChange() const noexcept { return queued; }
     const FetChannelModel& primaryModel() const noexcept { return primary; }
 
+    // Every state byte for the settledness check (the models list their own).
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        stateregions::between (region, this, &primary);
+        primary.visitState (region);
+        secondary.visitState (region);
+        stateregions::between (region, &secondary + 1, this + 1);
+        stateregions::buffer (region, scratchFirst);
+        stateregions::buffer (region, scratchSecond);
+    }
+
     // Complete state of another core, including a running crossfade.
     void copyStateFrom (const FetCore& other) noexcept;
     // One channel's rings and filter states of another core.

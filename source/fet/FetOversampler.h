@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedVector.h"
+#include "dsp/StateRegions.h"
 
 #include <cstddef>
 #include <vector>
@@ -27,6 +28,15 @@ public:
     const double* newest() const noexcept { return data.data() + write; }
     void fill (double x);
     int size() const noexcept { return length; }
+
+    // Every state byte for the settledness check.
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        region (&length, sizeof (length));
+        stateregions::buffer (region, data);
+        stateregions::ringPosition (region, write, data);
+    }
 
 private:
     std::vector<double> data;

@@ -36,6 +36,22 @@ public:
     double linkAmount() const noexcept { return link; }
     double mixAmount() const noexcept { return mix.current; }
 
+    // Every state byte for the settledness check (the cores list their own).
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        stateregions::between (region, this, &linked);
+        linked.visitState (region);
+        left.visitState (region);
+        right.visitState (region);
+        stateregions::between (region, &right + 1, &dryWrite);
+        stateregions::ringPosition (region, dryWrite, dryLine[0], dryLine[1]);
+        stateregions::between (region, &dryWrite + 1, this + 1);
+        for (const auto* lines : { &dryLine, &dryChunk, &linkScratch })
+            for (const auto& line : *lines)
+                stateregions::buffer (region, line);
+    }
+
 private:
     void applyCoreSettings() noexcept;
     void wetPath (float* first, float* second, int count) noexcept;

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -38,15 +40,25 @@ const GoldenCase goldenCases[] {
     { Scenario::fullChain, 44100, 0.5 },    { Scenario::fullChain, 96000, 0.5 },
     { Scenario::automation, 48000, 0.75 },  { Scenario::oneKnob, 48000, 0.75 },
     { Scenario::hostReset, 48000, 0.75 },   { Scenario::modeChange, 48000, 0.75 },
+    { Scenario::gaps, 48000, 2.3 },         { Scenario::gapsDefaults, 48000, 2.3 },
+    { Scenario::gapAutomation, 48000, 1.5 }, { Scenario::gapReset, 48000, 1.3 },
+    { Scenario::gapPreset, 48000, 1.6 },
 };
 // clang-format on
 
-// Channel 0 then channel 1, as float samples.
-std::vector<float> render (const GoldenCase& c)
+struct Render
+{
+    std::vector<float> samples; // channel 0 then channel 1
+    int idleBlocks = 0;         // blocks skipped as settled silence
+};
+
+Render render (const GoldenCase& c, bool idleAllowed = true)
 {
     const int total = (int) std::lround (c.seconds * c.sampleRate);
-    const auto input = programSignal (total, c.sampleRate);
+    const auto input = scenarioSignal (c.scenario, total, c.sampleRate);
     ScenarioRun run (c.scenario, c.sampleRate);
+    run.setIdleAllowed (idleAllowed);
+    int idleBlocks = 0;
     std::vector<float> output ((size_t) total * 2);
     juce::AudioBuffer<float> block (2, run.getBlockSize());
     for (int start = 0; start < total; start += run.getBlockSize())
@@ -56,11 +68,12 @@ std::vector<float> render (const GoldenCase& c)
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, input, ch, start, n);
         run.process (block);
+        idleBlocks += run.getProcessor().isIdle() ? 1 : 0;
         for (int ch = 0; ch < 2; ++ch)
             std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + n,
                        output.begin() + (ptrdiff_t) (ch * total + start));
     }
-    return output;
+    return { output, idleBlocks };
 }
 
 std::string referencePath (const GoldenCase& c)
@@ -97,7 +110,7 @@ class GoldenRender : public ::testing::TestWithParam<GoldenCase>
 TEST_P (GoldenRender, MatchesTheStoredReference)
 {
     const auto& c = GetParam();
-    const auto output = render (c);
+    const auto output = render (c).samples;
     if (updating())
     {
         writeReference (referencePath (c), output);
@@ -128,6 +141,44 @@ TEST_P (GoldenRender, MatchesTheStoredReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, GoldenRender, ::testing::ValuesIn (goldenCases),
+                          [] (const ::testing::TestParamInfo<GoldenCase>& p) { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
+
+// Idling must give exactly what processing every block gives: each run with silence in it is
+// rendered both ways and compared bit for bit, and it has to have idled for a while.
+class IdleRender : public ::testing::TestWithParam<GoldenCase>
+{
+};
+
+TEST_P (IdleRender, IsBitIdenticalToProcessingEveryBlock)
+{
+    const auto& c = GetParam();
+    const auto idling = render (c, true);
+    const auto processing = render (c, false);
+    EXPECT_EQ (processing.idleBlocks, 0);
+    ASSERT_EQ (idling.samples.size(), processing.samples.size());
+    const auto total = idling.samples.size() / 2;
+    for (size_t i = 0; i < idling.samples.size(); ++i)
+    {
+        uint32_t a, b;
+        std::memcpy (&a, &idling.samples[i], sizeof a);
+        std::memcpy (&b, &processing.samples[i], sizeof b);
+        ASSERT_EQ (a, b) << "first difference at sample " << i % total << " of channel " << i / total;
+    }
+    // A tenth of a second at least, so that idling and waking are both exercised.
+    const double idleSeconds = idling.idleBlocks * info (c.scenario).blockSize / c.sampleRate;
+    EXPECT_GT (idleSeconds, 0.1);
+}
+
+// clang-format off
+const GoldenCase idleCases[] {
+    { Scenario::gaps, 48000, 2.3 },          { Scenario::gapsDefaults, 48000, 2.3 },
+    { Scenario::gapAutomation, 48000, 1.5 }, { Scenario::gapReset, 48000, 1.3 },
+    { Scenario::gapPreset, 48000, 1.6 },     { Scenario::gaps, 44100, 2.3 },
+    { Scenario::gapReset, 96000, 1.3 },
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, IdleRender, ::testing::ValuesIn (idleCases),
                           [] (const ::testing::TestParamInfo<GoldenCase>& p) { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
 
 // The benchmark and the references rely on the full chain really compressing, by several dB.

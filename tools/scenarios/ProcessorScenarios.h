@@ -5,9 +5,13 @@
 
 #include "core/plugin/KorvelProcessor.h"
 #include "dsp/MathConstants.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetLoading.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace korvel::scenarios
 {
@@ -20,7 +24,13 @@ enum class Scenario
     oneKnob,       // defaults with the low boost moved every block
     oneKnobStatic, // the same setting held, for comparison with oneKnob
     hostReset,     // the full chain with a host reset every half second
-    modeChange     // Dual L/R, then Mid/Side, then Stereo, with a glide and the compressor first
+    modeChange,    // Dual L/R, then Mid/Side, then Stereo, with a glide and the compressor first
+    // Runs with silence in them (see silentGaps()), for idling against processing every block:
+    gaps,          // the full chain: silence first, then music with gaps of several lengths
+    gapsDefaults,  // the same at the defaults
+    gapAutomation, // the full chain, silence first with the low boost and output moved in it
+    gapReset,      // the full chain, a host reset in a gap
+    gapPreset      // the full chain, a host reset and then a factory preset loaded in a gap
 };
 
 struct ScenarioInfo
@@ -30,7 +40,7 @@ struct ScenarioInfo
     int blockSize;
 };
 
-inline constexpr std::array<ScenarioInfo, 7> allScenarios { {
+inline constexpr std::array<ScenarioInfo, 12> allScenarios { {
     { Scenario::defaults, "defaults", 512 },
     { Scenario::fullChain, "full_chain", 512 },
     { Scenario::automation, "automation", 64 },
@@ -38,6 +48,11 @@ inline constexpr std::array<ScenarioInfo, 7> allScenarios { {
     { Scenario::oneKnobStatic, "one_knob_static", 64 },
     { Scenario::hostReset, "host_reset", 64 },
     { Scenario::modeChange, "mode_change", 480 },
+    { Scenario::gaps, "gaps", 512 },
+    { Scenario::gapsDefaults, "gaps_defaults", 512 },
+    { Scenario::gapAutomation, "gap_automation", 256 },
+    { Scenario::gapReset, "gap_reset", 64 },
+    { Scenario::gapPreset, "gap_preset", 480 },
 } };
 
 inline constexpr ScenarioInfo info (Scenario s)
@@ -66,6 +81,42 @@ inline juce::AudioBuffer<float> programSignal (int numSamples, double fs)
                 + 0.05 * std::sin (2.0 * pi * (3100.0 - 700.0 * ch) * t);
             signal.setSample (ch, i, (float) (kick + tones + noise));
         }
+    }
+    return signal;
+}
+
+struct Gap
+{
+    double start, end; // seconds
+};
+
+// The stretches of silence (every sample +0.0) in a scenario's input. A settled instance idles in
+// them: from a fresh or reset state within a few blocks; after music only once the slowest tails
+// have died away exactly, so most gaps after music test the watch rather than the idling.
+inline std::vector<Gap> silentGaps (Scenario s)
+{
+    switch (s)
+    {
+        case Scenario::gaps:
+        case Scenario::gapsDefaults:
+            return { { 0.0, 0.4 }, { 0.6, 0.61 }, { 0.8, 0.85 }, { 1.0, 2.0 } };
+        case Scenario::gapAutomation: return { { 0.0, 1.2 } };
+        case Scenario::gapReset: return { { 0.3, 1.0 } };
+        case Scenario::gapPreset: return { { 0.3, 1.3 } };
+        default: return {};
+    }
+}
+
+// programSignal() with the scenario's gaps silenced.
+inline juce::AudioBuffer<float> scenarioSignal (Scenario s, int numSamples, double fs)
+{
+    auto signal = programSignal (numSamples, fs);
+    for (const auto& gap : silentGaps (s))
+    {
+        const int start = std::min (numSamples, (int) std::lround (gap.start * fs));
+        const int end = std::min (numSamples, (int) std::lround (gap.end * fs));
+        if (end > start)
+            signal.clear (start, end - start);
     }
     return signal;
 }
@@ -102,6 +153,8 @@ public:
     }
 
     int getBlockSize() const noexcept { return blockSize; }
+    // Off: every block processed, for comparison with idling.
+    void setIdleAllowed (bool allowed) noexcept { processor.setIdleAllowed (allowed); }
     KorvelProcessor& getProcessor() noexcept { return processor; }
 
 private:
@@ -153,7 +206,13 @@ private:
             case Scenario::fullChain:
             case Scenario::automation:
             case Scenario::hostReset:
+            case Scenario::gaps:
+            case Scenario::gapAutomation:
+            case Scenario::gapReset:
+            case Scenario::gapPreset:
                 setFullChain ("l_");
+                break;
+            case Scenario::gapsDefaults:
                 break;
             case Scenario::oneKnob:
             case Scenario::oneKnobStatic:
@@ -207,9 +266,32 @@ private:
                 if (blockIndex == (int) (0.5 * fs / blockSize))
                     set ("mode", 0); // Stereo
                 break;
+            case Scenario::gapAutomation:
+                // Moved in the middle of the leading silence, held afterwards.
+                if (t >= 0.3 && t < 0.5)
+                {
+                    set ("l_lf_boost", wave (5, 3, 2.0, 0));
+                    set ("out_db", wave (-2, 2, 3.0, 0));
+                }
+                break;
+            case Scenario::gapReset:
+                if (blockIndex == (int) (0.5 * fs / blockSize))
+                    processor.reset();
+                break;
+            case Scenario::gapPreset:
+                if (blockIndex == (int) (0.4 * fs / blockSize))
+                    processor.reset();
+                if (blockIndex == (int) (0.8 * fs / blockSize))
+                {
+                    const auto& preset = factoryPresets()[1];
+                    applyPreset (processor, preset.name, expandPresetKeys (preset.values));
+                }
+                break;
             case Scenario::defaults:
             case Scenario::fullChain:
             case Scenario::oneKnobStatic:
+            case Scenario::gaps:
+            case Scenario::gapsDefaults:
                 break;
         }
     }

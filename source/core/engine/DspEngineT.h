@@ -4,10 +4,12 @@
 #include "core/engine/OutputStage.h"
 #include "core/engine/StageSettings.h"
 #include "core/engine/StageTraits.h"
+#include "dsp/StateRegions.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace korvel
 {
@@ -43,6 +45,17 @@ public:
     double fetGainReductionDb (int unit) const noexcept { return fets[(size_t) unit].gainReductionDb(); }
     LoudnessMatch& getLoudnessMatch() noexcept { return loudness; }
     const LoudnessMatch& getLoudnessMatch() const noexcept { return loudness; }
+
+    // Every byte of state that decides the next block, for the settledness check: the engine with
+    // its stages (the compressor units list theirs, leaving out scratch), the delay lines, and the
+    // loudness match without its sample count (see skipSilentBlock()).
+    template <class Region>
+    void visitState (Region& region) const;
+
+    // Stands in for process() on a block of silence that the caller skips because the state is
+    // settled: advances what still moves then as process() would, the delay lines' positions and
+    // the loudness match's sample count.
+    void skipSilentBlock (int numChannels, int numSamples) noexcept;
 
     // Stage instances, exposed for read-outs and tests.
     std::array<FilterStage, 2> filters {};
@@ -336,6 +349,70 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processStage (int 
         case 1: shelves[(size_t) channel].process (data, count); break;
         case 2: mids[(size_t) channel].process (data, count); break;
         default: fets[(size_t) channel].process (data, nullptr, count); break;
+    }
+}
+
+// The settledness check.
+
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+template <class Region>
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::visitState (Region& region) const
+{
+    using Bytes = const unsigned char*;
+    const Bytes bounds[] { reinterpret_cast<Bytes> (this), reinterpret_cast<Bytes> (&fets),
+                           reinterpret_cast<Bytes> (&fets + 1), reinterpret_cast<Bytes> (&lanes),
+                           reinterpret_cast<Bytes> (&lanes + 1), reinterpret_cast<Bytes> (&output),
+                           reinterpret_cast<Bytes> (&output + 1), reinterpret_cast<Bytes> (&loudness),
+                           reinterpret_cast<Bytes> (&loudness + 1), reinterpret_cast<Bytes> (this + 1) };
+    if (! std::is_sorted (std::begin (bounds), std::end (bounds)))
+    {
+        // Every byte, positions and the sample count included: never wrong, only slower to settle.
+        region (this, sizeof (*this));
+        for (const auto& unit : fets)
+            visitStageState (unit, region);
+        for (const auto& stageLanes : lanes)
+            for (const auto& lane : stageLanes)
+                lane.dry.visitState (region);
+        output.visitState (region);
+        return;
+    }
+    stateregions::between (region, bounds[0], bounds[1]);
+    for (const auto& unit : fets)
+        visitStageState (unit, region);
+    stateregions::between (region, bounds[2], bounds[3]);
+    for (const auto& stageLanes : lanes)
+        for (const auto& lane : stageLanes)
+        {
+            stateregions::between (region, &lane, &lane.dry);
+            lane.dry.visitState (region);
+            stateregions::between (region, &lane.dry + 1, &lane + 1);
+        }
+    stateregions::between (region, bounds[4], bounds[5]);
+    output.visitState (region);
+    stateregions::between (region, bounds[6], bounds[7]);
+    loudness.visitState (region);
+    stateregions::between (region, bounds[8], bounds[9]);
+}
+
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (int numChannels, int numSamples) noexcept
+{
+    const int nch = std::min (std::max (numChannels, 0), channelCount);
+    if (nch <= 0)
+        return;
+    OutputContext context;
+    context.bypass = settings.bypass;
+    context.matchOn = settings.match;
+    const bool measuring = output.measures (context);
+    for (int offset = 0; offset < numSamples; offset += maxSubBlock)
+    {
+        const int count = std::min (maxSubBlock, numSamples - offset);
+        for (auto& stageLanes : lanes)
+            for (int ch = 0; ch < nch; ++ch)
+                stageLanes[(size_t) ch].dry.skipSilence (count);
+        output.skipSilence (nch, count);
+        if (measuring)
+            loudness.finishBlock (count);
     }
 }
 

@@ -82,6 +82,7 @@ void LoudnessMatch::finishBlock (int count) noexcept
             }
         }
     }
+    energyCleared = energyCleared || inputEnergy != 0.0 || outputEnergy != 0.0;
     clearAccumulators();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/KWeighting.h"
+#include "dsp/StateRegions.h"
 
 #include <array>
 
@@ -32,6 +33,20 @@ public:
     void measureOutput (const double* values, int numChannels) noexcept;
     void finishBlock (int count) noexcept;
 
+    // Whether every weighted sample measured since startSilenceCheck() was zero: the energies are
+    // zero and none was cleared at a block end. Then the sample count is all that moves, and
+    // finishBlock() alone advances it exactly.
+    void startSilenceCheck() noexcept { energyCleared = false; }
+    bool measuredSilence() const noexcept { return ! energyCleared && inputEnergy == 0.0 && outputEnergy == 0.0; }
+
+    // Every state byte for the settledness check but the sample count, which cycles through the
+    // measuring block even in silence (see measuredSilence()).
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        stateregions::allBut (region, *this, sampleCount);
+    }
+
 private:
     KWeighting weighting;
     std::array<KWeighting::State, 2> inputStates {};
@@ -46,6 +61,7 @@ private:
     double outputMeanSquare = 0.0;
     double learnedDb = 0.0;
     bool matchValid = false;
+    bool energyCleared = false;
 };
 
 } // namespace korvel

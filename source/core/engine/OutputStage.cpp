@@ -74,7 +74,7 @@ void OutputStage::process (float* const* channels, const float* const* dryInput,
     const bool learned = ctx.matchOn && loudness.hasLearnedValue();
     matchGain.glideTo (learned ? gainFromDb (loudness.matchDb()) : 1.0, shortLength);
 
-    const bool measuring = ctx.matchOn && ! ctx.bypass && bypassFade <= 0.0;
+    const bool measuring = measures (ctx);
     if (measuring)
         loudness.measureInput (dryInput, numChannels, count);
 

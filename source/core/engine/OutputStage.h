@@ -3,6 +3,7 @@
 #include "core/engine/LoudnessMatch.h"
 #include "dsp/DelayLine.h"
 #include "dsp/GainRamp.h"
+#include "dsp/StateRegions.h"
 
 #include <array>
 
@@ -43,6 +44,26 @@ public:
                   const OutputContext& context, LoudnessMatch& loudness) noexcept;
 
     static double gainFromDb (double db) noexcept;
+
+    // Whether a block with this context feeds the loudness match.
+    bool measures (const OutputContext& ctx) const noexcept { return ctx.matchOn && ! ctx.bypass && bypassFade <= 0.0; }
+
+    // Every state byte for the settledness check.
+    template <class Region>
+    void visitState (Region& region) const
+    {
+        stateregions::between (region, this, &dryRings);
+        for (const auto& ring : dryRings)
+            ring.visitState (region);
+        stateregions::between (region, &dryRings + 1, this + 1);
+    }
+
+    // What process() does to the dry rings in a block of silence that the engine skips.
+    void skipSilence (int numChannels, int count) noexcept
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+            dryRings[(size_t) ch].skipSilence (count);
+    }
 
 private:
     int bypassSettleStart (bool bypass, bool allStagesOut, int count) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -46,6 +47,24 @@ void followDesigns (Stage& stage, const Stage* leader) noexcept
 {
     if constexpr (FollowsDesigns<Stage>::value)
         stage.followDesignsOf (leader);
+}
+
+template <class T, class = void>
+struct ListsState : std::false_type
+{};
+template <class T>
+struct ListsState<T, std::void_t<decltype (std::declval<const T&>().visitState (std::declval<void (&) (const void*, std::size_t)>()))>> : std::true_type
+{};
+
+// A stage's state for the settledness check: the stage's own listing (which can leave out scratch
+// and add heap buffers), else its bytes.
+template <class Stage, class Region>
+void visitStageState (const Stage& stage, Region& region)
+{
+    if constexpr (ListsState<Stage>::value)
+        stage.visitState (region);
+    else
+        region (&stage, sizeof (Stage));
 }
 
 template <class T, class = void>

@@ -2,10 +2,12 @@
 #include "core/plugin/ParameterLayout.h"
 #include "core/plugin/StateFormat.h"
 #include "dsp/InputGuard.h"
+#include "dsp/SilentBlock.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace korvel
@@ -178,6 +180,18 @@ void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     for (auto& buffer : captureBuffers)
         buffer.assign ((size_t) std::max (maximumBlockSize, 8192), 0.0f);
+    idleGate.allocate (StateSnapshot::measure ([this] (auto& region) { visitState (region); }));
+    lastBlockSkipped = false;
+}
+
+// The state the settledness check compares: the active engine and the solo band filter. The
+// reset continuation counts as settled once its crossfade is over (it then does nothing until the
+// next reset, which wakes the instance); the meters hold no state of the audio thread's.
+template <class Region>
+void KorvelProcessor::visitState (Region& region) const
+{
+    engines[(size_t) activeEngine.load()].visitState (region);
+    region (&soloBand, sizeof (soloBand));
 }
 
 void KorvelProcessor::reset()
@@ -259,6 +273,26 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     const auto params = flatten (raw);
     tryStandbyHandover (params);
     auto& engine = engines[(size_t) activeEngine.load()];
+
+    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
+    const bool stereoSource = isChoice (raw, ep::mode, (int32_t) RoutingMode::stereo);
+
+    // Bitwise, so that a NaN or a change of a zero's sign counts as a change. Silence needs no
+    // sanitising.
+    const bool paramsUnchanged = std::memcmp (params.data(), previousBlockParams.data(), sizeof (params)) == 0;
+    const bool mayIdle = idleAllowed.load (std::memory_order_relaxed);
+    const bool silentInput = mayIdle && isSilentBlock (channels[0], n) && (c < 2 || isSilentBlock (channels[1], n));
+    if (! silentInput)
+        for (int ch = 0; ch < c; ++ch)
+            sanitiseInput (buffer.getWritePointer (ch), n);
+    lastBlockSkipped = silentInput && skipSettledBlock (engine, channels, paramsUnchanged, bypass, stereoSource, c, n);
+    if (lastBlockSkipped)
+    {
+        for (int ch = c; ch < buffer.getNumChannels(); ++ch)
+            buffer.clear (ch, 0, n);
+        return;
+    }
+
     syncEngineSettings (raw, channelParamDefaults, engine.settings);
     engine.settings.bypass = bypass;
 
@@ -274,16 +308,16 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
         engine.getLoudnessMatch().restartLearning();
     previousBlockParams = params;
 
-    for (int ch = 0; ch < c; ++ch)
-        sanitiseInput (buffer.getWritePointer (ch), n);
-    float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
     meters.recordInput (channels, c, n);
     if (continueAfterReset)
         resetContinuation.run (engine, channels, c, n, isPlainListening (raw));
 
+    // In silence the compressor-stage input is captured as well, so that the settledness check
+    // sees it silent before the analyzer can be fed silence in its place.
     const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
-    engine.setCapture (capture ? captureBuffers[0].data() : nullptr,
-                       capture && c > 1 ? captureBuffers[1].data() : nullptr);
+    const bool tap = capture || (silentInput && (size_t) n <= captureBuffers[0].size());
+    engine.setCapture (tap ? captureBuffers[0].data() : nullptr, tap && c > 1 ? captureBuffers[1].data() : nullptr);
+    engine.getLoudnessMatch().startSilenceCheck();
     engine.process (channels, c, n);
     engine.setCapture (nullptr, nullptr);
 
@@ -291,13 +325,51 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     soloBand.process (channels, c, n, raw.engine[ep::solo], raw.engine[ep::mode], engine.settings.channels, bypass);
     for (int ch = 0; ch < c; ++ch)
         sanitiseOutput (buffer.getWritePointer (ch), n);
-    publishMeters (engine, channels, capture, isChoice (raw, ep::mode, (int32_t) RoutingMode::stereo), c, n);
+    if (mayIdle)
+        checkSettled (channels, silentInput && tap, paramsUnchanged && ! continueAfterReset, bypass, c, n);
+    else
+        idleGate.wake();
+    publishMeters (engine, channels, capture, stereoSource, c, n);
 
     for (int ch = c; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, 0, n);
 
     playingSincePrepare.store (true);
     audioStarted.store (true);
+}
+
+// A silent block with the settings, shape and state of a settled one: processing it would leave
+// everything as it is and output silence, so only what still moves in silence is advanced.
+bool KorvelProcessor::skipSettledBlock (DspEngine& engine, float* const* channels, bool paramsUnchanged,
+                                        bool bypass, bool stereoSource, int c, int n) noexcept
+{
+    if (! paramsUnchanged || resetRequested.load() || ! idleGate.maySkip (n, c, bypass))
+        return false;
+
+    engine.skipSilentBlock (c, n);
+    const bool capture = meters.wantsCapture (n, captureBuffers[0].size());
+    if (capture)
+        for (int ch = 0; ch < c; ++ch)
+            std::fill_n (captureBuffers[(size_t) ch].data(), n, 0.0f);
+    // The input was silent, so the buffer already holds the silent output; the peaks of silence
+    // would raise no meter.
+    publishReadouts (engine, channels, capture, stereoSource, c, n);
+    playingSincePrepare.store (true);
+    audioStarted.store (true);
+    return true;
+}
+
+// After a processed block: settled when it was silent throughout, from the input through the
+// compressor-stage tap and the loudness match to the output, and left the state as the last one did.
+void KorvelProcessor::checkSettled (float* const* channels, bool silentInput, bool settledElsewhere, bool bypass,
+                                    int c, int n) noexcept
+{
+    const auto& engine = engines[(size_t) activeEngine.load()];
+    bool silent = silentInput && settledElsewhere && resetContinuation.remainingSamples() == 0
+        && engine.getLoudnessMatch().measuredSilence();
+    for (int ch = 0; ch < c && silent; ++ch)
+        silent = isSilentBlock (channels[ch], n) && isSilentBlock (captureBuffers[(size_t) ch].data(), n);
+    idleGate.afterBlock (silent, n, c, bypass, [this] (auto& region) { visitState (region); });
 }
 
 // Without solo, DELTA or LISTEN the output is comparable with the pre-roll's dry tail.
@@ -312,7 +384,12 @@ void KorvelProcessor::publishMeters (const DspEngine& engine, const float* const
                                      bool stereoSource, int c, int n) noexcept
 {
     meters.recordOutput (output, c, n);
+    publishReadouts (engine, output, captured, stereoSource, c, n);
+}
 
+void KorvelProcessor::publishReadouts (const DspEngine& engine, const float* const* output, bool captured,
+                                       bool stereoSource, int c, int n) noexcept
+{
     const int32_t mode = engine.getAppliedMode();
     const bool perChannelUnits = c == 2 && mode != (int32_t) RoutingMode::stereo;
     for (int ch = 0; ch < 2; ++ch)

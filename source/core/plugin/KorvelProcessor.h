@@ -2,6 +2,7 @@
 
 #include "core/engine/DspEngine.h"
 #include "core/engine/EngineSettings.h"
+#include "core/engine/IdleGate.h"
 #include "core/engine/ParameterTable.h"
 #include "core/engine/ProcessorMeters.h"
 #include "core/engine/ResetContinuation.h"
@@ -98,6 +99,11 @@ public:
     const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     bool isResetPending() const noexcept { return resetRequested.load(); }
+    // Whether the last block was skipped as settled silence (audio thread and tests).
+    bool isIdle() const noexcept { return lastBlockSkipped; }
+    // For tests that compare idling with processing every block; on by default.
+    void setIdleAllowed (bool allowed) noexcept { idleAllowed.store (allowed); }
+
     // Peaks, gain reduction, match values and the analyzer ring, for the editor.
     ProcessorMeters& getMeters() noexcept { return meters; }
 
@@ -144,6 +150,11 @@ public:
 
 private:
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept;
+    bool skipSettledBlock (DspEngine& engine, float* const* channels, bool paramsUnchanged, bool bypass,
+                           bool stereoSource, int c, int n) noexcept;
+    void checkSettled (float* const* channels, bool silentInput, bool settledElsewhere, bool bypass, int c, int n) noexcept;
+    template <class Region>
+    void visitState (Region& region) const;
     RawParamValues readRawValues() const noexcept;
     void acquireEngineLock() noexcept;
     void releaseEngineLock() noexcept { engineLock.store (0, std::memory_order_release); }
@@ -151,6 +162,9 @@ private:
     static bool isPlainListening (const RawParamValues& raw) noexcept;
     void publishMeters (const DspEngine& engine, const float* const* output, bool captured, bool stereoSource,
                         int c, int n) noexcept;
+    // Gain reduction, match and the analyzer feed: publishMeters() without the output peaks.
+    void publishReadouts (const DspEngine& engine, const float* const* output, bool captured, bool stereoSource,
+                          int c, int n) noexcept;
     HistorySnapshot currentSnapshot() const;
     void clearHistoryAfterStateLoad();
     bool isHistoryParameter (int parameterIndex) const;
@@ -189,6 +203,9 @@ private:
     ProcessorMeters meters;
     ResetContinuation resetContinuation;
     SoloBandFilter soloBand;
+    IdleGate idleGate;
+    std::atomic<bool> idleAllowed { true };
+    bool lastBlockSkipped = false;
 
     // Every parameter but the monitoring controls, in parameter order.
     std::vector<juce::RangedAudioParameter*> snapshotParams;
