@@ -14,7 +14,7 @@ namespace korvel::testing
 {
 namespace
 {
-constexpr double frame = 1.0 / 75.0;
+constexpr double framePeriod = 1.0 / 75.0;
 
 // Display point k sits at 20 x 1000^(k / 321) Hz.
 double pointFrequency (int k)
@@ -61,8 +61,8 @@ struct AnalyzerFixture : EditorFixture
         bool changed = false;
         for (int f = 0; f < frames; ++f)
         {
-            feed (juce::roundToInt (rate() * frame), signal);
-            changed = analyzer.update (*processor, frame);
+            feed (juce::roundToInt (rate() * framePeriod), signal);
+            changed = analyzer.update (*processor, framePeriod);
         }
         return changed;
     }
@@ -107,7 +107,7 @@ TEST_F (Analyzer, TransformSizeFollowsTheSampleRateAndARateChangeStartsAfresh)
     for (const auto& c : cases)
     {
         processor->prepareToPlay (c.rate, 512);
-        EXPECT_TRUE (analyzer.update (*processor, frame)) << c.rate;
+        EXPECT_TRUE (analyzer.update (*processor, framePeriod)) << c.rate;
         EXPECT_EQ (analyzer.fftSize(), c.size) << c.rate;
         EXPECT_EQ (analyzer.builtForRate(), c.rate);
         ASSERT_EQ (analyzer.displayed().size(), 322u);
@@ -187,7 +187,7 @@ TEST_F (Analyzer, EveryWaitingSampleIsReadAndOnlyTheNewestAreAnalysed)
             return inNewest == c.loudLast ? loud (i) : 0.0f;
         });
         ASSERT_EQ (ring().available(), waiting);
-        analyzer.update (*processor, frame);
+        analyzer.update (*processor, framePeriod);
         EXPECT_EQ (ring().available(), 0);
         EXPECT_NEAR (analyzer.target()[(size_t) nearestPoint (hz)], c.expectedPeak, 0.05f) << c.loudLast;
     }
@@ -210,7 +210,7 @@ TEST_F (Analyzer, ReadsTheFeedOfARunningProcessor)
     }
     ASSERT_EQ (ring().available(), 24 * 512);
 
-    analyzer.update (*processor, frame);
+    analyzer.update (*processor, framePeriod);
     EXPECT_EQ (ring().available(), 0);
     // -6 dB of input and the default settings' small gain, within the window's scalloping.
     EXPECT_NEAR (analyzer.target()[(size_t) nearestPoint (1000.0)], -6.0f + 1.1f, 1.5f);
@@ -243,8 +243,8 @@ TEST_F (Analyzer, WithoutNewSamplesTheDisplayHoldsThenFallsToTheFloor)
 
 TEST_F (Analyzer, ReportsAChangeOnlyWhileAPointMoves)
 {
-    EXPECT_TRUE (analyzer.update (*processor, frame));  // built
-    EXPECT_FALSE (analyzer.update (*processor, frame)); // nothing to show, nothing moves
+    EXPECT_TRUE (analyzer.update (*processor, framePeriod));  // built
+    EXPECT_FALSE (analyzer.update (*processor, framePeriod)); // nothing to show, nothing moves
 
     const double hz = binCentred (1000.0);
     EXPECT_TRUE (run (1, sine (hz, 0.5f)));

@@ -18,15 +18,6 @@ namespace
 {
 struct ControlBar : EditorFixture
 {
-    KorvelEditor& open()
-    {
-        auto& e = openEditor();
-        frame();
-        return e;
-    }
-
-    void frame() { editor->frameUpdate (0.016); }
-
     int choice (const juce::String& id) { return juce::roundToInt (plainValue (id)); }
 
     float normalised (const juce::String& id) { return param (id).getValue(); }

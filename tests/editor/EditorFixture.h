@@ -60,6 +60,16 @@ struct EditorFixture : ::testing::Test
         return *editor;
     }
 
+    // The editor after its first display frame, as a user first sees it.
+    KorvelEditor& open()
+    {
+        auto& e = openEditor();
+        frame();
+        return e;
+    }
+
+    void frame() { editor->frameUpdate (0.016); }
+
     void closeEditor()
     {
         if (editor != nullptr)

@@ -19,15 +19,6 @@ namespace
 {
 struct Workflow : EditorFixture
 {
-    KorvelEditor& open()
-    {
-        auto& e = openEditor();
-        frame();
-        return e;
-    }
-
-    void frame() { editor->frameUpdate (0.016); }
-
     // The window on the (virtual) screen, so that events can come in through its peer.
     juce::ComponentPeer& peer()
     {
