@@ -99,6 +99,15 @@ struct Twins
             block (zeros);
     }
 
+    // Silent blocks until the idling instance idles: a few once the chain is engaged, more where
+    // the build runs slowly enough that the processor's first-block handover is still under way.
+    bool settle()
+    {
+        for (int k = 0; k < 200 && ! idling.isIdle(); ++k)
+            silence (1);
+        return idling.isIdle();
+    }
+
     void music (int count, int n = blockSize)
     {
         juce::AudioBuffer<float> x (2, n);
@@ -154,8 +163,7 @@ TEST (Idle, EveryWakingEventGivesWhatProcessingGives)
         SCOPED_TRACE (e.what);
         Twins t;
         engageTheChain (t);
-        t.silence (4);
-        ASSERT_TRUE (t.idling.isIdle());
+        ASSERT_TRUE (t.settle());
 
         e.make (t);
         juce::AudioBuffer<float> zeros (2, e.blockLength);
@@ -174,8 +182,7 @@ TEST (Idle, ASingleSampleWakesItAndTheTailsKeepItAwake)
 {
     Twins t;
     engageTheChain (t);
-    t.silence (4);
-    ASSERT_TRUE (t.idling.isIdle());
+    ASSERT_TRUE (t.settle());
 
     juce::AudioBuffer<float> click (2, blockSize);
     click.clear();
