@@ -33,12 +33,10 @@ const char* soloSection (int soloValue)
 // "Left Mid: Low Peak", "Left FET: Attack".
 juce::String channelControlTitle (const juce::String& set, int param)
 {
-    const auto& help = channelParamHelp[(size_t) param];
-    juce::String name (channelParamSpecs[(size_t) param].name);
-    const juce::String section (help.section);
-    if (name.startsWith (section + " ") && section == "FET")
-        name = name.fromFirstOccurrenceOf (" ", false, false);
-    return set + " " + section + ": " + name;
+    const juce::String section (channelParamHelp[(size_t) param].section);
+    const juce::String name (channelParamSpecs[(size_t) param].name);
+    // The FET parameters' names carry their section already.
+    return set + " " + section + ": " + (section == "FET" ? name.fromFirstOccurrenceOf ("FET ", false, false) : name);
 }
 } // namespace
 

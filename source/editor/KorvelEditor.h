@@ -91,10 +91,6 @@ public:
     int getSelectedChannel() const noexcept { return selectedChannel; }
     // The channel set whose key equaliser the curve view edits, -1 outside KEY mode.
     int getKeyEditChannel() const noexcept { return keyEditChannel; }
-    // The last response curves picked up from the curve thread (322 dB values per set, empty
-    // before the first result) and the key equaliser's curve (empty outside KEY mode).
-    const std::array<std::vector<float>, 2>& getResponseCurves() const noexcept { return responseCurves; }
-    const std::vector<float>& getKeyCurve() const noexcept { return keyCurve; }
     juce::Component& getContent() noexcept { return contentComponent; }
     ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
     ParamKnob& getOutputKnob() noexcept { return output; }
@@ -103,7 +99,6 @@ public:
     const juce::TextButton& barButton (bar::Button b) const noexcept { return barButtons[(size_t) b]; }
     PresetSelector& getPresetSelector() noexcept { return presetSelector; }
     const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
-    PresetControls& getPresets() noexcept { return presets; }
     // Every control's name, help and parameter: what tests find the panel's controls by.
     const ControlDirectory& getControls() const noexcept { return controls; }
     const StatusText& getStatusText() const noexcept { return statusText; }

@@ -13,16 +13,22 @@ bool plainKey (const juce::KeyPress& key)
     const auto mods = key.getModifiers();
     return ! (mods.isCtrlDown() || mods.isAltDown() || mods.isCommandDown());
 }
+
+// A right click goes to the parameter menu and nowhere else; true when it was one.
+bool toContextMenu (const juce::MouseEvent& e, const std::function<void (const juce::MouseEvent&)>& onContextMenu)
+{
+    if (! e.mods.isPopupMenu())
+        return false;
+    if (onContextMenu)
+        onContextMenu (e);
+    return true;
+}
 } // namespace
 
 void PanelSlider::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
-    {
-        if (onContextMenu)
-            onContextMenu (e);
+    if (toContextMenu (e, onContextMenu))
         return;
-    }
     juce::Slider::mouseDown (e);
     lastDrag = e.position;
     dragProportion = valueToProportionOfLength (getValue());
@@ -116,13 +122,8 @@ void PanelSlider::setAsGesture (double value)
 
 void PanelButton::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
-    {
-        if (onContextMenu)
-            onContextMenu (e);
-        return;
-    }
-    juce::TextButton::mouseDown (e);
+    if (! toContextMenu (e, onContextMenu))
+        juce::TextButton::mouseDown (e);
 }
 
 void PanelButton::mouseUp (const juce::MouseEvent& e)

@@ -53,12 +53,6 @@ int readUnlinkMode (const juce::ValueTree& state)
     return juce::jlimit (1, 2, juce::roundToInt (readNumber (state, unlinkMode, 1.0)));
 }
 
-juce::String readPreset (const juce::ValueTree& state)
-{
-    const auto name = state.getProperty (preset).toString();
-    return name.isEmpty() ? juce::String ("Default") : name;
-}
-
 void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value)
 {
     processor.setStateProperty (name, value);

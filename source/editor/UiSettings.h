@@ -24,13 +24,12 @@ inline const juce::Identifier unlinkMode { "unlinkMode" };
 // The preset name is the state's own property.
 inline const juce::Identifier& preset = stateformat::presetAttribute;
 
-double readScale (const juce::ValueTree& state);        // 0.35 .. 1.5, default 0.7
-double readDbRange (const juce::ValueTree& state);      // 12 .. 36, default 24
-bool readDots (const juce::ValueTree& state);           // default false
-bool readSteps (const juce::ValueTree& state);          // default false
-bool readAnalyzer (const juce::ValueTree& state);       // default true
-int readUnlinkMode (const juce::ValueTree& state);      // 1 .. 2, default 1
-juce::String readPreset (const juce::ValueTree& state); // default "Default"
+double readScale (const juce::ValueTree& state);   // 0.35 .. 1.5, default 0.7
+double readDbRange (const juce::ValueTree& state); // 12 .. 36, default 24
+bool readDots (const juce::ValueTree& state);      // default false
+bool readSteps (const juce::ValueTree& state);     // default false
+bool readAnalyzer (const juce::ValueTree& state);  // default true
+int readUnlinkMode (const juce::ValueTree& state); // 1 .. 2, default 1
 
 // Through the processor, which guards the tree against hosts saving from other threads.
 void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value);

@@ -7,6 +7,7 @@
 #include "editor/ScaleMenu.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFolder.h"
+#include "presets/PresetLoading.h"
 
 #include <cstdlib>
 
@@ -489,7 +490,7 @@ TEST_F (ControlBar, APresetThatFailsToLoadLeavesTheLoadedNameShown)
 
     selector.setSelectedId (broken, juce::sendNotificationSync);
     EXPECT_EQ (selector.getText(), "Default");
-    EXPECT_EQ (uisettings::readPreset (state()), "Default");
+    EXPECT_EQ (currentPresetName (*processor), "Default");
 }
 
 TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
