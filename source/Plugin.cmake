@@ -21,7 +21,7 @@ set(KORVEL_FORMATS "VST3;LV2;Standalone" CACHE STRING "Plug-in formats to build"
 juce_add_plugin(KORVEL
     COMPANY_NAME "BRELLOW AUDIO"
     PRODUCT_NAME "KORVEL"
-    VERSION 1.0.0
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Brlw
     PLUGIN_CODE Krvl
     FORMATS ${KORVEL_FORMATS}
@@ -98,6 +98,8 @@ target_link_libraries(KORVEL
         juce::juce_audio_formats
     PUBLIC
         juce::juce_recommended_config_flags)
+
+include(${CMAKE_CURRENT_SOURCE_DIR}/Clap.cmake)
 
 # Programs that drive the processor directly (tests, renderer, benchmark) compile with the
 # plug-in's own include paths and definitions, so they see the same classes, and link its code.
