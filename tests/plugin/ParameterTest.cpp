@@ -146,6 +146,19 @@ TEST_F (ParameterSet, ValueTexts)
 
 TEST_F (ParameterSet, FetTextEntry)
 {
+    // Frequencies read back what they show, in kHz too, and what a user types.
+    struct FrequencyCase
+    {
+        const char* text;
+        float hz;
+    };
+    for (const auto& c : { FrequencyCase { "2.00 kHz", 2000.0f }, FrequencyCase { "20.00 kHz", 20000.0f },
+                           FrequencyCase { "1.5k", 1500.0f }, FrequencyCase { "1.5 KHZ", 1500.0f },
+                           FrequencyCase { "150 Hz", 150.0f }, FrequencyCase { "800", 800.0f },
+                           FrequencyCase { "5 Hz", 20.0f }, FrequencyCase { "30 kHz", 20000.0f },
+                           FrequencyCase { "loud", 20.0f } })
+        EXPECT_NEAR (valueFromText ("l_fet_key_bl_hz", c.text), c.hz, c.hz * 1e-5f) << c.text;
+    EXPECT_NEAR (valueFromText ("l_fet_scf_hz", textAt ("l_fet_scf_hz", 2000.0f)), 2000.0f, 0.01f);
     EXPECT_FLOAT_EQ (valueFromText ("l_fet_input", "+6"), valueFromText ("l_fet_input", "-6"));
     EXPECT_NEAR (valueFromText ("l_fet_input", "-6"), 1.0f - 6.0f / 48.0f, 1e-6);
     EXPECT_NEAR (valueFromText ("l_fet_output", "-48"), (float) ((-48 + 60.0017) / 97.1676), 1e-6);

@@ -35,6 +35,16 @@ juce::String frequency (float v)
     return juce::String (juce::roundToInt (v)) + " Hz";
 }
 
+// Reads what `frequency` writes ("2.50 kHz", "200 Hz") and what users type ("1.5k", "800").
+float frequencyValue (const juce::String& t)
+{
+    const double v = leadingNumber (t);
+    if (std::isnan (v))
+        return 0.0f; // as the framework reads a text without a number: the range's start
+    const bool kilo = t.trim().trimCharactersAtStart ("0123456789.+-eE ").startsWithIgnoreCase ("k");
+    return (float) (kilo ? v * 1000.0 : v);
+}
+
 juce::String fetGain (float k)
 {
     const double db = fetknob::gainDb (k);
@@ -74,7 +84,7 @@ std::pair<juce::String (*) (float), float (*) (const juce::String&)> textFunctio
         case ParamText::twoDecimals: return { paramtext::twoDecimals, nullptr };
         case ParamText::signedGain: return { paramtext::signedGain, nullptr };
         case ParamText::percent: return { paramtext::percent, nullptr };
-        case ParamText::frequency: return { paramtext::frequency, nullptr };
+        case ParamText::frequency: return { paramtext::frequency, paramtext::frequencyValue };
         case ParamText::fetGain: return { paramtext::fetGain, paramtext::fetGainPosition };
         case ParamText::fetAttack: return { paramtext::fetAttack, paramtext::fetAttackPosition };
         case ParamText::fetRelease: return { paramtext::fetRelease, paramtext::fetReleasePosition };

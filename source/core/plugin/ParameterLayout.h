@@ -18,6 +18,7 @@ juce::String oneDecimal (float value);
 juce::String signedGain (float value);
 juce::String percent (float value);
 juce::String frequency (float value);
+float frequencyValue (const juce::String& text);
 juce::String twoDecimals (float value);
 juce::String fetGain (float position);
 float fetGainPosition (const juce::String& text);
