@@ -1,5 +1,6 @@
 #include "editor/StatusText.h"
 
+#include "core/plugin/Version.h"
 #include "editor/Palette.h"
 #include "editor/PanelFonts.h"
 
@@ -9,6 +10,7 @@ namespace
 {
 const juce::Rectangle<float> latencyLineBox { 1430.0f, 1001.0f, 372.0f, 13.0f };
 const juce::Rectangle<float> matchLineBox { 1430.0f, 1015.0f, 372.0f, 13.0f };
+constexpr float versionGap = 10.0f;
 } // namespace
 
 juce::String StatusText::compose (const Inputs& in)
@@ -31,10 +33,24 @@ bool StatusText::update (const juce::String& newText)
 
 void StatusText::paint (juce::Graphics& g) const
 {
-    g.setFont (panelfonts::font (11.0f, true));
+    const auto font = panelfonts::font (11.0f, true);
+    const auto latencyLine = text.upToFirstOccurrenceOf ("\n", false, false);
+    g.setFont (font);
     g.setColour (palette::paleText);
-    g.drawText (text.upToFirstOccurrenceOf ("\n", false, false), latencyLineBox, juce::Justification::centredRight, false);
+    g.drawText (latencyLine, latencyLineBox, juce::Justification::centredRight, false);
     g.drawText (text.fromFirstOccurrenceOf ("\n", false, false), matchLineBox, juce::Justification::centredRight, false);
+
+    // The version sits quietly to the left of the latency, where support asks for both.
+    auto versionBox = latencyLineBox;
+    versionBox.removeFromRight (font.getStringWidthFloat (latencyLine) + versionGap);
+    g.setFont (panelfonts::font (11.0f, false));
+    g.setColour (palette::greyText);
+    g.drawText (versionText(), versionBox, juce::Justification::centredRight, false);
+}
+
+juce::String StatusText::versionText()
+{
+    return juce::String ("v") + productVersion;
 }
 
 } // namespace korvel

@@ -5,7 +5,8 @@
 namespace korvel
 {
 
-// The two lines at the bar's right end: the latency, and the loudness match while MATCH is on.
+// The two lines at the bar's right end: the version and latency, and the loudness match while MATCH
+// is on.
 class StatusText
 {
 public:
@@ -24,6 +25,9 @@ public:
     bool update (const juce::String& text);
 
     const juce::String& getText() const noexcept { return text; }
+
+    // "v" and the product's version, drawn beside the latency line.
+    static juce::String versionText();
 
     // Design units.
     void paint (juce::Graphics&) const;

@@ -261,4 +261,32 @@ TEST (StatusText, ComposesTheLatencyAndTheMatchLine)
     EXPECT_EQ (status.getText(), "LATENCY 2 smp\n");
 }
 
+// The project's version is drawn in grey just left of the latency line, and moves with its length.
+TEST (StatusText, DrawsTheVersionBesideTheLatency)
+{
+    EXPECT_EQ (StatusText::versionText(), juce::String ("v") + KORVEL_PROJECT_VERSION);
+
+    const auto leftmostGrey = [] (const juce::String& latencyLine) {
+        StatusText status;
+        status.update (latencyLine + "\n");
+        juce::Image image (juce::Image::RGB, 1880, 1040, true);
+        juce::Graphics g (image);
+        status.paint (g);
+        for (int x = 1430; x < 1802; ++x)
+            for (int y = 1001; y < 1014; ++y)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getRed() > 60 && std::abs (c.getRed() - palette::greyText.getRed()) < 40
+                    && c.getBlue() - c.getRed() > 10)
+                    return x;
+            }
+        return -1;
+    };
+    const int shortLine = leftmostGrey ("LATENCY 0 smp");
+    const int longLine = leftmostGrey ("LATENCY 12345 smp");
+    ASSERT_GT (shortLine, 1430);
+    EXPECT_GT (shortLine, 1700); // close to the latency text at the right end, not at the box's left
+    EXPECT_LT (longLine, shortLine);
+}
+
 } // namespace korvel
