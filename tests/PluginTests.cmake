@@ -39,7 +39,9 @@ target_compile_definitions(korvel_host_tests PRIVATE
     KORVEL_VST3_BINARY_DIR="$<TARGET_FILE_DIR:KORVEL_VST3>"
     KORVEL_LV2_BUNDLE="$<$<TARGET_EXISTS:KORVEL_LV2>:$<TARGET_FILE_DIR:KORVEL_LV2>>"
     KORVEL_LV2_URI="${KORVEL_LV2_URI}"
-    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
+    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K}
+    KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")
+target_include_directories(korvel_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
@@ -86,5 +88,6 @@ file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/edit
 target_sources(korvel_editor_tests PRIVATE ${editor_test_sources})
 korvel_use_plugin_code(korvel_editor_tests)
 target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest X11)
+target_compile_definitions(korvel_editor_tests PRIVATE KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CrossFormatRender.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 // Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
@@ -56,7 +59,7 @@ TEST_F (HostedPlugin, IdentityAndParameters)
     const auto& d = *types[0];
     EXPECT_EQ (d.name, "KORVEL");
     EXPECT_EQ (d.manufacturerName, "BRELLOW AUDIO");
-    EXPECT_EQ (d.version, "1.0.0");
+    EXPECT_EQ (d.version, KORVEL_PROJECT_VERSION);
     EXPECT_TRUE (d.category.contains ("EQ") && d.category.contains ("Dynamics")) << d.category;
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
@@ -209,8 +212,79 @@ TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
 #if JUCE_PLUGINHOST_LV2
 namespace
 {
-// The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
-// folders: the bundle goes into a home of its own for the test.
+    // The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
+    // folders: the bundle goes into a home of its own for the test.
+    #ifdef KORVEL_CLAP_TESTER
+// The CLAP build is the same plug-in: for the same settings and input its output is bit for bit
+// the VST3's, and it reports the same latency at every rate. The CLAP side renders in the CLAP
+// host test's own process.
+TEST_F (HostedPlugin, ClapRendersBitIdenticallyWithTheSameLatency)
+{
+    namespace cf = korvel::test::crossformat;
+    const auto file = juce::File::createTempFile (".clap-render");
+    juce::ChildProcess clap;
+    ASSERT_TRUE (clap.start (juce::StringArray { KORVEL_CLAP_TESTER, "--render", file.getFullPathName() }));
+    ASSERT_TRUE (clap.waitForProcessToFinish (120000));
+    ASSERT_EQ (clap.getExitCode(), 0u) << clap.readAllProcessOutput();
+    juce::MemoryBlock data;
+    ASSERT_TRUE (file.loadFileAsData (data));
+    file.deleteFile();
+    const auto samples = (size_t) (cf::blockSize * cf::blocks * cf::channels);
+    ASSERT_EQ (data.getSize(), 3 * sizeof (uint32_t) + samples * sizeof (float));
+    const auto* clapLatency = static_cast<const uint32_t*> (data.getData());
+    const auto* clapAudio = reinterpret_cast<const float*> (clapLatency + 3);
+
+    const double rates[3] { 44100.0, 48000.0, 96000.0 };
+    for (int i = 0; i < 3; ++i)
+    {
+        juce::String error;
+        auto atRate = format.createInstanceFromDescription (*types[0], rates[i], 512, error);
+        ASSERT_NE (atRate, nullptr) << error;
+        atRate->prepareToPlay (rates[i], 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ ((uint32_t) atRate->getLatencySamples(), clapLatency[i]) << rates[i];
+    }
+
+    prepare (juce::AudioChannelSet::stereo(), cf::blockSize);
+    for (const auto& setting : cf::settings)
+    {
+        juce::AudioProcessorParameter* match = nullptr;
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == setting.name)
+                match = p;
+        ASSERT_NE (match, nullptr) << setting.name;
+        match->setValue (setting.normalised);
+    }
+    const auto input = cf::input();
+    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
+    juce::MidiBuffer midi;
+    size_t differing = 0, first = samples;
+    for (int b = 0; b < cf::blocks; ++b)
+    {
+        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+                block.setSample (ch, i, input[offset + (size_t) (i * cf::channels + ch)]);
+        plugin->processBlock (block, midi);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+            {
+                const size_t at = offset + (size_t) (i * cf::channels + ch);
+                if (std::memcmp (block.getReadPointer (ch) + i, clapAudio + at, sizeof (float)) != 0)
+                {
+                    ++differing;
+                    first = std::min (first, at);
+                }
+            }
+    }
+    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
+    double energy = 0.0;
+    for (size_t i = 0; i < samples; ++i)
+        energy += (double) (clapAudio[i] - input[i]) * (clapAudio[i] - input[i]);
+    EXPECT_GT (energy, 1.0) << "the settings must change the sound for the comparison to mean anything";
+}
+    #endif
+
 struct HostedLv2 : ::testing::Test
 {
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvel-lv2-home", {}, false);
