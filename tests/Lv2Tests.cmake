@@ -5,7 +5,8 @@ add_executable(korvel_lv2_tests ${CMAKE_CURRENT_SOURCE_DIR}/lv2/Lv2HostTest.cpp)
 target_compile_definitions(korvel_lv2_tests PRIVATE
     KORVEL_LV2_BUNDLE="$<TARGET_FILE_DIR:KORVEL_LV2>"
     KORVEL_LV2_URI="${KORVEL_LV2_URI}"
-    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K})
+    KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K}
+    KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")
 target_link_libraries(korvel_lv2_tests PRIVATE PkgConfig::LILV GTest::gtest GTest::gtest_main)
 korvel_warnings(korvel_lv2_tests)
 add_dependencies(korvel_lv2_tests KORVEL_LV2)

@@ -164,6 +164,17 @@ TEST_F (Lv2Host, InstantiatesAndProcessesStereoAudio)
     EXPECT_STREQ (lilv_node_as_string (name), "KORVEL");
     lilv_node_free (name);
 
+    // The release's revision is the project's version, as the other formats report it.
+    LilvNode* release = lilv_new_uri (world, "http://usefulinc.com/ns/doap#release");
+    LilvNode* revision = lilv_new_uri (world, "http://usefulinc.com/ns/doap#revision");
+    LilvNode* releaseNode = lilv_world_get (world, lilv_plugin_get_uri (plugin), release, nullptr);
+    ASSERT_NE (releaseNode, nullptr);
+    LilvNode* version = lilv_world_get (world, releaseNode, revision, nullptr);
+    ASSERT_NE (version, nullptr);
+    EXPECT_STREQ (lilv_node_as_string (version), KORVEL_PROJECT_VERSION);
+    for (LilvNode* n : { release, revision, releaseNode, version })
+        lilv_node_free (n);
+
     double energy = 0.0;
     int position = 0;
     for (int n : { 64, 511, 512, 3 })

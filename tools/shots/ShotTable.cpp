@@ -1,0 +1,97 @@
+#include "shots/ShotTable.h"
+
+#include "editor/BarControls.h"
+#include "editor/KorvelEditor.h"
+#include "shots/ShotStage.h"
+
+namespace korvel::shots
+{
+namespace
+{
+// Parts of the panel, in design units (1880 x 1044).
+constexpr layout::Box display { 255, 4, 1617, 366 };
+constexpr layout::Box displayAndStripTitles { 255, 4, 1617, 412 };
+constexpr layout::Box displayAndFetHeader { 255, 4, 1617, 460 };
+constexpr layout::Box displayAndSectionHeaders { 8, 4, 1866, 486 };
+constexpr layout::Box helpLine { 290, 292, 1270, 40 };
+constexpr layout::Box stripTitleRow { 8, 374, 748, 42 };
+constexpr layout::Box lowSection { 8, 418, 264, 540 };
+constexpr layout::Box midSection { 266, 418, 244, 540 };
+constexpr layout::Box highSection { 501, 418, 256, 540 };
+constexpr layout::Box fetColumn { 754, 370, 374, 588 };
+constexpr layout::Box barLeft { 60, 962, 818, 70 };
+constexpr layout::Box barRight { 876, 962, 950, 70 };
+
+constexpr double full = layout::defaultScale;        // 100 %
+constexpr double large = layout::defaultScale / 0.7; // 143 %, for details
+constexpr double smaller = 0.75 * layout::defaultScale;
+
+void nothing (ShotStage&) {}
+
+void preset (ShotStage& s, const char* name) { s.loadPreset (name); }
+
+// Kick Weight 60 loaded, its boost turned up a little since, and MATCH on.
+void editedPresetWithMatch (ShotStage& s)
+{
+    s.loadPreset ("Kick Weight 60");
+    s.set ("l_lf_boost", 7.0f);
+    s.set ("match", 1.0f);
+}
+
+// Left and right apart: the right side gets more high peak and a lower low cut.
+void dualWithDifferentSides (ShotStage& s)
+{
+    s.loadPreset ("Electric Guitar Focus");
+    s.setMode (1);
+    s.set ("r_hm_freq", 3.0f);
+    s.set ("r_hm_peak", 5.0f);
+    s.set ("r_low_cut", 1.0f);
+}
+
+void showDots (ShotStage& s) { s.press (s.editor().barButton (bar::dots)); }
+
+void keyOnFirstStrip (ShotStage& s) { s.press (s.editor().getStrip (0).key); }
+
+void hoverLowPeak (ShotStage& s) { s.hover (s.editor().getStrip (0).findKnob (cp::lmPeak)->slider); }
+} // namespace
+
+const std::vector<Shot>& shotTable()
+{
+    // clang-format off
+    static const std::vector<Shot> table {
+        { "overview", "the whole window at 100 %, Drum Bus Punch, music playing", full, std::nullopt, 1.5,
+          [] (ShotStage& s) { preset (s, "Drum Bus Punch"); }, nothing },
+        { "strip-title", "the left strip's title row in Dual L/R: LEFT, CUTS IN EQ S, COPY TO RIGHT", large, stripTitleRow, 0.0,
+          dualWithDifferentSides, nothing },
+        { "section-low", "the LOW section with Kick Weight 60", large, lowSection, 0.0,
+          [] (ShotStage& s) { preset (s, "Kick Weight 60"); }, nothing },
+        { "section-mid", "the MID section with Snare Body & Snap", large, midSection, 0.0,
+          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); }, nothing },
+        { "section-high", "the HIGH section with Vocal Air & Presence", large, highSection, 0.0,
+          [] (ShotStage& s) { preset (s, "Vocal Air & Presence"); }, nothing },
+        { "fet", "both FET columns with Vocal Rock Grit", large, fetColumn, 0.0,
+          [] (ShotStage& s) { preset (s, "Vocal Rock Grit"); }, nothing },
+        { "display", "the display and meters with Vocal Warm, music playing", full, display, 1.5,
+          [] (ShotStage& s) { preset (s, "Vocal Warm"); }, nothing },
+        { "dots", "the display in the dots view with Vocal Warm", full, display, 0.0,
+          [] (ShotStage& s) { preset (s, "Vocal Warm"); }, showDots },
+        { "dots-dual", "the dots view in Dual L/R with LEFT, LINK and RIGHT", full, displayAndStripTitles, 0.0,
+          dualWithDifferentSides, showDots },
+        { "key", "KEY mode on the left strip with Vocal De-Ess Comp (KEY)", full, displayAndFetHeader, 1.5,
+          [] (ShotStage& s) { preset (s, "Vocal De-Ess Comp (KEY)"); }, keyOnFirstStrip },
+        { "solo", "the MID section soloed with Snare Body & Snap", full, displayAndSectionHeaders, 0.0,
+          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); s.set ("solo", (float) soloChoice::mids); }, nothing },
+        { "help-line", "the help line with the mouse on LOW PEAK", large, helpLine, 0.0,
+          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); }, hoverLowPeak },
+        { "bar-left", "the bar's left half: an edited preset, A/B, undo, modes, BYPASS, MATCH on", large, barLeft, 1.5,
+          editedPresetWithMatch, nothing },
+        { "bar-right", "the bar's right half: OUTPUT, FET FIRST, ANALYZER, DOTS, size, STEPS, the read-outs", large, barRight, 1.5,
+          editedPresetWithMatch, nothing },
+        { "midside", "the whole window at 75 % in Mid/Side with Mid/Side Wide Air, music playing", smaller, std::nullopt, 1.5,
+          [] (ShotStage& s) { preset (s, "Mid/Side Wide Air"); }, nothing },
+    };
+    // clang-format on
+    return table;
+}
+
+} // namespace korvel::shots
