@@ -22,13 +22,11 @@ constexpr layout::Box fetColumn { 754, 370, 374, 588 };
 constexpr layout::Box barLeft { 60, 962, 818, 70 };
 constexpr layout::Box barRight { 876, 962, 950, 70 };
 
-constexpr double full = layout::defaultScale;        // 100 %
-constexpr double large = layout::defaultScale / 0.7; // 143 %, for details
+constexpr double full = layout::defaultScale; // 100 %
+constexpr double large = 1.0;                 // one pixel per design unit (143 %), for details
 constexpr double smaller = 0.75 * layout::defaultScale;
 
 void nothing (ShotStage&) {}
-
-void preset (ShotStage& s, const char* name) { s.loadPreset (name); }
 
 // Kick Weight 60 loaded, its boost turned up a little since, and MATCH on.
 void editedPresetWithMatch (ShotStage& s)
@@ -60,35 +58,35 @@ const std::vector<Shot>& shotTable()
     // clang-format off
     static const std::vector<Shot> table {
         { "overview", "the whole window at 100 %, Drum Bus Punch, music playing", full, std::nullopt, 1.5,
-          [] (ShotStage& s) { preset (s, "Drum Bus Punch"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Drum Bus Punch"); }, nothing },
         { "strip-title", "the left strip's title row in Dual L/R: LEFT, CUTS IN EQ S, COPY TO RIGHT", large, stripTitleRow, 0.0,
           dualWithDifferentSides, nothing },
         { "section-low", "the LOW section with Kick Weight 60", large, lowSection, 0.0,
-          [] (ShotStage& s) { preset (s, "Kick Weight 60"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Kick Weight 60"); }, nothing },
         { "section-mid", "the MID section with Snare Body & Snap", large, midSection, 0.0,
-          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Snare Body & Snap"); }, nothing },
         { "section-high", "the HIGH section with Vocal Air & Presence", large, highSection, 0.0,
-          [] (ShotStage& s) { preset (s, "Vocal Air & Presence"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Vocal Air & Presence"); }, nothing },
         { "fet", "both FET columns with Vocal Rock Grit", large, fetColumn, 0.0,
-          [] (ShotStage& s) { preset (s, "Vocal Rock Grit"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Vocal Rock Grit"); }, nothing },
         { "display", "the display and meters with Vocal Warm, music playing", full, display, 1.5,
-          [] (ShotStage& s) { preset (s, "Vocal Warm"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Vocal Warm"); }, nothing },
         { "dots", "the display in the dots view with Vocal Warm", full, display, 0.0,
-          [] (ShotStage& s) { preset (s, "Vocal Warm"); }, showDots },
+          [] (ShotStage& s) { s.loadPreset ("Vocal Warm"); }, showDots },
         { "dots-dual", "the dots view in Dual L/R with LEFT, LINK and RIGHT", full, displayAndStripTitles, 0.0,
           dualWithDifferentSides, showDots },
         { "key", "KEY mode on the left strip with Vocal De-Ess Comp (KEY)", full, displayAndFetHeader, 1.5,
-          [] (ShotStage& s) { preset (s, "Vocal De-Ess Comp (KEY)"); }, keyOnFirstStrip },
+          [] (ShotStage& s) { s.loadPreset ("Vocal De-Ess Comp (KEY)"); }, keyOnFirstStrip },
         { "solo", "the MID section soloed with Snare Body & Snap", full, displayAndSectionHeaders, 0.0,
-          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); s.set ("solo", (float) soloChoice::mids); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Snare Body & Snap"); s.set ("solo", (float) soloChoice::mids); }, nothing },
         { "help-line", "the help line with the mouse on LOW PEAK", large, helpLine, 0.0,
-          [] (ShotStage& s) { preset (s, "Snare Body & Snap"); }, hoverLowPeak },
+          [] (ShotStage& s) { s.loadPreset ("Snare Body & Snap"); }, hoverLowPeak },
         { "bar-left", "the bar's left half: an edited preset, A/B, undo, modes, BYPASS, MATCH on", large, barLeft, 1.5,
           editedPresetWithMatch, nothing },
         { "bar-right", "the bar's right half: OUTPUT, FET FIRST, ANALYZER, DOTS, size, STEPS, the read-outs", large, barRight, 1.5,
           editedPresetWithMatch, nothing },
         { "midside", "the whole window at 75 % in Mid/Side with Mid/Side Wide Air, music playing", smaller, std::nullopt, 1.5,
-          [] (ShotStage& s) { preset (s, "Mid/Side Wide Air"); }, nothing },
+          [] (ShotStage& s) { s.loadPreset ("Mid/Side Wide Air"); }, nothing },
     };
     // clang-format on
     return table;
