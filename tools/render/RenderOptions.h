@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "render/OutputFormat.h"
+
+#include <juce_core/juce_core.h>
 
 #include <optional>
 #include <utility>
@@ -9,26 +11,44 @@
 namespace korvel::render
 {
 
+enum class Command
+{
+    render,
+    help,
+    version,
+    listParams,
+    listPresets
+};
+
 struct RenderOptions
 {
-    juce::File input, output;
+    Command command = Command::render;
+    std::vector<juce::File> inputs;
+    std::optional<juce::File> output;    // the single-file form IN OUT
+    std::optional<juce::File> outputDir; // -o DIR, for any number of inputs
+    std::optional<Container> format;
+    std::optional<SampleBits> bits;
     std::vector<std::pair<juce::String, juce::String>> settings; // ID, value text
     std::optional<juce::File> stateIn, stateOut;                 // --state, --save-state
     std::optional<juce::String> preset;                          // factory name or user file, applied after the state
-    bool listPresets = false;
     std::optional<double> rate;
     int blockSize = 512;
+    bool compensate = true;
+    double tailSeconds = 10.0;
+    bool tailGiven = false;
+    int jobs = 0; // 0: one per core
+    bool quiet = false;
+    bool timing = false;
 };
 
 inline constexpr const char* usage =
-    "usage: korvel-render IN.wav OUT.wav [--state FILE] [--preset NAME_OR_FILE] [--set ID=VALUE]... "
-    "[--save-state FILE] [--rate HZ] [--block N] | korvel-render --list-presets";
+    "usage: korvel-render IN OUT [options] | korvel-render IN... -o DIR [options] | korvel-render --help "
+    "| --list-params | --list-presets | --version";
+
+// The full usage with examples, for --help.
+juce::String helpText();
 
 // Parses the command line; on failure returns nothing and sets a one-line error.
 std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error);
-
-// Converts a value given in the parameter's own units into its normalised value.
-std::optional<float> normalisedValueFor (juce::RangedAudioParameter& parameter, const juce::String& text,
-                                         juce::String& error);
 
 } // namespace korvel::render

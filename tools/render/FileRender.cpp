@@ -1,0 +1,124 @@
+#include "render/FileRender.h"
+#include "core/plugin/KorvelProcessor.h"
+#include "render/OutputSpan.h"
+#include "render/PendingFile.h"
+#include "render/ProcessorSetup.h"
+#include "render/SoundFileReader.h"
+#include "render/SoundFileWriter.h"
+
+#include <chrono>
+
+namespace korvel::render
+{
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+float peakOf (const juce::AudioBuffer<float>& block, int start, int frames)
+{
+    float peak = 0.0f;
+    for (int ch = 0; ch < block.getNumChannels(); ++ch)
+        peak = std::max (peak, block.getMagnitude (ch, start, frames));
+    return peak;
+}
+
+float toDbfs (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
+
+RenderResult failed (const juce::String& error) { return { error, {} }; }
+} // namespace
+
+RenderResult renderFile (const FileJob& job, const RenderOptions& o, const ProgressCallback& progress)
+{
+    const auto started = Clock::now();
+    juce::String error;
+    auto reader = SoundFileReader::open (job.input, error);
+    if (! reader)
+        return failed (error);
+    const int channels = reader->channels();
+    if (channels < 1 || channels > 2)
+        return failed ("input must be mono or stereo, not " + juce::String (channels) + " channels");
+
+    // On the heap: two engines and their buffers are too big for a worker's stack.
+    auto processor = std::make_unique<KorvelProcessor>();
+    if (error = applySettings (*processor, o); error.isNotEmpty())
+        return failed (error);
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    if (! processor->setBusesLayout ({ { layout }, { layout } }))
+        return failed ("channel layout not supported");
+    const double rate = o.rate.value_or (reader->sampleRate());
+    processor->prepareToPlay (rate, o.blockSize);
+
+    RenderReport report;
+    report.latency = processor->getLatencySamples();
+    report.sampleRate = rate;
+
+    PendingFile pending (job.output);
+    auto writer = SoundFileWriter::create (pending.path(), job.format, rate, channels, reader->metadata(), error);
+    if (! writer)
+        return failed ("cannot write output " + job.output.getFullPathName() + ": " + error);
+    auto writeFailed = [&] { return failed ("cannot write output " + job.output.getFullPathName()); };
+
+    OutputSpan span (o.compensate ? report.latency : 0,
+                     o.compensate ? (int64_t) std::llround (o.tailSeconds * rate) : 0, rate);
+    juce::AudioBuffer<float> block (channels, o.blockSize);
+    juce::MidiBuffer midi;
+    int64_t inputFrames = 0;
+    bool inputEnded = false;
+    float peakIn = 0.0f, peakOut = 0.0f;
+    while (! (inputEnded && span.complete (inputFrames)))
+    {
+        int frames = o.blockSize;
+        if (! inputEnded)
+        {
+            frames = reader->read (block, o.blockSize);
+            if (frames < 0)
+                return failed ("cannot read input samples");
+            inputFrames += frames;
+            inputEnded = frames < o.blockSize;
+            peakIn = std::max (peakIn, peakOf (block, 0, frames));
+            if (progress)
+                progress (inputFrames);
+            if (frames == 0)
+                continue;
+        }
+        else
+        {
+            // Past the input the processor hears silence, as in a host that plays on.
+            block.clear();
+        }
+
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, 0, frames);
+        const auto processStart = Clock::now();
+        processor->processBlock (view, midi);
+        report.processSeconds += secondsSince (processStart);
+
+        const auto range = span.take (block, frames, inputEnded ? inputFrames : -1);
+        peakOut = std::max (peakOut, peakOf (block, range.begin, range.end - range.begin));
+        if (! writer->write (block, range.begin, range.end - range.begin))
+            return writeFailed();
+    }
+    if (! writer->close() || ! pending.commit())
+        return writeFailed();
+
+    if (o.stateOut)
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        if (! writeAtomically (*o.stateOut, state))
+            return failed ("cannot write state: " + o.stateOut->getFullPathName());
+    }
+
+    report.inputFrames = inputFrames;
+    report.outputFrames = span.emittedFrames();
+    report.peakInDb = toDbfs (peakIn);
+    report.peakOutDb = toDbfs (peakOut);
+    report.totalSeconds = secondsSince (started);
+    return { {}, report };
+}
+
+} // namespace korvel::render

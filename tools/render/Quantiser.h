@@ -1,0 +1,48 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace korvel::render
+{
+
+// Triangular (TPDF) dither of +-1 LSB peak: the difference of two uniform draws. A fixed seed,
+// so that rendering the same file twice gives the same bytes.
+class TpdfDither
+{
+public:
+    explicit TpdfDither (uint64_t seed = 0x6b6f7276656c2d31ull) noexcept
+        : state (seed)
+    {}
+
+    double next() noexcept { return uniform() - uniform(); }
+
+private:
+    // xorshift64*: plenty for dither, and its sequence is the same everywhere.
+    double uniform() noexcept
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return (double) ((state * 0x2545f4914f6cdd1dull) >> 11) * 0x1.0p-53;
+    }
+
+    uint64_t state;
+};
+
+// Full scale is 1.0, as the processor's floats; out-of-range values clip instead of wrapping.
+inline int16_t quantiseTo16 (float sample, TpdfDither& dither) noexcept
+{
+    const double scaled = std::floor ((double) sample * 32768.0 + dither.next() + 0.5);
+    return (int16_t) std::clamp (std::isfinite (scaled) ? scaled : 0.0, -32768.0, 32767.0);
+}
+
+// 24-bit rounding, left-aligned in 32 bits as libsndfile takes integers for any width.
+inline int32_t quantiseTo24 (float sample) noexcept
+{
+    const double scaled = std::floor ((double) sample * 8388608.0 + 0.5);
+    return (int32_t) std::clamp (std::isfinite (scaled) ? scaled : 0.0, -8388608.0, 8388607.0) * 256;
+}
+
+} // namespace korvel::render
