@@ -109,6 +109,15 @@ void ShotStage::hover (juce::Component& control)
     frame();
 }
 
+void ShotStage::hover (juce::Point<float> designPoint)
+{
+    auto& e = editor();
+    const auto at = designPoint * ((float) e.getWidth() / (float) layout::designWidth);
+    const auto now = juce::Time::getCurrentTime();
+    e.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &e, &e, now, at, now, 0, false });
+    frame();
+}
+
 bool ShotStage::waitForCurves()
 {
     // A fresh editor draws no curve until it collects the worker's first answer in a frame, and

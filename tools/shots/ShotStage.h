@@ -39,6 +39,8 @@ public:
     void press (juce::Button&);
     // The mouse resting on a control, through the window's peer, as the help line learns of it.
     void hover (juce::Component&);
+    // The mouse resting on a point of the panel itself (design units), as the dots learn of it.
+    void hover (juce::Point<float> designPoint);
 
     // Right after open: runs frames until the curve worker's answer is on the display, false when
     // it never came. Parameters are set before open, so the first answer is the one for them.

@@ -1,8 +1,12 @@
 #include "shots/ShotTable.h"
 
 #include "editor/BarControls.h"
+#include "editor/DotTables.h"
 #include "editor/KorvelEditor.h"
 #include "shots/ShotStage.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace korvel::shots
 {
@@ -46,9 +50,32 @@ void dualWithDifferentSides (ShotStage& s)
     s.set ("r_low_cut", 1.0f);
 }
 
+template <class Table>
+int rowNamed (const Table& table, const char* shortName)
+{
+    for (size_t row = 0; row < table.size(); ++row)
+        if (juce::String (table[row].shortName) == shortName)
+            return (int) row;
+    throw std::logic_error (std::string ("no dot named ") + shortName);
+}
+
 void showDots (ShotStage& s) { s.press (s.editor().barButton (bar::dots)); }
 
-void keyOnFirstStrip (ShotStage& s) { s.press (s.editor().getStrip (0).key); }
+// The dots view with the mouse on the low shelf's dot, so its pill reads out the band.
+void showDotsWithLowShelfPill (ShotStage& s)
+{
+    showDots (s);
+    auto& e = s.editor();
+    s.hover (e.getDots().eqPositions (e.dotView())[(size_t) rowNamed (dots::eqDots, "LF")]);
+}
+
+// KEY mode with the mouse on the key's bell.
+void keyOnFirstStripWithBellPill (ShotStage& s)
+{
+    s.press (s.editor().getStrip (0).key);
+    auto& e = s.editor();
+    s.hover (e.getDots().keyPositions (e.dotView())[(size_t) rowNamed (dots::keyDots, "BL")]);
+}
 
 void hoverLowPeak (ShotStage& s) { s.hover (s.editor().getStrip (0).findKnob (cp::lmPeak)->slider); }
 } // namespace
@@ -71,12 +98,12 @@ const std::vector<Shot>& shotTable()
           [] (ShotStage& s) { s.loadPreset ("Vocal Rock Grit"); }, nothing },
         { "display", "the display and meters with Vocal Warm, music playing", full, display, 1.5,
           [] (ShotStage& s) { s.loadPreset ("Vocal Warm"); }, nothing },
-        { "dots", "the display in the dots view with Vocal Warm", full, display, 0.0,
-          [] (ShotStage& s) { s.loadPreset ("Vocal Warm"); }, showDots },
+        { "dots", "the display in the dots view with Vocal Warm, the mouse on LF", full, display, 0.0,
+          [] (ShotStage& s) { s.loadPreset ("Vocal Warm"); }, showDotsWithLowShelfPill },
         { "dots-dual", "the dots view in Dual L/R with LEFT, LINK and RIGHT", full, displayAndStripTitles, 0.0,
           dualWithDifferentSides, showDots },
-        { "key", "KEY mode on the left strip with Vocal De-Ess Comp (KEY)", full, displayAndFetHeader, 1.5,
-          [] (ShotStage& s) { s.loadPreset ("Vocal De-Ess Comp (KEY)"); }, keyOnFirstStrip },
+        { "key", "KEY mode on the left strip with Vocal De-Ess Comp (KEY), the mouse on BL", full, displayAndFetHeader, 1.5,
+          [] (ShotStage& s) { s.loadPreset ("Vocal De-Ess Comp (KEY)"); }, keyOnFirstStripWithBellPill },
         { "solo", "the MID section soloed with Snare Body & Snap", full, displayAndSectionHeaders, 0.0,
           [] (ShotStage& s) { s.loadPreset ("Snare Body & Snap"); s.set ("solo", (float) soloChoice::mids); }, nothing },
         { "help-line", "the help line with the mouse on LOW PEAK", large, helpLine, 0.0,
