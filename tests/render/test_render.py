@@ -384,6 +384,19 @@ class FormatTest(RenderCase):
                 self.assertEqual(container_of(os.path.join(folder, name)), container)
                 self.assertEqual(stored_bits(os.path.join(folder, name)), bits)
 
+    def test_mp3_input_becomes_a_float_wav(self):
+        # tone-1k.mp3: half a second of a 1 kHz sine at 0.25, mono, 48 kHz, titled "Test Tone".
+        out = self.path("out")
+        self.ok(os.path.join(os.path.dirname(os.path.abspath(__file__)), "tone-1k.mp3"), "-o", out, "--tail", "0",
+                *BYPASS)
+        wav = Wav(os.path.join(out, "tone-1k.wav"))
+        self.assertEqual((wav.channels, wav.rate, wav.bits, wav.frames), (1, RATE, "32f", RATE // 2))
+        self.assertEqual(wav.info.get("INAM"), "Test Tone")
+        middle = wav.samples[0][RATE // 8:3 * RATE // 8]
+        self.assertAlmostEqual(rms(middle), 0.25 / math.sqrt(2), delta=0.01)
+        rising = sum(1 for a, b in zip(middle, middle[1:]) if a < 0 <= b)
+        self.assertAlmostEqual(rising, 250, delta=2)  # 1 kHz over a quarter of a second
+
     def test_16_bit_output_is_dithered_repeatably_and_bounded(self):
         # A sine of a few steps on a DC of a fraction of one: plain rounding would leave an error
         # that follows the signal; TPDF dither leaves noise of 0.5 steps RMS, none beyond 1.5.
@@ -521,7 +534,7 @@ class BatchTest(RenderCase):
         self.assertEqual(len(r.stdout.strip().splitlines()), 2)
 
     def test_parallel_files_render_as_one_at_a_time(self):
-        settings = ["--set", "l_in_fet=On", "--set", "l_fet_input=-30", "--set", "l_lf_boost=4", "--bits", "16"]
+        settings = ["--set", "l_in_fet=On", "--set", "l_fet_input=-30", "--set", "l_lf_boost=4"]
         self.ok(*self.inputs, "-o", self.path("one"), "--jobs", "1", *settings)
         self.ok(*self.inputs, "-o", self.path("four"), "--jobs", "4", *settings)
         for name in map(os.path.basename, self.inputs):

@@ -16,16 +16,21 @@ public:
         : state (seed)
     {}
 
-    double next() noexcept { return uniform() - uniform(); }
+    // In LSB; both draws come from the halves of one 64-bit number.
+    double next() noexcept
+    {
+        const uint64_t bits = advance();
+        return (double) (bits >> 32) * 0x1.0p-32 - (double) (bits & 0xffffffffu) * 0x1.0p-32;
+    }
 
 private:
     // xorshift64*: plenty for dither, and its sequence is the same everywhere.
-    double uniform() noexcept
+    uint64_t advance() noexcept
     {
         state ^= state >> 12;
         state ^= state << 25;
         state ^= state >> 27;
-        return (double) ((state * 0x2545f4914f6cdd1dull) >> 11) * 0x1.0p-53;
+        return state * 0x2545f4914f6cdd1dull;
     }
 
     uint64_t state;

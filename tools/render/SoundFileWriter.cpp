@@ -42,6 +42,8 @@ std::optional<SoundFileWriter> SoundFileWriter::create (const juce::File& path, 
     noDither.type = SFD_NO_DITHER;
     sf_command (handle.get(), SFC_SET_DITHER_ON_WRITE, &noDither, sizeof (noDither));
     sf_command (handle.get(), SFC_SET_CLIPPING, nullptr, SF_FALSE);
+    // The peak chunk carries the time of writing; without it the same render gives the same bytes.
+    sf_command (handle.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     // A container without a field for some string simply leaves it out.
     for (const auto& [type, text] : metadata)
         sf_set_string (handle.get(), type, text.c_str());
