@@ -91,3 +91,8 @@ target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest X11)
 target_compile_definitions(korvel_editor_tests PRIVATE KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)
+
+# The manual: its pictures and links, and that korvel-shots still draws every picture it shows.
+add_test(NAME docs_manual COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/docs/test_manual.py)
+set_tests_properties(docs_manual PROPERTIES LABELS docs
+    ENVIRONMENT "KORVEL_SHOTS=$<TARGET_FILE:korvel-shots>;KORVEL_XVFB_RUN=${XVFB_RUN_PROGRAM}")
