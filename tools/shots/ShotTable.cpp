@@ -14,7 +14,7 @@ namespace
 {
 // Parts of the panel, in design units (1880 x 1044).
 constexpr layout::Box display { 255, 4, 1617, 366 };
-constexpr layout::Box displayAndStripTitles { 255, 4, 1617, 412 };
+constexpr layout::Box displayAndStripTitles { 255, 4, 1617, 402 };
 constexpr layout::Box displayAndFetHeader { 255, 4, 1617, 460 };
 constexpr layout::Box displayAndSectionHeaders { 8, 4, 1866, 486 };
 constexpr layout::Box helpLine { 290, 292, 1270, 40 };
