@@ -52,12 +52,14 @@ public:
         range.end = range.begin;
         if (ended && complete (inputFrames))
             return range;
+        const float* const* channels = block.getArrayOfReadPointers();
+        const int channelCount = block.getNumChannels();
         for (int i = range.begin; i < frames; ++i)
         {
-            float peak = 0.0f;
-            for (int ch = 0; ch < block.getNumChannels(); ++ch)
-                peak = std::max (peak, std::abs (block.getSample (ch, i)));
-            quietRun = peak < quietLevel ? quietRun + 1 : 0;
+            bool quiet = true;
+            for (int ch = 0; ch < channelCount; ++ch)
+                quiet = quiet && std::abs (channels[ch][i]) < quietLevel;
+            quietRun = quiet ? quietRun + 1 : 0;
             ++emitted;
             range.end = i + 1;
             if (ended && complete (inputFrames))

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -36,18 +35,30 @@ private:
     uint64_t state;
 };
 
-// Full scale is 1.0, as the processor's floats; out-of-range values clip instead of wrapping.
+// Half away from zero; lrint would be a library call here.
+inline int32_t roundedToInt (double v) noexcept { return (int32_t) (v + (v < 0.0 ? -0.5 : 0.5)); }
+
+// Full scale is 1.0, as the processor's floats; out-of-range values clip instead of wrapping and
+// a non-finite one is silence.
 inline int16_t quantiseTo16 (float sample, TpdfDither& dither) noexcept
 {
-    const double scaled = std::floor ((double) sample * 32768.0 + dither.next() + 0.5);
-    return (int16_t) std::clamp (std::isfinite (scaled) ? scaled : 0.0, -32768.0, 32767.0);
+    const double scaled = (double) sample * 32768.0 + dither.next();
+    if (! (scaled < 32767.0))
+        return scaled >= 32767.0 ? (int16_t) 32767 : (int16_t) 0;
+    if (! (scaled > -32768.0))
+        return (int16_t) -32768;
+    return (int16_t) roundedToInt (scaled);
 }
 
 // 24-bit rounding, left-aligned in 32 bits as libsndfile takes integers for any width.
 inline int32_t quantiseTo24 (float sample) noexcept
 {
-    const double scaled = std::floor ((double) sample * 8388608.0 + 0.5);
-    return (int32_t) std::clamp (std::isfinite (scaled) ? scaled : 0.0, -8388608.0, 8388607.0) * 256;
+    const double scaled = (double) sample * 8388608.0;
+    if (! (scaled < 8388607.0))
+        return scaled >= 8388607.0 ? 8388607 * 256 : 0;
+    if (! (scaled > -8388608.0))
+        return -8388608 * 256;
+    return roundedToInt (scaled) * 256;
 }
 
 } // namespace korvel::render

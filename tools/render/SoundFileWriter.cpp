@@ -11,10 +11,12 @@ void interleave (std::vector<Sample>& into, const juce::AudioBuffer<float>& from
                  int frames, Convert&& convert)
 {
     into.resize ((size_t) frames * (size_t) channels);
+    const float* const* source = from.getArrayOfReadPointers();
+    Sample* out = into.data();
     // Frame by frame, so that the dither sequence does not depend on the block size.
-    for (int i = 0; i < frames; ++i)
+    for (int i = start; i < start + frames; ++i)
         for (int ch = 0; ch < channels; ++ch)
-            into[(size_t) i * (size_t) channels + (size_t) ch] = convert (from.getSample (ch, start + i));
+            *out++ = convert (source[ch][i]);
 }
 } // namespace
 
