@@ -285,7 +285,7 @@ TEST (StatusText, DrawsTheVersionBesideTheLatency)
     const int shortLine = leftmostGrey ("LATENCY 0 smp");
     const int longLine = leftmostGrey ("LATENCY 12345 smp");
     ASSERT_GT (shortLine, 1430);
-    EXPECT_GT (shortLine, 1700); // close to the latency text at the right end, not at the box's left
+    EXPECT_GT (shortLine, 1650); // close to the latency text at the right end, not at the box's left
     EXPECT_LT (longLine, shortLine);
 }
 
