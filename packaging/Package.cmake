@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The framework opens the X11 libraries with dlopen when a window first shows, so no linker record
 # names them and dpkg-shlibdeps cannot find them; the editors need them all the same.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, libxrender1")
-# The Standalone program opens JACK the same way, and runs on ALSA without it.
+# The Standalone program opens libjack the same way when JACK is chosen, and plays through ALSA
+# without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libjack-jackd2-0 | libjack-0.125")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
 include(CPack)

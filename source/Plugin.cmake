@@ -99,6 +99,11 @@ target_link_libraries(KORVEL
     PUBLIC
         juce::juce_recommended_config_flags)
 
+# The Standalone program plays through JACK as well as ALSA. The framework opens libjack only when
+# JACK is chosen, so only its device code needs the headers and the switch.
+set_property(SOURCE ${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp TARGET_DIRECTORY KORVEL
+    APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+
 include(${CMAKE_CURRENT_SOURCE_DIR}/Clap.cmake)
 
 # Programs that drive the processor directly (tests, renderer, benchmark) compile with the
