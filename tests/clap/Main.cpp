@@ -1,13 +1,11 @@
 #include "ClapFixture.h"
 
 #include "CrossFormatRender.h"
+#include "display/WindowManagerAtoms.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-// Last: its macros (None, Bool, ...) would clash with the headers above.
-#include <X11/Xlib.h>
 
 namespace korvel::claptest
 {
@@ -42,22 +40,6 @@ std::vector<float> renderCrossFormat (ClapPlugin& plugin)
 
 namespace
 {
-// A bare virtual display lacks the atoms a window manager would have made; the editor's window
-// needs them. The connection stays open: the server forgets its atoms when its last client leaves.
-::Display* internWindowManagerAtoms()
-{
-    ::Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return nullptr;
-    for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE",
-                              "_NET_WM_PING", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
-                              "_NET_WM_STATE_HIDDEN", "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_XEMBED",
-                              "_XEMBED_INFO" })
-        XInternAtom (display, name, False);
-    XFlush (display);
-    return display;
-}
-
 // --render FILE: the latencies at 44.1, 48 and 96 kHz, then the cross-format render, for the
 // VST3 host test to compare with its own.
 int renderTo (const char* path)
@@ -92,9 +74,6 @@ int main (int argc, char** argv)
     if (argc == 3 && std::strcmp (argv[1], "--render") == 0)
         return renderTo (argv[2]);
     ::testing::InitGoogleTest (&argc, argv);
-    ::Display* atomKeeper = internWindowManagerAtoms();
-    const int result = RUN_ALL_TESTS();
-    if (atomKeeper != nullptr)
-        XCloseDisplay (atomKeeper);
-    return result;
+    const korvel::display::WindowManagerAtoms atoms; // the editor's window needs them on a bare display
+    return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
 // korvel-shots: draws the manual's pictures from the real editor, so that they follow the panel
 // whenever it changes. Run under a display: xvfb-run -a build/tools/korvel-shots docs/img
+#include "display/WindowManagerAtoms.h"
 #include "shots/ShotStage.h"
 #include "shots/ShotTable.h"
-#include "shots/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,7 +95,7 @@ int main (int argc, char** argv)
     if (! folder.createDirectory())
         return fail ("cannot create " + folder.getFullPathName());
 
-    const WindowManagerAtoms atoms;
+    const korvel::display::WindowManagerAtoms atoms;
     if (! atoms.haveDisplay())
         return fail ("no display; run it under one, for example xvfb-run -a korvel-shots " + args[0]);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace korvel::shots
+namespace korvel::display
 {
 
 // A bare virtual display has no window manager, so the atoms one would have made are missing and
@@ -22,4 +22,4 @@ private:
     void* display = nullptr; // an Xlib Display, kept out of this header with its macros
 };
 
-} // namespace korvel::shots
+} // namespace korvel::display
