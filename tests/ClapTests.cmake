@@ -5,7 +5,7 @@ if(TARGET KORVEL_CLAP)
     add_executable(korvel_clap_tests ${clap_test_sources})
     target_include_directories(korvel_clap_tests SYSTEM PRIVATE ${KORVEL_CLAP_HEADERS})
     target_include_directories(korvel_clap_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
-    target_link_libraries(korvel_clap_tests PRIVATE GTest::gtest X11 korvel_window_manager_atoms ${CMAKE_DL_LIBS})
+    target_link_libraries(korvel_clap_tests PRIVATE GTest::gtest X11 korvel_window_manager_atoms korvel_options ${CMAKE_DL_LIBS})
     target_compile_definitions(korvel_clap_tests PRIVATE
         KORVEL_CLAP_FILE="$<TARGET_FILE:KORVEL_CLAP>"
         KORVEL_CLAP_ID="${KORVEL_CLAP_ID}"

@@ -43,6 +43,7 @@ target_compile_definitions(korvel_host_tests PRIVATE
     KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")
 target_include_directories(korvel_host_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(korvel_host_tests PRIVATE
+    korvel_options
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     GTest::gtest)

@@ -1,6 +1,7 @@
 #include "ClapFixture.h"
 
 #include "CrossFormatRender.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -23,7 +24,7 @@ std::vector<float> sine (uint32_t channels, uint32_t frames, double rate)
     std::vector<float> audio (channels * frames);
     for (uint32_t i = 0; i < frames; ++i)
         for (uint32_t ch = 0; ch < channels; ++ch)
-            audio[i * channels + ch] = (float) (0.3 * std::sin (2.0 * 3.141592653589793 * 440.0 * i / rate + ch));
+            audio[i * channels + ch] = (float) (0.3 * std::sin (twoPi * 440.0 * i / rate + ch));
     return audio;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/MathConstants.h"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -42,8 +44,8 @@ inline std::vector<float> input()
         {
             noise = noise * 1664525u + 1013904223u;
             const double t = (double) i / sampleRate;
-            const double tone = 0.25 * std::sin (2.0 * 3.141592653589793 * 110.0 * t + (double) ch)
-                + 0.15 * std::sin (2.0 * 3.141592653589793 * 2750.0 * t);
+            const double tone = 0.25 * std::sin (twoPi * 110.0 * t + (double) ch)
+                + 0.15 * std::sin (twoPi * 2750.0 * t);
             samples[i * channels + ch] = (float) (tone + 0.05 * ((double) (noise >> 8) / 16777216.0 - 0.5));
         }
     return samples;

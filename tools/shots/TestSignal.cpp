@@ -1,5 +1,7 @@
 #include "shots/TestSignal.h"
 
+#include "dsp/MathConstants.h"
+
 #include <cmath>
 
 namespace korvel::shots
@@ -12,7 +14,6 @@ constexpr double thumpLevel = 0.3;
 constexpr double thumpHz = 55.0;
 constexpr double thumpDecaySeconds = 0.09;
 constexpr double thumpsPerSecond = 2.0;
-constexpr double twoPi = 6.283185307179586;
 } // namespace
 
 TestSignal::TestSignal (double sampleRate)
