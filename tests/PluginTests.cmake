@@ -47,7 +47,9 @@ target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     GTest::gtest)
-add_dependencies(korvel_host_tests KORVEL_VST3)
+add_dependencies(korvel_host_tests KORVEL_VST3 korvel-render)
+# The renderer must give the hosted plug-in's output.
+target_compile_definitions(korvel_host_tests PRIVATE KORVEL_RENDER_TOOL="$<TARGET_FILE:korvel-render>")
 if(TARGET KORVEL_LV2)
     add_dependencies(korvel_host_tests KORVEL_LV2)
 endif()

@@ -285,6 +285,114 @@ TEST_F (HostedPlugin, ClapRendersBitIdenticallyWithTheSameLatency)
 }
     #endif
 
+    #ifdef KORVEL_RENDER_TOOL
+namespace
+{
+// A 32-bit float WAV of interleaved samples, and back; the renderer writes float for float input.
+bool writeFloatWav (const juce::File& file, const std::vector<float>& samples, int channels, int rate)
+{
+    juce::MemoryOutputStream out;
+    const auto dataBytes = (uint32_t) (samples.size() * sizeof (float));
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + dataBytes));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3); // IEEE float
+    out.writeShort ((short) channels);
+    out.writeInt (rate);
+    out.writeInt (rate * channels * 4);
+    out.writeShort ((short) (channels * 4));
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out.write (samples.data(), dataBytes);
+    return file.replaceWithData (out.getData(), out.getDataSize());
+}
+
+std::vector<float> readFloatWavData (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.getSize() < 12)
+        return {};
+    const auto* bytes = static_cast<const char*> (data.getData());
+    for (size_t pos = 12; pos + 8 <= data.getSize();)
+    {
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + pos + 4);
+        if (std::memcmp (bytes + pos, "data", 4) == 0 && pos + 8 + size <= data.getSize())
+        {
+            std::vector<float> samples (size / sizeof (float));
+            std::memcpy (samples.data(), bytes + pos + 8, samples.size() * sizeof (float));
+            return samples;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return {};
+}
+} // namespace
+
+// korvel-render --no-compensate is the plug-in as a host runs it: for the same settings (given
+// to both as the parameters' own texts) and input, the VST3's output bit for bit.
+TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
+{
+    namespace cf = korvel::test::crossformat;
+    const auto folder = juce::File::createTempFile (".render-match");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = cf::input();
+    ASSERT_TRUE (writeFloatWav (folder.getChildFile ("in.wav"), input, cf::channels, (int) cf::sampleRate));
+
+    juce::StringArray command { KORVEL_RENDER_TOOL, folder.getChildFile ("in.wav").getFullPathName(),
+                                folder.getChildFile ("out.wav").getFullPathName(), "--no-compensate", "--quiet",
+                                "--block", juce::String (cf::blockSize) };
+    for (const auto& setting : cf::settings)
+    {
+        juce::AudioProcessorParameter* match = nullptr;
+        for (auto* p : plugin->getParameters())
+            if (p->getName (100) == setting.name)
+                match = p;
+        ASSERT_NE (match, nullptr) << setting.name;
+        const auto text = match->getText (setting.normalised, 100);
+        match->setValue (match->getValueForText (text));
+        command.addArray ({ "--set", juce::String (setting.id) + "=" + text });
+    }
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (command));
+    const auto messages = render.readAllProcessOutput();
+    ASSERT_TRUE (render.waitForProcessToFinish (60000));
+    ASSERT_EQ (render.getExitCode(), 0u) << messages;
+    const auto rendered = readFloatWavData (folder.getChildFile ("out.wav"));
+    folder.deleteRecursively();
+    ASSERT_EQ (rendered.size(), input.size());
+
+    prepare (juce::AudioChannelSet::stereo(), cf::blockSize);
+    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
+    juce::MidiBuffer midi;
+    size_t differing = 0, first = input.size();
+    double change = 0.0;
+    for (int b = 0; b < cf::blocks; ++b)
+    {
+        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+                block.setSample (ch, i, input[offset + (size_t) (i * cf::channels + ch)]);
+        plugin->processBlock (block, midi);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+            {
+                const size_t at = offset + (size_t) (i * cf::channels + ch);
+                const float hosted = block.getSample (ch, i);
+                change += (double) (hosted - input[at]) * (hosted - input[at]);
+                if (std::memcmp (&hosted, &rendered[at], sizeof (float)) != 0)
+                {
+                    ++differing;
+                    first = std::min (first, at);
+                }
+            }
+    }
+    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
+    EXPECT_GT (change, 1.0) << "the settings must change the sound for the comparison to mean anything";
+}
+    #endif
+
 struct HostedLv2 : ::testing::Test
 {
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvel-lv2-home", {}, false);

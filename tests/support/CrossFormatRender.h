@@ -12,21 +12,22 @@ namespace korvel::test::crossformat
 {
 struct Setting
 {
+    const char* id;
     const char* name;
     float normalised;
 };
 
 // Every stage in, away from its defaults, and a second channel set in use.
 inline const std::vector<Setting> settings {
-    { "L/M Low Cut", 0.3f },
-    { "L/M Low Boost", 0.45f },
-    { "L/M High Boost", 0.3f },
-    { "L/M Low Peak", 0.7f },
-    { "L/M Dip", 0.35f },
-    { "L/M FET In", 1.0f },
-    { "L/M FET Input", 0.75f },
-    { "Mode", 0.5f },
-    { "R/S High Cut", 0.6f },
+    { "l_low_cut", "L/M Low Cut", 0.3f },
+    { "l_lf_boost", "L/M Low Boost", 0.45f },
+    { "l_hf_boost", "L/M High Boost", 0.3f },
+    { "l_lm_peak", "L/M Low Peak", 0.7f },
+    { "l_dip", "L/M Dip", 0.35f },
+    { "l_in_fet", "L/M FET In", 1.0f },
+    { "l_fet_input", "L/M FET Input", 0.75f },
+    { "mode", "Mode", 0.5f },
+    { "r_high_cut", "R/S High Cut", 0.6f },
 };
 
 inline constexpr double sampleRate = 48000.0;
