@@ -41,6 +41,24 @@ juce::String StaticPanel::fetTitle (int mode, int strip)
     return "FET " + stripTitles (mode)[(size_t) strip];
 }
 
+namespace
+{
+// The framework's own rescale leaves an opaque image uncleared, so the edge pixels the resampler
+// only partly covers would blend with whatever memory held; here they blend with black.
+juce::Image scaledOntoBlack (const juce::Image& art, int width, int height)
+{
+    juce::Image scaled (juce::Image::RGB, width, height, false);
+    juce::Graphics g (scaled);
+    g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed (art,
+                            juce::AffineTransform::scale ((float) width / (float) art.getWidth(),
+                                                          (float) height / (float) art.getHeight()),
+                            false);
+    return scaled;
+}
+} // namespace
+
 void StaticPanel::render (const Inputs& inputs, std::array<ChannelStrip, 2>& strips)
 {
     cache = juce::Image (juce::Image::RGB, juce::jmax (1, inputs.pixelWidth), juce::jmax (1, inputs.pixelHeight), false);
@@ -66,8 +84,7 @@ void StaticPanel::drawFaceplate (juce::Graphics& g, const Inputs& inputs)
     if (faceplate.getWidth() != inputs.pixelWidth || faceplate.getHeight() != inputs.pixelHeight)
     {
         const auto art = juce::ImageCache::getFromMemory (KorvelResources::panel_bg_png, KorvelResources::panel_bg_pngSize);
-        faceplate = art.isValid() ? art.rescaled (juce::jmax (1, inputs.pixelWidth), juce::jmax (1, inputs.pixelHeight),
-                                                  juce::Graphics::highResamplingQuality)
+        faceplate = art.isValid() ? scaledOntoBlack (art, juce::jmax (1, inputs.pixelWidth), juce::jmax (1, inputs.pixelHeight))
                                   : juce::Image();
     }
     if (faceplate.isValid())
