@@ -87,6 +87,9 @@ void ShotStage::press (juce::Button& button)
 {
     button.triggerClick();
     runMessages (20); // the click arrives as a message
+    // A click flashes the button down until the mouse is seen to leave it, which an editor off
+    // the desktop never sees; the picture shows it released, as after a real click.
+    button.setState (juce::Button::buttonNormal);
     frame();
 }
 
