@@ -1,5 +1,6 @@
 // korvel-render: runs audio files through the plug-in's processor.
 #include "core/plugin/KorvelProcessor.h"
+#include "core/plugin/Version.h"
 #include "presets/PresetFolder.h"
 #include "render/BatchPlan.h"
 #include "render/BatchRun.h"
@@ -60,7 +61,7 @@ int main (int argc, char** argv)
     switch (options->command)
     {
         case render::Command::help: return printed (render::helpText());
-        case render::Command::version: return printed ("korvel-render " JucePlugin_VersionString "\n");
+        case render::Command::version: return printed (juce::String ("korvel-render ") + productVersion + "\n");
         case render::Command::listParams: return printed (render::parameterListing());
         case render::Command::listPresets: return printed (render::presetMenuListing (presetFolder()));
         case render::Command::render: break;

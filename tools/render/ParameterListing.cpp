@@ -24,22 +24,22 @@ juce::String plainNumber (double v)
     return text == "-0" ? juce::String ("0") : text;
 }
 
-Row rowOf (const ParamSpec& spec, const char* idPrefix, const char* namePrefix)
+Row rowOf (const ParamSpec& definition, const char* idPrefix, const char* namePrefix)
 {
-    Row row { juce::String (idPrefix) + spec.id, juce::String (namePrefix) + spec.name, {}, {}, {} };
-    switch (spec.kind)
+    Row row { juce::String (idPrefix) + definition.id, juce::String (namePrefix) + definition.name, {}, {}, {} };
+    switch (definition.kind)
     {
         case ParamKind::toggle:
             row.values = "Off | On";
-            row.defaultValue = spec.defaultValue >= 0.5 ? "On" : "Off";
+            row.defaultValue = definition.defaultValue >= 0.5 ? "On" : "Off";
             return row;
         case ParamKind::choice:
         {
             juce::StringArray items;
-            for (int i = 0; i < spec.choices.count; ++i)
-                items.add (spec.choices.items[i]);
+            for (int i = 0; i < definition.choices.count; ++i)
+                items.add (definition.choices.items[i]);
             row.values = items.joinIntoString (" | ");
-            row.defaultValue = items[choiceIndex ((float) spec.defaultValue, spec)];
+            row.defaultValue = items[choiceIndex ((float) definition.defaultValue, definition)];
             return row;
         }
         case ParamKind::knob:
@@ -47,7 +47,7 @@ Row rowOf (const ParamSpec& spec, const char* idPrefix, const char* namePrefix)
         case ParamKind::linear:
         case ParamKind::logarithmic: break;
     }
-    const auto range = numberRangeOf (spec);
+    const auto range = numberRangeOf (definition);
     row.values = (range.takesMinusInfinity ? "-inf, " : "") + plainNumber (range.low) + " .. " + plainNumber (range.high);
     row.defaultValue = plainNumber (range.defaultValue);
     row.unit = range.unit;
@@ -64,10 +64,10 @@ juce::String parameterListing()
 {
     std::vector<Row> rows { { "ID", "NAME", "VALUES", "DEFAULT", "UNIT" } };
     for (size_t set = 0; set < channelSetIdPrefixes.size(); ++set)
-        for (const auto& spec : channelParamSpecs)
-            rows.push_back (rowOf (spec, channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
-    for (const auto& spec : engineParamSpecs)
-        rows.push_back (rowOf (spec, "", ""));
+        for (const auto& definition : channelParamSpecs)
+            rows.push_back (rowOf (definition, channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
+    for (const auto& definition : engineParamSpecs)
+        rows.push_back (rowOf (definition, "", ""));
 
     // The values last: the longest choice lists then run on at the end of their own line.
     int idWidth = 0, nameWidth = 0, defaultWidth = 0, unitWidth = 0;

@@ -7,33 +7,33 @@
 namespace korvel::render
 {
 
-const ParamSpec* specOf (const juce::String& id)
+const ParamSpec* definitionOf (const juce::String& id)
 {
-    for (const auto& spec : engineParamSpecs)
-        if (id == spec.id)
-            return &spec;
+    for (const auto& definition : engineParamSpecs)
+        if (id == definition.id)
+            return &definition;
     for (const char* prefix : channelSetIdPrefixes)
         if (id.startsWith (prefix))
-            for (const auto& spec : channelParamSpecs)
-                if (id.substring ((int) std::strlen (prefix)) == spec.id)
-                    return &spec;
+            for (const auto& definition : channelParamSpecs)
+                if (id.substring ((int) std::strlen (prefix)) == definition.id)
+                    return &definition;
     return nullptr;
 }
 
-NumberRange numberRangeOf (const ParamSpec& spec)
+NumberRange numberRangeOf (const ParamSpec& definition)
 {
-    switch (spec.text)
+    switch (definition.text)
     {
         case ParamText::fetGain:
             // Below the knob's lowest finite value there is only "off".
-            return { fetknob::lowOffset, fetknob::gainDb (spec.max), fetknob::gainDb (spec.defaultValue), true, "dB" };
+            return { fetknob::lowOffset, fetknob::gainDb (definition.max), fetknob::gainDb (definition.defaultValue), true, "dB" };
         case ParamText::fetAttack:
-            return { fetknob::attackDisplay (spec.min), fetknob::attackDisplay (spec.max),
-                     fetknob::attackDisplay (spec.defaultValue), false, "" };
+            return { fetknob::attackDisplay (definition.min), fetknob::attackDisplay (definition.max),
+                     fetknob::attackDisplay (definition.defaultValue), false, "" };
         case ParamText::fetRelease:
-            return { fetknob::releaseDisplay (spec.min), fetknob::releaseDisplay (spec.max),
-                     fetknob::releaseDisplay (spec.defaultValue), false, "" };
-        default: return { spec.min, spec.max, spec.defaultValue, false, spec.label };
+            return { fetknob::releaseDisplay (definition.min), fetknob::releaseDisplay (definition.max),
+                     fetknob::releaseDisplay (definition.defaultValue), false, "" };
+        default: return { definition.min, definition.max, definition.defaultValue, false, definition.label };
     }
 }
 
@@ -55,14 +55,14 @@ std::optional<double> strictNumber (juce::String text, const juce::String& unit)
 std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const juce::String& text, juce::String& error)
 {
     const auto id = p.getParameterID();
-    const auto* spec = specOf (id);
-    if (spec == nullptr)
+    const auto* definition = definitionOf (id);
+    if (definition == nullptr)
     {
         error = "unknown parameter ID: " + id;
         return std::nullopt;
     }
 
-    if (spec->kind == ParamKind::choice)
+    if (definition->kind == ParamKind::choice)
     {
         const auto items = p.getAllValueStrings();
         const int index = items.indexOf (text.trim(), true);
@@ -71,7 +71,7 @@ std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const ju
         error = "unknown choice for " + id + ": " + text + " (one of: " + items.joinIntoString (", ") + ")";
         return std::nullopt;
     }
-    if (spec->kind == ParamKind::toggle)
+    if (definition->kind == ParamKind::toggle)
     {
         const auto t = text.trim().toLowerCase();
         if (t == "on" || t == "1" || t == "true")
@@ -82,7 +82,7 @@ std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const ju
         return std::nullopt;
     }
 
-    const auto range = numberRangeOf (*spec);
+    const auto range = numberRangeOf (*definition);
     // Unlabelled numbers take a "dB" as well, as the knobs' boosts and cuts are.
     const auto number = strictNumber (text, range.unit.isNotEmpty() ? range.unit : juce::String ("dB"));
     if (! number)
@@ -97,7 +97,7 @@ std::optional<float> normalisedValueFor (juce::RangedAudioParameter& p, const ju
         error = "value out of range for " + id + ": " + text;
         return std::nullopt;
     }
-    switch (spec->text)
+    switch (definition->text)
     {
         case ParamText::fetGain: return std::isinf (v) ? 0.0f : (float) fetknob::gainPositionFromDb (v);
         case ParamText::fetAttack: return (float) fetknob::attackPositionFromDisplay (v);

@@ -10,7 +10,7 @@ namespace korvel::render
 {
 
 // The table row behind a host parameter ID ("l_low_cut", "out_db"), or nullptr.
-const ParamSpec* specOf (const juce::String& id);
+const ParamSpec* definitionOf (const juce::String& id);
 
 // A number parameter's values as --set takes them: in the units its text shows, which for the
 // compressor's knobs are not their 0..1 positions.
@@ -21,7 +21,7 @@ struct NumberRange
     juce::String unit;
 };
 
-NumberRange numberRangeOf (const ParamSpec& spec);
+NumberRange numberRangeOf (const ParamSpec& definition);
 
 // A whole-string number, optionally followed by the unit; "-inf" reads as minus infinity.
 std::optional<double> strictNumber (juce::String text, const juce::String& unit);
