@@ -209,18 +209,65 @@ TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
     }
 }
 
-#if JUCE_PLUGINHOST_LV2
 namespace
 {
-    // The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
-    // folders: the bundle goes into a home of its own for the test.
-    #ifdef KORVEL_CLAP_TESTER
+namespace cf = korvel::test::crossformat;
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+// The shared cross-format input through the prepared plug-in in its blocks, interleaved.
+std::vector<float> processCrossFormatInput (juce::AudioPluginInstance& plugin)
+{
+    auto audio = cf::input();
+    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < cf::blocks; ++b)
+    {
+        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+                block.setSample (ch, i, audio[offset + (size_t) (i * cf::channels + ch)]);
+        plugin.processBlock (block, midi);
+        for (int ch = 0; ch < cf::channels; ++ch)
+            for (int i = 0; i < cf::blockSize; ++i)
+                audio[offset + (size_t) (i * cf::channels + ch)] = block.getSample (ch, i);
+    }
+    return audio;
+}
+
+// Expects `other` to hold `output` bit for bit, and `output` to differ from the input enough for
+// that to mean anything.
+void expectSameBitsAndAChange (const std::vector<float>& output, const float* other)
+{
+    const auto input = cf::input();
+    size_t differing = 0, first = output.size();
+    double change = 0.0;
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        change += (double) (output[i] - input[i]) * (output[i] - input[i]);
+        if (std::memcmp (&output[i], other + i, sizeof (float)) != 0)
+        {
+            ++differing;
+            first = std::min (first, i);
+        }
+    }
+    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
+    EXPECT_GT (change, 1.0) << "the settings must change the sound for the comparison to mean anything";
+}
+} // namespace
+
+#ifdef KORVEL_CLAP_TESTER
 // The CLAP build is the same plug-in: for the same settings and input its output is bit for bit
 // the VST3's, and it reports the same latency at every rate. The CLAP side renders in the CLAP
 // host test's own process.
 TEST_F (HostedPlugin, ClapRendersBitIdenticallyWithTheSameLatency)
 {
-    namespace cf = korvel::test::crossformat;
     const auto file = juce::File::createTempFile (".clap-render");
     juce::ChildProcess clap;
     ASSERT_TRUE (clap.start (juce::StringArray { KORVEL_CLAP_TESTER, "--render", file.getFullPathName() }));
@@ -248,44 +295,15 @@ TEST_F (HostedPlugin, ClapRendersBitIdenticallyWithTheSameLatency)
     prepare (juce::AudioChannelSet::stereo(), cf::blockSize);
     for (const auto& setting : cf::settings)
     {
-        juce::AudioProcessorParameter* match = nullptr;
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == setting.name)
-                match = p;
-        ASSERT_NE (match, nullptr) << setting.name;
-        match->setValue (setting.normalised);
+        auto* p = parameterNamed (*plugin, setting.name);
+        ASSERT_NE (p, nullptr) << setting.name;
+        p->setValue (setting.normalised);
     }
-    const auto input = cf::input();
-    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
-    juce::MidiBuffer midi;
-    size_t differing = 0, first = samples;
-    for (int b = 0; b < cf::blocks; ++b)
-    {
-        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-                block.setSample (ch, i, input[offset + (size_t) (i * cf::channels + ch)]);
-        plugin->processBlock (block, midi);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-            {
-                const size_t at = offset + (size_t) (i * cf::channels + ch);
-                if (std::memcmp (block.getReadPointer (ch) + i, clapAudio + at, sizeof (float)) != 0)
-                {
-                    ++differing;
-                    first = std::min (first, at);
-                }
-            }
-    }
-    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
-    double energy = 0.0;
-    for (size_t i = 0; i < samples; ++i)
-        energy += (double) (clapAudio[i] - input[i]) * (clapAudio[i] - input[i]);
-    EXPECT_GT (energy, 1.0) << "the settings must change the sound for the comparison to mean anything";
+    expectSameBitsAndAChange (processCrossFormatInput (*plugin), clapAudio);
 }
-    #endif
+#endif
 
-    #ifdef KORVEL_RENDER_TOOL
+#ifdef KORVEL_RENDER_TOOL
 namespace
 {
 // A 32-bit float WAV of interleaved samples, and back; the renderer writes float for float input.
@@ -334,7 +352,6 @@ std::vector<float> readFloatWavData (const juce::File& file)
 // to both as the parameters' own texts) and input, the VST3's output bit for bit.
 TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
 {
-    namespace cf = korvel::test::crossformat;
     const auto folder = juce::File::createTempFile (".render-match");
     ASSERT_TRUE (folder.createDirectory());
     const auto input = cf::input();
@@ -345,13 +362,10 @@ TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
                                 "--block", juce::String (cf::blockSize) };
     for (const auto& setting : cf::settings)
     {
-        juce::AudioProcessorParameter* match = nullptr;
-        for (auto* p : plugin->getParameters())
-            if (p->getName (100) == setting.name)
-                match = p;
-        ASSERT_NE (match, nullptr) << setting.name;
-        const auto text = match->getText (setting.normalised, 100);
-        match->setValue (match->getValueForText (text));
+        auto* p = parameterNamed (*plugin, setting.name);
+        ASSERT_NE (p, nullptr) << setting.name;
+        const auto text = p->getText (setting.normalised, 100);
+        p->setValue (p->getValueForText (text));
         command.addArray ({ "--set", juce::String (setting.id) + "=" + text });
     }
     juce::ChildProcess render;
@@ -364,35 +378,15 @@ TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
     ASSERT_EQ (rendered.size(), input.size());
 
     prepare (juce::AudioChannelSet::stereo(), cf::blockSize);
-    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
-    juce::MidiBuffer midi;
-    size_t differing = 0, first = input.size();
-    double change = 0.0;
-    for (int b = 0; b < cf::blocks; ++b)
-    {
-        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-                block.setSample (ch, i, input[offset + (size_t) (i * cf::channels + ch)]);
-        plugin->processBlock (block, midi);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-            {
-                const size_t at = offset + (size_t) (i * cf::channels + ch);
-                const float hosted = block.getSample (ch, i);
-                change += (double) (hosted - input[at]) * (hosted - input[at]);
-                if (std::memcmp (&hosted, &rendered[at], sizeof (float)) != 0)
-                {
-                    ++differing;
-                    first = std::min (first, at);
-                }
-            }
-    }
-    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
-    EXPECT_GT (change, 1.0) << "the settings must change the sound for the comparison to mean anything";
+    expectSameBitsAndAChange (processCrossFormatInput (*plugin), rendered.data());
 }
-    #endif
+#endif
 
+#if JUCE_PLUGINHOST_LV2
+namespace
+{
+// The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
+// folders: the bundle goes into a home of its own for the test.
 struct HostedLv2 : ::testing::Test
 {
     juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvel-lv2-home", {}, false);
