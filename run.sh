@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Sets KORVEL up on Debian 12: installs packages, builds Release, installs the VST3 and LV2
-# bundles (and the CLAP plug-in, when the wrapper kit was found) for the current user and renders the demo clip through the plug-in into build/demo/.
+# bundles (and the CLAP plug-in, when the wrapper kit was found) for the current user and renders
+# the demo clip through the plug-in into build/demo/.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-# Only what is installed and rendered below; ./test.sh builds the tests and the benchmark.
-targets=(KORVEL_VST3 KORVEL_LV2 KORVEL_Standalone korvel-render)
-with_clap=false
-grep -q '^KORVEL_CLAP_HEADERS:INTERNAL=.\+' build/CMakeCache.txt && with_clap=true && targets+=(KORVEL_CLAP)
-cmake --build build --parallel "$(nproc)" --target "${targets[@]}"
+# Only what is installed and rendered; ./test.sh builds the tests and the benchmark.
+cmake --build build --parallel "$(nproc)" --target korvel-installable
 
 artefacts=build/source/KORVEL_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -18,7 +16,8 @@ rm -rf "$HOME/.vst3/KORVEL.vst3" "$HOME/.lv2/KORVEL.lv2"
 cp -R "$artefacts/VST3/KORVEL.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/KORVEL.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/KORVEL.vst3 and $HOME/.lv2/KORVEL.lv2"
-if $with_clap; then
+# Built only when the configure step found the CLAP wrapper kit.
+if [ -f "$artefacts/CLAP/KORVEL.clap" ]; then
     mkdir -p "$HOME/.clap"
     cp "$artefacts/CLAP/KORVEL.clap" "$HOME/.clap/"
     echo "Installed $HOME/.clap/KORVEL.clap"

@@ -20,6 +20,15 @@ if(TARGET KORVEL_Standalone)
 endif()
 install(TARGETS korvel-render RUNTIME DESTINATION bin)
 
+# Everything the install step takes from the build, as one target for the scripts that build and
+# install it (run.sh, tools/package.sh).
+add_custom_target(korvel-installable)
+foreach(target KORVEL_VST3 KORVEL_LV2 KORVEL_CLAP KORVEL_Standalone korvel-render)
+    if(TARGET ${target})
+        add_dependencies(korvel-installable ${target})
+    endif()
+endforeach()
+
 set(korvel_doc share/doc/korvel)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${korvel_doc})
 install(FILES ${PROJECT_SOURCE_DIR}/resources/fonts/LICENSE-Apache-2.0.txt
