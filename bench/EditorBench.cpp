@@ -1,5 +1,5 @@
 #include "core/plugin/KorvelProcessor.h"
-#include "editor/KorvelEditor.h"
+#include "editor/frame/KorvelEditor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "BenchSignals.h"
-#include "eq/FilterSection.h"
-#include "eq/MidSection.h"
-#include "eq/ShelfNetwork.h"
-#include "eq/ShelfSection.h"
-#include "eq/StateSpaceDesigner.h"
+#include "eq/cut/FilterSection.h"
+#include "eq/design/StateSpaceDesigner.h"
+#include "eq/mid/MidSection.h"
+#include "eq/shelf/ShelfNetwork.h"
+#include "eq/shelf/ShelfSection.h"
 
 using namespace korvel;
 

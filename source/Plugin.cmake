@@ -56,7 +56,7 @@ endif()
 
 # The plug-in layer, the presets and the editor: every .cpp of their folders, compiled with the
 # framework's modules.
-file(GLOB korvel_plugin_sources CONFIGURE_DEPENDS
+file(GLOB_RECURSE korvel_plugin_sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/core/plugin/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/presets/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)

@@ -87,8 +87,9 @@ gtest_discover_tests(korvel_golden_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS 
 
 # The editor with real components, under a virtual display (xvfb-run starts one per run).
 add_executable(korvel_editor_tests)
-file(GLOB editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
+file(GLOB_RECURSE editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)
 target_sources(korvel_editor_tests PRIVATE ${editor_test_sources})
+target_include_directories(korvel_editor_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/editor)
 korvel_use_plugin_code(korvel_editor_tests)
 target_link_libraries(korvel_editor_tests PRIVATE GTest::gtest X11 korvel_window_manager_atoms)
 target_compile_definitions(korvel_editor_tests PRIVATE KORVEL_PROJECT_VERSION="${PROJECT_VERSION}")

@@ -9,10 +9,10 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxrender-dev
     lv2-dev liblilv-dev lilv-utils
-    libsndfile1-dev libjack-jackd2-dev
+    libsndfile1-dev libjack-jackd2-dev libcli11-dev
     dpkg-dev file
     xvfb xauth
-    jalv jackd2 imagemagick x11-utils xdotool
+    jalv jackd2 imagemagick x11-utils xdotool openbox
     clang libclang-rt-14-dev clang-format
     libpng16-16 libjpeg62-turbo libasound2 libfreetype6
 )

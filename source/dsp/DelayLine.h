@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/StateRegions.h"
+#include "dsp/idle/StateRegions.h"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "dsp/FastMath.h"
 #include "fet/FetGainCell.h"
-#include "fet/FetTables.h"
+#include "fet/model/FetTables.h"
 
 #include <algorithm>
 #include <cmath>

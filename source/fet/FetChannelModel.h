@@ -6,11 +6,11 @@
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
-#include "fet/FetGainLaw.h"
-#include "fet/FetModelData.h"
 #include "fet/FetOversampler.h"
 #include "fet/FetSettings.h"
-#include "fet/KeyPath.h"
+#include "fet/key/KeyPath.h"
+#include "fet/model/FetGainLaw.h"
+#include "fet/model/FetModelData.h"
 
 #include <array>
 #include <vector>

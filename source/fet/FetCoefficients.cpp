@@ -1,7 +1,7 @@
 #include "fet/FetCoefficients.h"
 
-#include "fet/FetGainLaw.h"
-#include "fet/FetGrids.h"
+#include "fet/model/FetGainLaw.h"
+#include "fet/model/FetGrids.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "fet/FetModelParams.h"
 #include "fet/FetSettings.h"
-#include "fet/FetTables.h"
+#include "fet/model/FetModelParams.h"
+#include "fet/model/FetTables.h"
 
 namespace korvel
 {

@@ -2,7 +2,7 @@
 
 #include "fet/FetCoefficients.h"
 #include "fet/FetDiode.h"
-#include "fet/FetGainLaw.h"
+#include "fet/model/FetGainLaw.h"
 
 namespace korvel
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AlignedVector.h"
-#include "dsp/StateRegions.h"
+#include "dsp/idle/StateRegions.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "fet/FetUnit.h"
 
-#include "fet/FetTables.h"
+#include "fet/model/FetTables.h"
 
 #include <algorithm>
 #include <cmath>

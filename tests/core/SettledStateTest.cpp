@@ -2,12 +2,12 @@
 // that decides, and the engine's stand-in for a skipped block of silence.
 
 #include "core/engine/DspEngine.h"
-#include "core/engine/IdleGate.h"
-#include "core/engine/StateSnapshot.h"
 #include "dsp/DelayLine.h"
 #include "dsp/MathConstants.h"
-#include "dsp/SilentBlock.h"
-#include "dsp/StateRegions.h"
+#include "dsp/idle/IdleGate.h"
+#include "dsp/idle/SilentBlock.h"
+#include "dsp/idle/StateRegions.h"
+#include "dsp/idle/StateSnapshot.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/plugin/KorvelProcessor.h"
-#include "editor/KorvelEditor.h"
-#include "editor/UiSettings.h"
+#include "editor/frame/KorvelEditor.h"
+#include "editor/frame/UiSettings.h"
 
 #include <gtest/gtest.h>
 

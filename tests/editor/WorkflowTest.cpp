@@ -1,9 +1,9 @@
 #include "EditorFixture.h"
 #include "MouseHelpers.h"
 
-#include "core/engine/ParameterTable.h"
-#include "editor/DesignLayout.h"
-#include "editor/ParameterMenu.h"
+#include "core/parameters/ParameterTable.h"
+#include "editor/controls/ParameterMenu.h"
+#include "editor/frame/DesignLayout.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetFolder.h"
 

@@ -1,11 +1,11 @@
 #include "AllocationCounter.h"
 #include "TestSignals.h"
 
-#include "core/engine/ChannelParams.h"
 #include "core/engine/StageSettings.h"
-#include "eq/FilterSection.h"
-#include "eq/MidSection.h"
-#include "eq/ShelfSection.h"
+#include "core/parameters/ChannelParams.h"
+#include "eq/cut/FilterSection.h"
+#include "eq/mid/MidSection.h"
+#include "eq/shelf/ShelfSection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "fet/FetChannelModel.h"
 #include "TestSignals.h"
 #include "dsp/MathConstants.h"
-#include "fet/FetTables.h"
+#include "fet/model/FetTables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "dsp/MathConstants.h"
 #include "fet/FetChannelModel.h"
 #include "fet/FetCore.h"
-#include "fet/FetTables.h"
+#include "fet/model/FetTables.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ from collections import Counter
 
 SKIP = 77
 
-# The editor's geometry, as in source/editor/DesignLayout.h.
+# The editor's geometry, as in source/editor/frame/DesignLayout.h.
 DESIGN_W, DESIGN_H = 1880, 1044
 DEFAULT_SCALE = 0.7
 PLOT_BOX = (294, 39, 1261, 298)

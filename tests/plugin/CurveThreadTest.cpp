@@ -2,7 +2,7 @@
 // direct computation gives; a burst of requests during a computation ends with the latest one;
 // closing the editor while it computes does not wait for the computation.
 
-#include "editor/CurveThread.h"
+#include "editor/display/CurveThread.h"
 
 #include "DirectCurves.h"
 

@@ -4,7 +4,7 @@
 // independently of the curve's transform and interpolation; latency is only a phase. The
 // compressor, the output gain and MATCH stay at their defaults (out, 0 dB, off).
 
-#include "core/engine/ResponseCurve.h"
+#include "core/engine/curve/ResponseCurve.h"
 #include "core/plugin/KorvelProcessor.h"
 #include "dsp/MathConstants.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/ResponseCurve.h"
+#include "core/engine/curve/ResponseCurve.h"
 
 #include <gtest/gtest.h>
 

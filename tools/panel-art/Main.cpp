@@ -4,8 +4,8 @@
 // knob_shadow.png and brellow_logo.png into RESOURCES_DIR. The faceplate is laid out in the
 // editor's design units (1880 x 1044) so its windows and section plates sit under the controls.
 
-#include "editor/DesignLayout.h"
-#include "editor/Palette.h"
+#include "editor/frame/DesignLayout.h"
+#include "editor/look/Palette.h"
 
 #include <juce_graphics/juce_graphics.h>
 

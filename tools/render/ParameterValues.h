@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/engine/ParameterTable.h"
+#include "core/parameters/ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "shots/ShotStage.h"
 
-#include "editor/ChannelSetEdits.h"
-#include "editor/UiSettings.h"
+#include "editor/bar/ChannelSetEdits.h"
+#include "editor/frame/UiSettings.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetLoading.h"
 #include "presets/PresetMenu.h"

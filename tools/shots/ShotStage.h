@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/plugin/KorvelProcessor.h"
-#include "editor/DesignLayout.h"
-#include "editor/KorvelEditor.h"
+#include "editor/frame/DesignLayout.h"
+#include "editor/frame/KorvelEditor.h"
 #include "shots/TestSignal.h"
 
 #include <memory>

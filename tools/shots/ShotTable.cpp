@@ -1,8 +1,8 @@
 #include "shots/ShotTable.h"
 
-#include "editor/BarControls.h"
-#include "editor/DotTables.h"
-#include "editor/KorvelEditor.h"
+#include "editor/bar/BarControls.h"
+#include "editor/dots/DotTables.h"
+#include "editor/frame/KorvelEditor.h"
 #include "shots/ShotStage.h"
 
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DesignLayout.h"
+#include "editor/frame/DesignLayout.h"
 
 #include <functional>
 #include <optional>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/engine/EngineSettings.h"
-#include "core/engine/OutputStage.h"
 #include "core/engine/StageSettings.h"
 #include "core/engine/StageTraits.h"
-#include "dsp/StateRegions.h"
+#include "core/engine/output/OutputStage.h"
+#include "core/parameters/EngineSettings.h"
+#include "dsp/idle/StateRegions.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #pragma once
 // Hands a channel's settings to each stage type through its own setters.
 
-#include "core/engine/ChannelParams.h"
-#include "eq/FilterSection.h"
-#include "eq/MidSection.h"
-#include "eq/ShelfSection.h"
+#include "core/parameters/ChannelParams.h"
+#include "eq/cut/FilterSection.h"
+#include "eq/mid/MidSection.h"
+#include "eq/shelf/ShelfSection.h"
 
 namespace korvel
 {

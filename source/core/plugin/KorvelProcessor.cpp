@@ -2,7 +2,7 @@
 #include "core/plugin/ParameterLayout.h"
 #include "core/plugin/StateFormat.h"
 #include "dsp/InputGuard.h"
-#include "dsp/SilentBlock.h"
+#include "dsp/idle/SilentBlock.h"
 
 #include <algorithm>
 #include <cfloat>

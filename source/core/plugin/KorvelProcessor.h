@@ -1,15 +1,15 @@
 #pragma once
 
 #include "core/engine/DspEngine.h"
-#include "core/engine/EngineSettings.h"
-#include "core/engine/IdleGate.h"
-#include "core/engine/ParameterTable.h"
 #include "core/engine/ProcessorMeters.h"
 #include "core/engine/ResetContinuation.h"
-#include "core/engine/SoloBandFilter.h"
+#include "core/engine/solo/SoloBandFilter.h"
+#include "core/parameters/EngineSettings.h"
+#include "core/parameters/ParameterTable.h"
 #include "core/plugin/EditHistory.h"
 #include "core/plugin/PresetReference.h"
 #include "core/plugin/SlotValues.h"
+#include "dsp/idle/IdleGate.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

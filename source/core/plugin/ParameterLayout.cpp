@@ -1,5 +1,5 @@
 #include "core/plugin/ParameterLayout.h"
-#include "core/engine/ParameterTable.h"
+#include "core/parameters/ParameterTable.h"
 #include "core/plugin/ChoiceParameter.h"
 #include "core/plugin/FetKnobMapping.h"
 

@@ -1,0 +1,83 @@
+#pragma once
+
+// The equaliser's response as the curve view shows it: a small impulse through private copies of
+// the filter, shelving and mid stages, transformed and sampled at the display's 322 frequencies.
+// The compressor and the output gain are not part of it.
+
+#include "core/parameters/ChannelParams.h"
+#include "core/parameters/EngineSettings.h"
+#include "eq/cut/FilterSection.h"
+#include "eq/mid/MidSection.h"
+#include "eq/shelf/ShelfSection.h"
+
+#include <array>
+#include <complex>
+#include <functional>
+#include <vector>
+
+namespace korvel
+{
+
+inline constexpr int curvePointCount = 322;
+
+// The display's frequency axis: 20 Hz at 0 to 20 kHz at 1, logarithmic.
+double axisFrequency (double fraction) noexcept;
+
+// Display frequency of point k, the axis at k / (curvePointCount - 1).
+double curvePointFrequency (int k) noexcept;
+
+// What the editor asks the curve worker for.
+struct CurveRequest
+{
+    std::array<ChannelParams, 2> channelParams {}; // set L/M, set R/S
+    std::array<bool, 4> soloFlags {};              // soloed stage: filters, shelves, mids, compressor
+    bool soloActive = false;
+    bool bypassed = false;
+    double sampleRate = 48000.0;
+    bool linked = true; // Stereo: one curve serves both sets
+};
+
+// Response in dB at the display frequencies, per channel set.
+using CurvePair = std::array<std::vector<float>, 2>;
+
+// From the processor's snapshot: in Stereo set 1 is a copy of set 0 and the pair is linked.
+CurveRequest makeCurveRequest (const EngineSettings& settings, double sampleRate);
+
+// Every value of a request that shapes the curves, flat, so that an unchanged request is found
+// by one comparison: per set the section switches of the three stages and every value they read,
+// then the solo state, bypass, the sample rate and the link.
+std::vector<double> curveRequestKey (const CurveRequest& request);
+
+// The worker's private stages and buffers. Allocates; never on the audio thread.
+class ResponseCurveComputer
+{
+public:
+    static constexpr float impulseLevel = 0.001f;
+    static constexpr int blockSize = 512;
+
+    // Fills both curves. Returns false when shouldExit() said so before a channel set (the result
+    // is then unusable).
+    bool compute (const CurveRequest& request, CurvePair& out, const std::function<bool()>& shouldExit);
+
+    // N of the last computation.
+    int fftSize() const noexcept { return n; }
+
+    // Transform length for a sample rate: about a third of a second of response.
+    static int fftSizeFor (double sampleRate) noexcept;
+
+private:
+    void prepareFor (double sampleRate);
+    void computeSet (const CurveRequest& request, int set, std::vector<float>& curve);
+
+    FilterSection filters;
+    ShelfSection shelves;
+    MidSection mids;
+    double preparedRate = 0.0;
+
+    int n = 0;
+    std::vector<std::complex<float>> twiddles;
+    std::vector<float> impulse;
+    std::vector<std::complex<float>> spectrum;
+};
+
+} // namespace korvel

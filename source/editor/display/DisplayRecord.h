@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/engine/solo/SoloBand.h"
+#include "editor/display/CurveGeometry.h"
+
+#include <juce_core/juce_core.h>
+
+#include <tuple>
+
+namespace korvel
+{
+
+// Everything the display at the top of the panel shows apart from the curves and the spectrum
+// themselves, read from the processor and the editor in one place. The curve view and the dots
+// draw from it, and the editor repaints the display whenever it differs from the last frame's.
+struct DisplayRecord
+{
+    int mode = 0;            // 0 Stereo, 1 Dual, 2 Mid/Side
+    int channel = 0;         // the selected set; in KEY mode the set whose key equaliser is edited
+    int keyEditChannel = -1; // -1 outside KEY mode
+    double dbRange = curve::defaultDbRange;
+    bool dotsView = false;
+    bool steps = false;
+    bool bypass = false;
+    bool analyzer = false;
+    int solo = 0;           // choice index of "solo"
+    int soloSection = -1;   // the soloed stage, -1 none
+    SoloBandRange soloBand; // for the selected set
+    double sampleRate = 48000.0;
+    juce::String help; // the hovered control's help line, empty for none
+
+    bool keyMode() const noexcept { return keyEditChannel >= 0; }
+
+    auto tied() const noexcept
+    {
+        return std::tie (mode, channel, keyEditChannel, dbRange, dotsView, steps, bypass, analyzer, solo, soloSection,
+                         soloBand.ok, soloBand.hpHz, soloBand.lpHz, sampleRate, help);
+    }
+};
+
+inline bool operator== (const DisplayRecord& a, const DisplayRecord& b) noexcept { return a.tied() == b.tied(); }
+inline bool operator!= (const DisplayRecord& a, const DisplayRecord& b) noexcept { return ! (a == b); }
+
+} // namespace korvel

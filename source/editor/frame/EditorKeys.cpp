@@ -1,0 +1,148 @@
+#include "editor/frame/KorvelEditor.h"
+
+#include "core/parameters/ParameterHelp.h"
+#include "editor/bar/ChannelSetEdits.h"
+#include "editor/controls/ParameterMenu.h"
+#include "editor/look/Palette.h"
+#include "editor/look/StaticPanel.h"
+
+// The editor's keyboard, its focus mark, the parameter menu and the directory of its controls
+// that the help line and screen readers read.
+namespace korvel
+{
+
+namespace
+{
+juce::String titleCase (const juce::String& caps)
+{
+    return caps.substring (0, 1) + caps.substring (1).toLowerCase();
+}
+
+const char* soloSection (int soloValue)
+{
+    switch (soloValue)
+    {
+        case soloChoice::filters: return "Filters";
+        case soloChoice::low: return "Low";
+        case soloChoice::mids: return "Mid";
+        case soloChoice::fet: return "FET";
+        default: return "High";
+    }
+}
+
+// "Left Mid: Low Peak", "Left FET: Attack".
+juce::String channelControlTitle (const juce::String& set, int param)
+{
+    const juce::String section (channelParamHelp[(size_t) param].section);
+    const juce::String name (channelParamSpecs[(size_t) param].name);
+    // The FET parameters' names carry their section already.
+    return set + " " + section + ": " + (section == "FET" ? name.fromFirstOccurrenceOf ("FET ", false, false) : name);
+}
+} // namespace
+
+void KorvelEditor::rebuildControlDirectory()
+{
+    controls.clear();
+    const auto titles = StaticPanel::stripTitles (juce::jmax (0, channelsets::currentMode (processor)));
+    for (auto& strip : strips)
+    {
+        const auto set = titleCase (titles[(size_t) strip.index]);
+        for (auto& k : strip.knobs)
+            controls.add (k.slider, channelControlTitle (set, k.paramIndex),
+                          channelParamHelp[(size_t) k.paramIndex].description, k.slider.parameter);
+        for (auto& s : strip.switches)
+            controls.add (s.button, channelControlTitle (set, s.paramIndex),
+                          channelParamHelp[(size_t) s.paramIndex].description, s.button.parameter);
+        for (size_t i = 0; i < strip.solos.size(); ++i)
+            controls.add (strip.solos[i], set + " " + soloSection (ChannelStrip::soloValues[i]) + ": Solo", bar::soloHelp);
+        controls.add (strip.copyTo, set + ": Copy To", bar::copyToHelp);
+        controls.add (strip.key, set + " FET: Key", bar::keyHelp);
+    }
+    controls.add (output.slider, engineParamSpecs[ep::outDb].name, engineParamHelp[ep::outDb].description,
+                  output.slider.parameter);
+    for (size_t i = 0; i < globals.size(); ++i)
+    {
+        const auto param = (size_t) bar::switches[i].param;
+        controls.add (globals[i].button, engineParamSpecs[param].name, engineParamHelp[param].description,
+                      globals[i].button.parameter);
+    }
+    for (size_t i = 0; i < barButtons.size(); ++i)
+        controls.add (barButtons[i], bar::buttons[i].title, bar::buttons[i].help);
+    controls.add (presetSelector, "Preset", bar::presetHelp);
+    controls.applyToComponents (contentComponent);
+}
+
+void KorvelEditor::setHoveredControl (juce::Component* c)
+{
+    hoveredControl = c;
+}
+
+bool KorvelEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto command = juce::ModifierKeys::commandModifier;
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    if (key == juce::KeyPress ('z', command, 0))
+    {
+        processor.undo();
+        return true;
+    }
+    if (key == juce::KeyPress ('z', command | shift, 0) || key == juce::KeyPress ('y', command, 0))
+    {
+        processor.redo();
+        return true;
+    }
+    return false;
+}
+
+void KorvelEditor::globalFocusChanged (juce::Component* focused)
+{
+    juce::Rectangle<int> area;
+    if (focused != nullptr && contentComponent.isParentOf (focused))
+        if (const auto* entry = controls.find (focused))
+        {
+            area = getLocalArea (entry->component, entry->component->getLocalBounds()).expanded (3);
+            lastFocusedControl = entry->component;
+        }
+    if (area == focusMarkArea)
+        return;
+    repaint (focusMarkArea);
+    repaint (area);
+    focusMarkArea = area;
+}
+
+void KorvelEditor::focusGained (FocusChangeType)
+{
+    if (auto* control = lastFocusedControl.getComponent(); control != nullptr && control->isShowing() && control->isEnabled())
+        control->grabKeyboardFocus();
+}
+
+void KorvelEditor::paintOverChildren (juce::Graphics& g)
+{
+    if (focusMarkArea.isEmpty())
+        return;
+    g.setColour (palette::focusMark);
+    g.drawRoundedRectangle (focusMarkArea.toFloat().reduced (1.0f), 4.0f, 2.0f);
+}
+
+void KorvelEditor::showParameterMenu (juce::Component& control, juce::Point<float> at)
+{
+    const auto* entry = controls.find (&control);
+    auto* parameter = entry != nullptr ? entry->parameter : nullptr;
+    if (parameter == nullptr)
+        return;
+    if (auto* host = getHostContext())
+        if (auto menu = host->getContextMenuForParameter (parameter))
+        {
+            menu->showNativeMenu (getLocalPoint (&control, at).roundToInt());
+            return;
+        }
+    juce::Component::SafePointer<juce::Component> safe (entry->component);
+    const bool canEnterValue = dynamic_cast<juce::Slider*> (entry->component) != nullptr;
+    parametermenu::build (canEnterValue)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (entry->component), [safe, parameter] (int item) {
+            if (safe != nullptr)
+                parametermenu::apply (item, *parameter, *safe);
+        });
+}
+
+} // namespace korvel
