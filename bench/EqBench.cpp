@@ -35,27 +35,45 @@ void runStage (benchmark::State& state, Setup setup, Move move)
     bench::reportRealtime (state, fs, bench::blockSize);
 }
 
+// The knob settings the stage benchmarks turn: one knob moves, the others stay.
+ShelfSettings shelfTurned (double lfBoost)
+{
+    ShelfSettings s;
+    s.lfBoost = lfBoost;
+    s.hfBoost = 0.3;
+    return s;
+}
+
+MidSettings midTurned (double lmPeak)
+{
+    MidSettings s;
+    s.lmPeak = lmPeak;
+    s.dipAmount = 0.3;
+    s.hmPeak = 0.2;
+    return s;
+}
+
 void shelfChannel (benchmark::State& state)
 {
     runStage<ShelfSection> (
-        state, [] (ShelfSection& s) { s.setLfBoost (0.5); s.setHfBoost (0.3); },
-        [] (ShelfSection& s, bool up) { s.setLfBoost (up ? 0.8 : 0.2); });
+        state, [] (ShelfSection& s) { s.setSettings (shelfTurned (0.5)); },
+        [] (ShelfSection& s, bool up) { s.setSettings (shelfTurned (up ? 0.8 : 0.2)); });
 }
 BENCHMARK (shelfChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
 
 void cutChannel (benchmark::State& state)
 {
     runStage<FilterSection> (
-        state, [] (FilterSection& s) { s.setLowCutIndex (6); s.setHighCutIndex (3); },
-        [] (FilterSection& s, bool up) { s.setLowCutIndex (up ? 8 : 2); });
+        state, [] (FilterSection& s) { s.setSettings ({ 6, 3, true }); },
+        [] (FilterSection& s, bool up) { s.setSettings ({ up ? 8 : 2, 3, true }); });
 }
 BENCHMARK (cutChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
 
 void midChannel (benchmark::State& state)
 {
     runStage<MidSection> (
-        state, [] (MidSection& s) { s.setLmPeak (0.4); s.setDipAmount (0.3); s.setHmPeak (0.2); },
-        [] (MidSection& s, bool up) { s.setLmPeak (up ? 0.8 : 0.2); });
+        state, [] (MidSection& s) { s.setSettings (midTurned (0.4)); },
+        [] (MidSection& s, bool up) { s.setSettings (midTurned (up ? 0.8 : 0.2)); });
 }
 BENCHMARK (midChannel)->ArgsProduct ({ rates, { 0, 1 } })->ArgNames ({ "fs", "glide" });
 

@@ -7,7 +7,7 @@
 namespace korvel
 {
 
-// The engine pushes every setting before each block: a setter notes a change only when the
+// The engine pushes every setting before each block: a stage notes a change only when the
 // stored value moves, so an unchanged push costs nothing at the next tick.
 template <class T>
 void storeSetting (T& field, T value, bool& changed) noexcept
@@ -19,11 +19,10 @@ void storeSetting (T& field, T value, bool& changed) noexcept
     }
 }
 
-// Amounts are 0..1; a non-finite value is ignored.
-inline void storeAmount (double& field, double value, bool& changed) noexcept
+// Amounts are 0..1; a non-finite value keeps the one stored.
+inline double acceptedAmount (double value, double stored) noexcept
 {
-    if (std::isfinite (value))
-        storeSetting (field, std::clamp (value, 0.0, 1.0), changed);
+    return std::isfinite (value) ? std::clamp (value, 0.0, 1.0) : stored;
 }
 
 // Samples per control tick.

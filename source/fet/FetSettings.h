@@ -12,17 +12,11 @@ struct FetCoreSettings
     double output = 0.625916;
     double attack = 0.5;
     double release = 0.665955;
-    int32_t ratio = 0;      // 0..4: 4:1, 8:1, 12:1, 20:1, ALL
-    bool outputMode = true; // always true in this product
+    int32_t ratio = 0; // 0..4: 4:1, 8:1, 12:1, 20:1, ALL
 
     int32_t clampedRatio() const noexcept { return ratio < 0 ? 0 : (ratio > 4 ? 4 : ratio); }
 
-    bool operator== (const FetCoreSettings& o) const noexcept
-    {
-        return input == o.input && output == o.output && attack == o.attack && release == o.release
-            && ratio == o.ratio && outputMode == o.outputMode;
-    }
-    bool operator!= (const FetCoreSettings& o) const noexcept { return ! (*this == o); }
+    bool operator== (const FetCoreSettings&) const = default;
 };
 
 // Link, dry/wet and key-path settings of one compressor unit.
@@ -33,7 +27,6 @@ struct FetKeySettings
     double scfHz = 0.0; // sidechain high-pass, 0 = off
     bool punch = false;
     bool externalKey = false;
-    double keyGainDb = 0.0;
     bool hf = false;     // HF make-up
     int32_t hpSlope = 6; // dB/oct: 6, 12, 24
     bool lsOn = false;
@@ -50,16 +43,7 @@ struct FetKeySettings
     double blQ = 1.0;
     int32_t lpSlope = 12; // dB/oct: 6, 12, 24
 
-    bool operator== (const FetKeySettings& o) const noexcept
-    {
-        return link == o.link && mix == o.mix && scfHz == o.scfHz && punch == o.punch
-            && externalKey == o.externalKey && keyGainDb == o.keyGainDb && hf == o.hf
-            && hpSlope == o.hpSlope && lsOn == o.lsOn && blOn == o.blOn && hsOn == o.hsOn
-            && lpOn == o.lpOn && lsHz == o.lsHz && blHz == o.blHz && hsHz == o.hsHz
-            && lpHz == o.lpHz && lsDb == o.lsDb && blDb == o.blDb && hsDb == o.hsDb
-            && blQ == o.blQ && lpSlope == o.lpSlope;
-    }
-    bool operator!= (const FetKeySettings& o) const noexcept { return ! (*this == o); }
+    bool operator== (const FetKeySettings&) const = default;
 };
 
 } // namespace korvel

@@ -119,11 +119,11 @@ TEST (EnginePairs, DualChannelsMatchTheirOwnStereoRuns)
         p->filterOn = p->shelvesOn = p->midsOn = true;
         p->fetOn = false;
     }
-    left.lfBoost = 0.6;
-    left.hmPeak = 0.7;
-    right.hfAtten = 0.8;
-    right.dipAmount = 0.9;
-    right.lowCutIndex = 2;
+    left.shelf.lfBoost = 0.6;
+    left.mid.hmPeak = 0.7;
+    right.shelf.hfAtten = 0.8;
+    right.mid.dipAmount = 0.9;
+    right.cut.lowCutIndex = 2;
 
     const int n = 4000;
     const auto inL = sine (n, 180.0), inR = sine (n, 2500.0);
@@ -147,8 +147,8 @@ TEST (EnginePairs, DualChannelsMatchTheirOwnStereoRuns)
 
     // The right channel glides to new settings partway, in both runs.
     ChannelParams rightLater = right;
-    rightLater.hfAtten = 0.2;
-    rightLater.lmPeak = 0.5;
+    rightLater.shelf.hfAtten = 0.2;
+    rightLater.mid.lmPeak = 0.5;
 
     const auto dual = render (1, left, right, inL, inR, rightLater, 1);
     const auto stereoLeft = render (0, left, left, inL, inL, left, -1);

@@ -30,25 +30,25 @@ std::vector<float> program (int n, int offset = 0)
 ChannelParams movingSettings (int step)
 {
     ChannelParams p;
-    p.lowCutIndex = step % 11;
-    p.highCutIndex = 10 - step % 7;
-    p.filterEq = step % 5 != 0;
-    p.lfFreqIndex = step % 4;
-    p.hfFreqIndex = (step / 2) % 7;
-    p.hfAttenFreqIndex = step % 3;
-    p.lfBoost = (step % 7) / 6.0;
-    p.lfAtten = (step % 3) / 2.0;
-    p.hfBoost = (step % 5) / 4.0;
-    p.hfBandwidth = (step % 4) / 3.0;
-    p.hfAtten = (step % 6) / 5.0;
-    p.shelfEq = step % 11 != 0;
-    p.lmFreqIndex = step % 5;
-    p.dipFreqIndex = (step * 3) % 11;
-    p.hmFreqIndex = (step / 3) % 5;
-    p.lmPeak = (step % 4) / 3.0;
-    p.dipAmount = (step % 5) / 4.0;
-    p.hmPeak = (step % 3) / 2.0;
-    p.midEq = step % 13 != 0;
+    p.cut.lowCutIndex = step % 11;
+    p.cut.highCutIndex = 10 - step % 7;
+    p.cut.eqIn = step % 5 != 0;
+    p.shelf.lfFreqIndex = step % 4;
+    p.shelf.hfFreqIndex = (step / 2) % 7;
+    p.shelf.hfAttenFreqIndex = step % 3;
+    p.shelf.lfBoost = (step % 7) / 6.0;
+    p.shelf.lfAtten = (step % 3) / 2.0;
+    p.shelf.hfBoost = (step % 5) / 4.0;
+    p.shelf.hfBandwidth = (step % 4) / 3.0;
+    p.shelf.hfAtten = (step % 6) / 5.0;
+    p.shelf.eqIn = step % 11 != 0;
+    p.mid.lmFreqIndex = step % 5;
+    p.mid.dipFreqIndex = (step * 3) % 11;
+    p.mid.hmFreqIndex = (step / 3) % 5;
+    p.mid.lmPeak = (step % 4) / 3.0;
+    p.mid.dipAmount = (step % 5) / 4.0;
+    p.mid.hmPeak = (step % 3) / 2.0;
+    p.mid.eqIn = step % 13 != 0;
     return p;
 }
 
@@ -105,7 +105,7 @@ TYPED_TEST (StageContract, BadSamplesActAsSilence)
     input[2000] = cleaned[2000] = 9999.0f;
 
     ChannelParams settings = movingSettings (3);
-    settings.filterEq = settings.shelfEq = settings.midEq = true;
+    settings.cut.eqIn = settings.shelf.eqIn = settings.mid.eqIn = true;
     TypeParam twin;
     applyStageSettings (twin, ChannelParams {});
     twin.prepare (fs);

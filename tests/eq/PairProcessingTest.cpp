@@ -26,51 +26,51 @@ constexpr double fs = 48000.0;
 ChannelParams shelfBoosts()
 {
     ChannelParams p;
-    p.lfBoost = 0.7;
-    p.hfBoost = 0.5;
-    p.hfBandwidth = 0.3;
-    p.hfFreqIndex = 4;
+    p.shelf.lfBoost = 0.7;
+    p.shelf.hfBoost = 0.5;
+    p.shelf.hfBandwidth = 0.3;
+    p.shelf.hfFreqIndex = 4;
     return p;
 }
 
 ChannelParams shelfCuts()
 {
     ChannelParams p;
-    p.lfAtten = 0.8;
-    p.hfAtten = 0.6;
-    p.lfFreqIndex = 3;
+    p.shelf.lfAtten = 0.8;
+    p.shelf.hfAtten = 0.6;
+    p.shelf.lfFreqIndex = 3;
     return p;
 }
 
 ChannelParams lowCut()
 {
     ChannelParams p;
-    p.lowCutIndex = 3;
+    p.cut.lowCutIndex = 3;
     return p;
 }
 
 ChannelParams bothCuts()
 {
     ChannelParams p;
-    p.lowCutIndex = 1;
-    p.highCutIndex = 4;
+    p.cut.lowCutIndex = 1;
+    p.cut.highCutIndex = 4;
     return p;
 }
 
 ChannelParams midPeaks()
 {
     ChannelParams p;
-    p.lmPeak = 0.8;
-    p.hmPeak = 0.4;
-    p.hmFreqIndex = 3;
+    p.mid.lmPeak = 0.8;
+    p.mid.hmPeak = 0.4;
+    p.mid.hmFreqIndex = 3;
     return p;
 }
 
 ChannelParams midDip()
 {
     ChannelParams p;
-    p.dipAmount = 0.9;
-    p.dipFreqIndex = 7;
+    p.mid.dipAmount = 0.9;
+    p.mid.dipFreqIndex = 7;
     return p;
 }
 
@@ -158,13 +158,11 @@ void runCase (const Case& c)
     EXPECT_EQ (0, std::memcmp (second.data(), secondAlone.data(), second.size() * sizeof (float))) << c.name << ": second channel";
 }
 
-// The same network with the amplifier's own values moved: output level, EQ out (the tilt) and
-// the dry mix, so that one channel's amplifier glides while the other's stays.
+// The same network with the amplifier's own value moved, EQ out (the tilt), so that one
+// channel's amplifier glides while the other's stays.
 ChannelParams ampMoved (ChannelParams p)
 {
-    p.levelPosition = 0.8;
-    p.shelfEq = false;
-    p.mixOn = false;
+    p.shelf.eqIn = false;
     return p;
 }
 
@@ -185,7 +183,7 @@ TEST (PairProcessing, CutFiltersMatchEachChannelAlone)
     for (const auto& c : cases (lowCut(), bothCuts()))
         runCase<FilterSection> (c);
     auto eqOut = bothCuts();
-    eqOut.filterEq = false;
+    eqOut.cut.eqIn = false;
     runCase<FilterSection> ({ "second crossfades out while the first glides", lowCut(), bothCuts(), { { 3, 0, bothCuts() }, { 3, 1, eqOut } }, false, -1 });
 }
 

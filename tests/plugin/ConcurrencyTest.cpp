@@ -155,7 +155,7 @@ TEST (Concurrency, StandbyHandoverRacesAStateLoadAtTheStartOfPlayback)
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);
-        EXPECT_DOUBLE_EQ (engine.settings.channels[0].lfBoost, 0.6) << "round " << round;
+        EXPECT_DOUBLE_EQ (engine.settings.channels[0].shelf.lfBoost, 0.6) << "round " << round;
     }
 }
 

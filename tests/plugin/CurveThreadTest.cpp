@@ -24,9 +24,9 @@ CurveRequest requestWith (double lowBoost, double fs = 48000.0)
     CurveRequest r;
     r.linked = false;
     r.sampleRate = fs;
-    r.channelParams[0].lfBoost = lowBoost;
-    r.channelParams[1].hmPeak = 1.0 - lowBoost;
-    r.channelParams[1].lowCutIndex = 3;
+    r.channelParams[0].shelf.lfBoost = lowBoost;
+    r.channelParams[1].mid.hmPeak = 1.0 - lowBoost;
+    r.channelParams[1].cut.lowCutIndex = 3;
     return r;
 }
 

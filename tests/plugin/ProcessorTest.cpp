@@ -117,7 +117,7 @@ TEST_F (ProcessorFixture, StandbyTakesOverWhenNothingMovedSince)
     auto b = sine (2, 64);
     processor.processBlock (b, midi);
     EXPECT_EQ (processor.getActiveEngineIndex(), 1);
-    EXPECT_DOUBLE_EQ (processor.getEngine (1).settings.channels[0].hfBoost, 0.4);
+    EXPECT_DOUBLE_EQ (processor.getEngine (1).settings.channels[0].shelf.hfBoost, 0.4);
 
     // Once audio runs, the handover is gone for good.
     set ("l_hf_boost", 5.0f);

@@ -389,7 +389,7 @@ TEST (StateBeforePlayback, FirstBlockRunsOnTheStandbyEngineWithTheLoadedValues)
     juce::MidiBuffer midi;
     p.processBlock (audio, midi);
     EXPECT_EQ (p.getActiveEngineIndex(), 1);
-    EXPECT_DOUBLE_EQ (p.getEngine (1).settings.channels[0].hfBoost, 0.4);
+    EXPECT_DOUBLE_EQ (p.getEngine (1).settings.channels[0].shelf.hfBoost, 0.4);
 }
 
 TEST (AbSlots, SelectingSwapsLiveAndStoredSettingsWithTheirPresets)

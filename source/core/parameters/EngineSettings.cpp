@@ -14,9 +14,9 @@ int32_t soloedStage (int choice) noexcept
 {
     switch (choice)
     {
-        case soloChoice::filters: return 0;
-        case soloChoice::shelves: return 1;
-        case soloChoice::fet: return 3;
+        case soloChoice::filters: return stage::filters;
+        case soloChoice::shelves: return stage::shelves;
+        case soloChoice::fet: return stage::fet;
         default: return -1;
     }
 }
@@ -52,29 +52,29 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     p.midsOn = isOn (v[cp::inMid]);
     p.fetOn = isOn (v[cp::inFet]);
 
-    p.lowCutIndex = choiceOf (v, cp::lowCut);
-    p.highCutIndex = choiceOf (v, cp::highCut);
-    p.filterEq = isOn (v[cp::filterEq]);
+    p.cut.lowCutIndex = choiceOf (v, cp::lowCut);
+    p.cut.highCutIndex = choiceOf (v, cp::highCut);
+    p.cut.eqIn = isOn (v[cp::filterEq]);
 
-    p.lfFreqIndex = choiceOf (v, cp::lfFreq);
-    p.hfFreqIndex = choiceOf (v, cp::hfFreq);
-    p.hfAttenFreqIndex = choiceOf (v, cp::hfAttenFreq);
-    p.lfBoost = shelfIn ? knobAmount (v[cp::lfBoost]) : 0.0;
-    p.lfAtten = shelfIn ? knobAmount (v[cp::lfAtten]) : 0.0;
-    p.hfBoost = highIn ? knobAmount (v[cp::hfBoost]) : 0.0;
-    p.hfBandwidth = knobAmount (v[cp::hfBw]);
-    p.hfAtten = highIn ? knobAmount (v[cp::hfAtten]) : 0.0;
-    p.levelPosition = 0.5;
-    p.shelfEq = isOn (v[cp::shelfEq]);
-    p.mixOn = true;
+    auto& shelf = p.shelf;
+    shelf.lfFreqIndex = choiceOf (v, cp::lfFreq);
+    shelf.hfFreqIndex = choiceOf (v, cp::hfFreq);
+    shelf.hfAttenFreqIndex = choiceOf (v, cp::hfAttenFreq);
+    shelf.lfBoost = shelfIn ? knobAmount (v[cp::lfBoost]) : 0.0;
+    shelf.lfAtten = shelfIn ? knobAmount (v[cp::lfAtten]) : 0.0;
+    shelf.hfBoost = highIn ? knobAmount (v[cp::hfBoost]) : 0.0;
+    shelf.hfBandwidth = knobAmount (v[cp::hfBw]);
+    shelf.hfAtten = highIn ? knobAmount (v[cp::hfAtten]) : 0.0;
+    shelf.eqIn = isOn (v[cp::shelfEq]);
 
-    p.lmFreqIndex = choiceOf (v, cp::lmFreq);
-    p.dipFreqIndex = choiceOf (v, cp::dipFreq);
-    p.hmFreqIndex = choiceOf (v, cp::hmFreq);
-    p.lmPeak = knobAmount (v[cp::lmPeak]);
-    p.dipAmount = knobAmount (v[cp::dip]);
-    p.hmPeak = knobAmount (v[cp::hmPeak]);
-    p.midEq = isOn (v[cp::midEq]);
+    auto& mid = p.mid;
+    mid.lmFreqIndex = choiceOf (v, cp::lmFreq);
+    mid.dipFreqIndex = choiceOf (v, cp::dipFreq);
+    mid.hmFreqIndex = choiceOf (v, cp::hmFreq);
+    mid.lmPeak = knobAmount (v[cp::lmPeak]);
+    mid.dipAmount = knobAmount (v[cp::dip]);
+    mid.hmPeak = knobAmount (v[cp::hmPeak]);
+    mid.eqIn = isOn (v[cp::midEq]);
 
     auto& core = p.fetCore;
     core.input = clamped (v, cp::fetInput);
@@ -82,7 +82,6 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     core.attack = clamped (v, cp::fetAttack);
     core.release = clamped (v, cp::fetRelease);
     core.ratio = choiceOf (v, cp::fetRatio);
-    core.outputMode = true;
 
     auto& key = p.fetKey;
     key.link = isOn (v[cp::fetLink]);
@@ -90,7 +89,6 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     key.scfHz = isOn (v[cp::fetScf]) ? clamped (v, cp::fetScfHz) : 0.0;
     key.punch = isOn (v[cp::fetPunch]);
     key.externalKey = false;
-    key.keyGainDb = 0.0;
     key.hf = isOn (v[cp::fetHf]);
     key.hpSlope = slopeOf (v, cp::fetKeyHpSlope);
     key.lsOn = isOn (v[cp::fetKeyLs]);
@@ -137,7 +135,7 @@ void syncEngineSettings (const RawParamValues& raw,
     out.soloSection = soloedStage (choiceIndex (e[ep::solo], engineParamSpecs[ep::solo]));
 
     // Soloing the filters listens to what they remove.
-    if (out.soloSection == 0)
+    if (out.soloSection == stage::filters)
     {
         out.delta = true;
         out.outputDb = 0.0;

@@ -18,10 +18,10 @@ void KorvelEditor::updateCurveView (double dt)
     const double rate = processor.getCurrentSampleRate();
 
     const auto request = makeCurveRequest (settings, rate);
-    auto key = curveRequestKey (request);
+    const auto key = curveRequestKey (request);
     if (key != lastCurveRequestKey)
     {
-        lastCurveRequestKey = std::move (key);
+        lastCurveRequestKey = key;
         curve.post (request);
     }
 

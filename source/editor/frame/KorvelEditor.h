@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace korvel
@@ -167,7 +168,7 @@ private:
     bool keyCurveInputsValid = false;
     DisplayRecord shownRecord;
     int displayRepaints = 0;
-    std::vector<double> lastCurveRequestKey;
+    std::optional<CurveRequestKey> lastCurveRequestKey;
     int32_t seenCurveGeneration = 0;
     AnalyzerView analyzer;
     int lastMode = -1;

@@ -30,16 +30,20 @@ FilterSection::FilterSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void FilterSection::setLowCutIndex (int32_t i) { storeSetting (lowCutIndex, std::clamp<int32_t> (i, 0, cut::positionCount - 1), settingsChanged); }
-void FilterSection::setHighCutIndex (int32_t i) { storeSetting (highCutIndex, std::clamp<int32_t> (i, 0, cut::positionCount - 1), settingsChanged); }
-void FilterSection::setFilterEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
+void FilterSection::setSettings (const CutSettings& s)
+{
+    CutSettings next = s;
+    next.lowCutIndex = std::clamp<int32_t> (s.lowCutIndex, 0, cut::positionCount - 1);
+    next.highCutIndex = std::clamp<int32_t> (s.highCutIndex, 0, cut::positionCount - 1);
+    storeSetting (settings, next, settingsChanged);
+}
 
 void FilterSection::applySettings (bool glide)
 {
-    lowOn = lowCutIndex != cut::lowOff;
-    highOn = highCutIndex != cut::highOff;
-    const double lowTarget = lowOn ? lowCutIndex : std::clamp (cut::lowParkIndex, (double) cut::lowCornerFirst, (double) cut::lowCornerLast);
-    const double highTarget = highOn ? highCutIndex : std::clamp (cut::highParkIndex, (double) cut::highCornerFirst, (double) cut::highCornerLast);
+    lowOn = settings.lowCutIndex != cut::lowOff;
+    highOn = settings.highCutIndex != cut::highOff;
+    const double lowTarget = lowOn ? settings.lowCutIndex : std::clamp (cut::lowParkIndex, (double) cut::lowCornerFirst, (double) cut::lowCornerLast);
+    const double highTarget = highOn ? settings.highCutIndex : std::clamp (cut::highParkIndex, (double) cut::highCornerFirst, (double) cut::highCornerLast);
     lowGlide.setTarget (lowTarget, lowGlideTicks);
     highGlide.setTarget (highTarget, highGlideTicks);
     if (! glide)
@@ -47,7 +51,7 @@ void FilterSection::applySettings (bool glide)
         lowGlide.snap();
         highGlide.snap();
     }
-    mixTarget = eqIn ? 1.0 : 0.0;
+    mixTarget = settings.eqIn ? 1.0 : 0.0;
     settingsChanged = false;
 }
 

@@ -9,6 +9,7 @@
 #include "eq/ControlRate.h"
 #include "eq/cut/CutDesignTable.h"
 #include "eq/cut/CutGlide.h"
+#include "eq/cut/CutSettings.h"
 #include "eq/cut/CutSlot.h"
 #include "eq/cut/CutTables.h"
 
@@ -31,10 +32,9 @@ public:
     // process() for both channels' instances at once, each with the output it gives alone.
     static void processPair (FilterSection& a, FilterSection& b, float* first, float* second, int count);
 
-    // Settings; a call that changes a value marks the settings as changed.
-    void setLowCutIndex (int32_t index);
-    void setHighCutIndex (int32_t index);
-    void setFilterEq (bool on);
+    // Positions outside the ladder are clamped; a call that changes a value marks the settings
+    // as changed.
+    void setSettings (const CutSettings& s);
 
     int latency() const noexcept { return 0; }
 
@@ -84,10 +84,7 @@ private:
     void endRuns (const SlotRuns& r) noexcept;
     float slotSample (float sample, SlotRuns& r) noexcept;
 
-    // Settings as last pushed.
-    int32_t lowCutIndex = cut::lowCutDefault;
-    int32_t highCutIndex = cut::highCutDefault;
-    bool eqIn = true;
+    CutSettings settings; // as last pushed
     bool settingsChanged = false;
 
     double fs = 48000.0;

@@ -18,23 +18,27 @@ MidSection::MidSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void MidSection::setLmFreqIndex (int32_t i) { storeSetting (lmFreqIndex, clampToStep (i, mid::lowPeakHz), settingsChanged); }
-void MidSection::setDipFreqIndex (int32_t i) { storeSetting (dipFreqIndex, clampToStep (i, mid::dipHz), settingsChanged); }
-void MidSection::setHmFreqIndex (int32_t i) { storeSetting (hmFreqIndex, clampToStep (i, mid::highPeakHz), settingsChanged); }
-void MidSection::setLmPeak (double v) { storeAmount (lmPeak, v, settingsChanged); }
-void MidSection::setDipAmount (double v) { storeAmount (dipAmount, v, settingsChanged); }
-void MidSection::setHmPeak (double v) { storeAmount (hmPeak, v, settingsChanged); }
-void MidSection::setMidEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
+void MidSection::setSettings (const MidSettings& s)
+{
+    MidSettings next = s;
+    next.lmFreqIndex = clampToStep (s.lmFreqIndex, mid::lowPeakHz);
+    next.dipFreqIndex = clampToStep (s.dipFreqIndex, mid::dipHz);
+    next.hmFreqIndex = clampToStep (s.hmFreqIndex, mid::highPeakHz);
+    next.lmPeak = acceptedAmount (s.lmPeak, settings.lmPeak);
+    next.dipAmount = acceptedAmount (s.dipAmount, settings.dipAmount);
+    next.hmPeak = acceptedAmount (s.hmPeak, settings.hmPeak);
+    storeSetting (settings, next, settingsChanged);
+}
 
 MidGlide::Values MidSection::targets() const noexcept
 {
     MidGlide::Values t {};
-    t[MidGlide::lowFreq] = lmFreqIndex;
-    t[MidGlide::lowPos] = eqIn ? 10.0 * lmPeak : 0.0;
-    t[MidGlide::dipFreq] = dipFreqIndex;
-    t[MidGlide::dipPos] = eqIn ? 10.0 * dipAmount : 0.0;
-    t[MidGlide::highFreq] = hmFreqIndex;
-    t[MidGlide::highPos] = eqIn ? 10.0 * hmPeak : 0.0;
+    t[MidGlide::lowFreq] = settings.lmFreqIndex;
+    t[MidGlide::lowPos] = settings.eqIn ? 10.0 * settings.lmPeak : 0.0;
+    t[MidGlide::dipFreq] = settings.dipFreqIndex;
+    t[MidGlide::dipPos] = settings.eqIn ? 10.0 * settings.dipAmount : 0.0;
+    t[MidGlide::highFreq] = settings.hmFreqIndex;
+    t[MidGlide::highPos] = settings.eqIn ? 10.0 * settings.hmPeak : 0.0;
     return t;
 }
 

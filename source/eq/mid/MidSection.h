@@ -17,6 +17,7 @@
 #include "eq/mid/MidBackgroundDesign.h"
 #include "eq/mid/MidGlide.h"
 #include "eq/mid/MidNetwork.h"
+#include "eq/mid/MidSettings.h"
 #include "eq/mid/MidTables.h"
 
 #include <array>
@@ -38,14 +39,9 @@ public:
     // as a.process (first) and b.process (second), a's control ticks each coming just before b's.
     static void processPair (MidSection& a, MidSection& b, float* first, float* second, int count);
 
-    // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
-    void setLmFreqIndex (int32_t index);
-    void setDipFreqIndex (int32_t index);
-    void setHmFreqIndex (int32_t index);
-    void setLmPeak (double amount);
-    void setDipAmount (double amount);
-    void setHmPeak (double amount);
-    void setMidEq (bool on);
+    // Frequency steps outside the tables are clamped and non-finite amounts ignored; a call that
+    // changes a value marks the settings as changed.
+    void setSettings (const MidSettings& s);
 
     int latency() const noexcept { return amp.latency(); }
 
@@ -88,10 +84,7 @@ private:
     void endRun (const Run& run) noexcept;
     double networkSample (float sample, Run& run) noexcept;
 
-    // Settings as last pushed.
-    int32_t lmFreqIndex = mid::lowPeakDefault, dipFreqIndex = mid::dipDefault, hmFreqIndex = mid::highPeakDefault;
-    double lmPeak = 0.0, dipAmount = 0.0, hmPeak = 0.0;
-    bool eqIn = true;
+    MidSettings settings; // as last pushed
 
     double fs = 48000.0;
     ControlClock controlClock;

@@ -40,18 +40,19 @@ ShelfSection::ShelfSection()
 
 // Settings -------------------------------------------------------------------------------------
 
-void ShelfSection::setLfFreqIndex (int32_t i) { storeSetting (lfFreqIndex, clampToStep (i, shelf::lowFreqHz), settingsChanged); }
-void ShelfSection::setHfFreqIndex (int32_t i) { storeSetting (hfFreqIndex, clampToStep (i, shelf::highFreqHz), settingsChanged); }
-void ShelfSection::setHfAttenFreqIndex (int32_t i) { storeSetting (hfAttenFreqIndex, clampToStep (i, shelf::attenFreqHz), settingsChanged); }
-void ShelfSection::setShelfEq (bool on) { storeSetting (eqIn, on, settingsChanged); }
-void ShelfSection::setMixOn (bool on) { storeSetting (mixOn, on, settingsChanged); }
-
-void ShelfSection::setLfBoost (double v) { storeAmount (lfBoost, v, settingsChanged); }
-void ShelfSection::setLfAtten (double v) { storeAmount (lfAtten, v, settingsChanged); }
-void ShelfSection::setHfBoost (double v) { storeAmount (hfBoost, v, settingsChanged); }
-void ShelfSection::setHfBandwidth (double v) { storeAmount (hfBandwidth, v, settingsChanged); }
-void ShelfSection::setHfAtten (double v) { storeAmount (hfAtten, v, settingsChanged); }
-void ShelfSection::setLevelPosition (double v) { storeAmount (levelPosition, v, settingsChanged); }
+void ShelfSection::setSettings (const ShelfSettings& s)
+{
+    ShelfSettings next = s;
+    next.lfFreqIndex = clampToStep (s.lfFreqIndex, shelf::lowFreqHz);
+    next.hfFreqIndex = clampToStep (s.hfFreqIndex, shelf::highFreqHz);
+    next.hfAttenFreqIndex = clampToStep (s.hfAttenFreqIndex, shelf::attenFreqHz);
+    next.lfBoost = acceptedAmount (s.lfBoost, settings.lfBoost);
+    next.lfAtten = acceptedAmount (s.lfAtten, settings.lfAtten);
+    next.hfBoost = acceptedAmount (s.hfBoost, settings.hfBoost);
+    next.hfBandwidth = acceptedAmount (s.hfBandwidth, settings.hfBandwidth);
+    next.hfAtten = acceptedAmount (s.hfAtten, settings.hfAtten);
+    storeSetting (settings, next, settingsChanged);
+}
 
 // Smoothed values ------------------------------------------------------------------------------
 
@@ -81,19 +82,19 @@ double ShelfSection::fromDomain (int v, double position)
 void ShelfSection::computeTargets (bool glide)
 {
     std::array<double, valueCount> t {};
-    t[lfBoostValue] = eqIn ? lfBoost : 0.0;
-    t[lfAttenValue] = eqIn ? lfAtten : 0.0;
-    t[hfBoostValue] = eqIn ? hfBoost : 0.0;
-    t[hfBandwidthValue] = hfBandwidth;
-    t[hfAttenValue] = eqIn ? hfAtten : 0.0;
-    t[lnZeroValue] = eqIn ? shelf::lnZeroFlat : shelf::lnZeroBypassed;
+    t[lfBoostValue] = settings.eqIn ? settings.lfBoost : 0.0;
+    t[lfAttenValue] = settings.eqIn ? settings.lfAtten : 0.0;
+    t[hfBoostValue] = settings.eqIn ? settings.hfBoost : 0.0;
+    t[hfBandwidthValue] = settings.hfBandwidth;
+    t[hfAttenValue] = settings.eqIn ? settings.hfAtten : 0.0;
+    t[lnZeroValue] = settings.eqIn ? shelf::lnZeroFlat : shelf::lnZeroBypassed;
     t[lnPoleValue] = shelf::lnPole;
-    t[lnGainValue] = eqIn ? shelf::lnGainIn : shelf::lnGainOut;
-    t[levelValue] = ShelfAmp::levelGain (levelPosition);
-    t[mixValue] = mixOn ? 1.0 : 0.0;
-    t[lowFreqValue] = lfFreqIndex;
-    t[highFreqValue] = hfFreqIndex;
-    t[attenFreqValue] = hfAttenFreqIndex;
+    t[lnGainValue] = settings.eqIn ? shelf::lnGainIn : shelf::lnGainOut;
+    t[levelValue] = ShelfAmp::levelGain (shelf::levelPosition);
+    t[mixValue] = 1.0;
+    t[lowFreqValue] = settings.lfFreqIndex;
+    t[highFreqValue] = settings.hfFreqIndex;
+    t[attenFreqValue] = settings.hfAttenFreqIndex;
 
     for (int v = 0; v < valueCount; ++v)
         values[(size_t) v].retarget (t[(size_t) v], glide ? glideTicks : 0, [v] (double x) { return toDomain (v, x); });

@@ -10,6 +10,7 @@
 #include "eq/design/StateSpaceDesigner.h"
 #include "eq/shelf/ShelfAmp.h"
 #include "eq/shelf/ShelfNetwork.h"
+#include "eq/shelf/ShelfSettings.h"
 #include "eq/shelf/ShelfTables.h"
 
 #include <array>
@@ -31,18 +32,9 @@ public:
     // as a.process (first) and b.process (second), a's control ticks each coming just before b's.
     static void processPair (ShelfSection& a, ShelfSection& b, float* first, float* second, int count);
 
-    // Settings; a call that changes a value marks the settings as changed. Amounts are 0..1 (knob / 10).
-    void setLfFreqIndex (int32_t index);
-    void setHfFreqIndex (int32_t index);
-    void setHfAttenFreqIndex (int32_t index);
-    void setLfBoost (double amount);
-    void setLfAtten (double amount);
-    void setHfBoost (double amount);
-    void setHfBandwidth (double amount);
-    void setHfAtten (double amount);
-    void setLevelPosition (double position);
-    void setShelfEq (bool on);
-    void setMixOn (bool on);
+    // Frequency steps outside the tables are clamped and non-finite amounts ignored; a call that
+    // changes a value marks the settings as changed.
+    void setSettings (const ShelfSettings& s);
 
     int latency() const noexcept { return 0; }
 
@@ -112,11 +104,7 @@ private:
     static double toDomain (int v, double value);
     static double fromDomain (int v, double position);
 
-    // Settings as last pushed.
-    int32_t lfFreqIndex = shelf::lowFreqDefault, hfFreqIndex = shelf::highFreqDefault, hfAttenFreqIndex = shelf::attenFreqDefault;
-    double lfBoost = 0.0, lfAtten = 0.0, hfBoost = 0.0, hfBandwidth = 0.0, hfAtten = 0.0;
-    double levelPosition = 0.5;
-    bool eqIn = true, mixOn = true;
+    ShelfSettings settings; // as last pushed
 
     double fs = 48000.0;
     ControlClock controlClock;

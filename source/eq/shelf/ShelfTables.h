@@ -111,6 +111,9 @@ inline constexpr double lnDcBlockerW = 1.83765441147;
 inline constexpr double colourSmootherHz = 8000.0;
 inline constexpr double colourClamp = 16.0;
 
+// The output level control no panel offers sits at its unity position.
+inline constexpr double levelPosition = 0.5;
+
 // Output level in dB at positions 0.05, 0.10, ..., 1.0.
 // clang-format off
 inline constexpr std::array<double, 20> levelDb { -12.0000001889, -11.3895637887, -9.87844408941, -8.39308598687,

@@ -24,12 +24,12 @@ namespace
 ChannelParams shapedSettings()
 {
     ChannelParams p;
-    p.lowCutIndex = 4;
-    p.highCutIndex = 5;
-    p.lfBoost = 0.7;
-    p.hfAtten = 0.4;
-    p.hmFreqIndex = 3;
-    p.hmPeak = 0.6;
+    p.cut.lowCutIndex = 4;
+    p.cut.highCutIndex = 5;
+    p.shelf.lfBoost = 0.7;
+    p.shelf.hfAtten = 0.4;
+    p.mid.hmFreqIndex = 3;
+    p.mid.hmPeak = 0.6;
     return p;
 }
 
@@ -92,7 +92,7 @@ TEST (ResponseCurve, NoIncludedStageGivesZeroDecibelsAtBothSets)
     {
         SCOPED_TRACE (c.name);
         auto request = unlinkedRequest (shapedSettings(), shapedSettings());
-        request.channelParams[1].lfAtten = 0.9;
+        request.channelParams[1].shelf.lfAtten = 0.9;
         c.change (request);
         const auto out = directCurves (request);
         for (const auto& curve : out)
@@ -107,8 +107,8 @@ TEST (ResponseCurve, NoIncludedStageGivesZeroDecibelsAtBothSets)
 TEST (ResponseCurve, LinkedSetsShareTheFirstCurve)
 {
     ChannelParams other = shapedSettings();
-    other.lfBoost = 0.0;
-    other.lfAtten = 1.0;
+    other.shelf.lfBoost = 0.0;
+    other.shelf.lfAtten = 1.0;
 
     auto request = unlinkedRequest (shapedSettings(), other);
     const auto apart = directCurves (request);
@@ -277,14 +277,14 @@ TEST (ResponseCurveRequest, FromTheProcessorSnapshot)
 {
     EngineSettings settings;
     settings.channels[0] = shapedSettings();
-    settings.channels[1].lmPeak = 0.8;
+    settings.channels[1].mid.lmPeak = 0.8;
     settings.bypass = true;
 
     settings.mode = (int32_t) RoutingMode::stereo;
     auto stereo = makeCurveRequest (settings, 96000.0);
     EXPECT_TRUE (stereo.linked);
-    EXPECT_EQ (stereo.channelParams[1].lmPeak, settings.channels[0].lmPeak) << "set 1 copies set 0";
-    EXPECT_EQ (stereo.channelParams[1].lowCutIndex, 4);
+    EXPECT_EQ (stereo.channelParams[1].mid.lmPeak, settings.channels[0].mid.lmPeak) << "set 1 copies set 0";
+    EXPECT_EQ (stereo.channelParams[1].cut.lowCutIndex, 4);
     EXPECT_TRUE (stereo.bypassed);
     EXPECT_EQ (stereo.sampleRate, 96000.0);
     EXPECT_FALSE (stereo.soloActive);
@@ -295,8 +295,8 @@ TEST (ResponseCurveRequest, FromTheProcessorSnapshot)
         settings.mode = mode;
         const auto apart = makeCurveRequest (settings, 48000.0);
         EXPECT_FALSE (apart.linked);
-        EXPECT_EQ (apart.channelParams[1].lmPeak, 0.8);
-        EXPECT_EQ (apart.channelParams[0].lowCutIndex, 4);
+        EXPECT_EQ (apart.channelParams[1].mid.lmPeak, 0.8);
+        EXPECT_EQ (apart.channelParams[0].cut.lowCutIndex, 4);
     }
 
     for (int section = 0; section < 4; ++section)
@@ -326,25 +326,25 @@ TEST (ResponseCurveRequest, KeyChangesWithEveryValueThatShapesTheCurves)
         { "filter switch", [] (CurveRequest& r) { r.channelParams[0].filterOn = false; } },
         { "shelf switch", [] (CurveRequest& r) { r.channelParams[1].shelvesOn = false; } },
         { "mid switch", [] (CurveRequest& r) { r.channelParams[0].midsOn = false; } },
-        { "low cut", [] (CurveRequest& r) { r.channelParams[0].lowCutIndex = 3; } },
-        { "high cut", [] (CurveRequest& r) { r.channelParams[1].highCutIndex = 2; } },
-        { "filter eq", [] (CurveRequest& r) { r.channelParams[0].filterEq = false; } },
-        { "lf freq", [] (CurveRequest& r) { r.channelParams[0].lfFreqIndex = 3; } },
-        { "hf freq", [] (CurveRequest& r) { r.channelParams[1].hfFreqIndex = 6; } },
-        { "hf atten freq", [] (CurveRequest& r) { r.channelParams[0].hfAttenFreqIndex = 2; } },
-        { "lf boost", [] (CurveRequest& r) { r.channelParams[1].lfBoost = 0.01; } },
-        { "lf atten", [] (CurveRequest& r) { r.channelParams[0].lfAtten = 0.5; } },
-        { "hf boost", [] (CurveRequest& r) { r.channelParams[0].hfBoost = 0.5; } },
-        { "hf bandwidth", [] (CurveRequest& r) { r.channelParams[1].hfBandwidth = 0.3; } },
-        { "hf atten", [] (CurveRequest& r) { r.channelParams[0].hfAtten = 0.2; } },
-        { "shelf eq", [] (CurveRequest& r) { r.channelParams[1].shelfEq = false; } },
-        { "lm freq", [] (CurveRequest& r) { r.channelParams[0].lmFreqIndex = 2; } },
-        { "dip freq", [] (CurveRequest& r) { r.channelParams[1].dipFreqIndex = 7; } },
-        { "hm freq", [] (CurveRequest& r) { r.channelParams[0].hmFreqIndex = 4; } },
-        { "lm peak", [] (CurveRequest& r) { r.channelParams[1].lmPeak = 0.4; } },
-        { "dip", [] (CurveRequest& r) { r.channelParams[0].dipAmount = 0.9; } },
-        { "hm peak", [] (CurveRequest& r) { r.channelParams[1].hmPeak = 0.1; } },
-        { "mid eq", [] (CurveRequest& r) { r.channelParams[0].midEq = false; } },
+        { "low cut", [] (CurveRequest& r) { r.channelParams[0].cut.lowCutIndex = 3; } },
+        { "high cut", [] (CurveRequest& r) { r.channelParams[1].cut.highCutIndex = 2; } },
+        { "filter eq", [] (CurveRequest& r) { r.channelParams[0].cut.eqIn = false; } },
+        { "lf freq", [] (CurveRequest& r) { r.channelParams[0].shelf.lfFreqIndex = 3; } },
+        { "hf freq", [] (CurveRequest& r) { r.channelParams[1].shelf.hfFreqIndex = 6; } },
+        { "hf atten freq", [] (CurveRequest& r) { r.channelParams[0].shelf.hfAttenFreqIndex = 2; } },
+        { "lf boost", [] (CurveRequest& r) { r.channelParams[1].shelf.lfBoost = 0.01; } },
+        { "lf atten", [] (CurveRequest& r) { r.channelParams[0].shelf.lfAtten = 0.5; } },
+        { "hf boost", [] (CurveRequest& r) { r.channelParams[0].shelf.hfBoost = 0.5; } },
+        { "hf bandwidth", [] (CurveRequest& r) { r.channelParams[1].shelf.hfBandwidth = 0.3; } },
+        { "hf atten", [] (CurveRequest& r) { r.channelParams[0].shelf.hfAtten = 0.2; } },
+        { "shelf eq", [] (CurveRequest& r) { r.channelParams[1].shelf.eqIn = false; } },
+        { "lm freq", [] (CurveRequest& r) { r.channelParams[0].mid.lmFreqIndex = 2; } },
+        { "dip freq", [] (CurveRequest& r) { r.channelParams[1].mid.dipFreqIndex = 7; } },
+        { "hm freq", [] (CurveRequest& r) { r.channelParams[0].mid.hmFreqIndex = 4; } },
+        { "lm peak", [] (CurveRequest& r) { r.channelParams[1].mid.lmPeak = 0.4; } },
+        { "dip", [] (CurveRequest& r) { r.channelParams[0].mid.dipAmount = 0.9; } },
+        { "hm peak", [] (CurveRequest& r) { r.channelParams[1].mid.hmPeak = 0.1; } },
+        { "mid eq", [] (CurveRequest& r) { r.channelParams[0].mid.eqIn = false; } },
         { "solo shelves", [] (CurveRequest& r) { r.soloActive = true; r.soloFlags[1] = true; } },
         { "bypass", [] (CurveRequest& r) { r.bypassed = true; } },
         { "sample rate", [] (CurveRequest& r) { r.sampleRate = 44100.0; } },

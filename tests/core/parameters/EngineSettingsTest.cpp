@@ -38,18 +38,18 @@ TEST_F (SyncFixture, ShelfKnobsAreGatedByTheirSwitches)
     v[cp::inShelf] = 0.0f;
     sync();
     const auto& p = out.channels[0];
-    EXPECT_EQ (p.lfBoost, 0.0);
-    EXPECT_EQ (p.lfAtten, 0.0);
-    EXPECT_DOUBLE_EQ (p.hfBoost, 0.25);
-    EXPECT_DOUBLE_EQ (p.hfBandwidth, 0.7);
-    EXPECT_DOUBLE_EQ (p.hfAtten, 1.0);
+    EXPECT_EQ (p.shelf.lfBoost, 0.0);
+    EXPECT_EQ (p.shelf.lfAtten, 0.0);
+    EXPECT_DOUBLE_EQ (p.shelf.hfBoost, 0.25);
+    EXPECT_DOUBLE_EQ (p.shelf.hfBandwidth, 0.7);
+    EXPECT_DOUBLE_EQ (p.shelf.hfAtten, 1.0);
     EXPECT_TRUE (p.shelvesOn); // "in_high" still on
 
     v[cp::inHigh] = 0.0f;
     sync();
     EXPECT_FALSE (out.channels[0].shelvesOn);
-    EXPECT_EQ (out.channels[0].hfBoost, 0.0);
-    EXPECT_DOUBLE_EQ (out.channels[0].hfBandwidth, 0.7);
+    EXPECT_EQ (out.channels[0].shelf.hfBoost, 0.0);
+    EXPECT_DOUBLE_EQ (out.channels[0].shelf.hfBandwidth, 0.7);
 }
 
 TEST_F (SyncFixture, NonFiniteValuesFallBackToDefaults)
@@ -59,7 +59,7 @@ TEST_F (SyncFixture, NonFiniteValuesFallBackToDefaults)
     raw.engine[ep::outDb] = std::numeric_limits<float>::infinity();
     raw.engine[ep::mode] = std::numeric_limits<float>::quiet_NaN();
     sync();
-    EXPECT_EQ (out.channels[1].highCutIndex, 10);
+    EXPECT_EQ (out.channels[1].cut.highCutIndex, 10);
     EXPECT_DOUBLE_EQ (out.channels[1].fetKey.mix, 1.0);
     EXPECT_EQ (out.outputDb, 0.0);
     EXPECT_EQ (out.mode, 0);
@@ -123,19 +123,19 @@ TEST_F (SyncFixture, DefaultParameterValuesGiveTheDefaultChannelSettings)
         EXPECT_EQ (p.shelvesOn, expected.shelvesOn);
         EXPECT_EQ (p.midsOn, expected.midsOn);
         EXPECT_EQ (p.fetOn, expected.fetOn);
-        EXPECT_EQ (p.lowCutIndex, expected.lowCutIndex);
-        EXPECT_EQ (p.highCutIndex, expected.highCutIndex);
-        EXPECT_EQ (p.filterEq, expected.filterEq);
-        EXPECT_EQ (p.lfFreqIndex, expected.lfFreqIndex);
-        EXPECT_EQ (p.hfFreqIndex, expected.hfFreqIndex);
-        EXPECT_EQ (p.hfAttenFreqIndex, expected.hfAttenFreqIndex);
-        EXPECT_EQ (p.lfBoost, expected.lfBoost);
-        EXPECT_EQ (p.hfBandwidth, expected.hfBandwidth);
-        EXPECT_EQ (p.shelfEq, expected.shelfEq);
-        EXPECT_EQ (p.lmFreqIndex, expected.lmFreqIndex);
-        EXPECT_EQ (p.dipFreqIndex, expected.dipFreqIndex);
-        EXPECT_EQ (p.hmFreqIndex, expected.hmFreqIndex);
-        EXPECT_EQ (p.midEq, expected.midEq);
+        EXPECT_EQ (p.cut.lowCutIndex, expected.cut.lowCutIndex);
+        EXPECT_EQ (p.cut.highCutIndex, expected.cut.highCutIndex);
+        EXPECT_EQ (p.cut.eqIn, expected.cut.eqIn);
+        EXPECT_EQ (p.shelf.lfFreqIndex, expected.shelf.lfFreqIndex);
+        EXPECT_EQ (p.shelf.hfFreqIndex, expected.shelf.hfFreqIndex);
+        EXPECT_EQ (p.shelf.hfAttenFreqIndex, expected.shelf.hfAttenFreqIndex);
+        EXPECT_EQ (p.shelf.lfBoost, expected.shelf.lfBoost);
+        EXPECT_EQ (p.shelf.hfBandwidth, expected.shelf.hfBandwidth);
+        EXPECT_EQ (p.shelf.eqIn, expected.shelf.eqIn);
+        EXPECT_EQ (p.mid.lmFreqIndex, expected.mid.lmFreqIndex);
+        EXPECT_EQ (p.mid.dipFreqIndex, expected.mid.dipFreqIndex);
+        EXPECT_EQ (p.mid.hmFreqIndex, expected.mid.hmFreqIndex);
+        EXPECT_EQ (p.mid.eqIn, expected.mid.eqIn);
         // The compressor knobs' defaults pass through the parameters' float values.
         EXPECT_FLOAT_EQ ((float) p.fetCore.input, (float) expected.fetCore.input);
         EXPECT_FLOAT_EQ ((float) p.fetCore.output, (float) expected.fetCore.output);

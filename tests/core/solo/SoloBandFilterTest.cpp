@@ -70,26 +70,26 @@ TEST (SoloBand, BandOfEachSoloChoice)
         double hp, lp;
     };
     const Case cases[] {
-        { "low 60 Hz", 5, stereoMode, 0, [] (Sets& s) { s[0].lfFreqIndex = 2; }, true, 0, 120 },
-        { "high 8k, atten 5k", 6, stereoMode, 0, [] (Sets& s) { s[0].hfFreqIndex = 3; s[0].hfAttenFreqIndex = 0; }, true, 2500, 0 },
-        { "high 3k, atten 20k", 6, stereoMode, 0, [] (Sets& s) { s[0].hfFreqIndex = 0; s[0].hfAttenFreqIndex = 2; }, true, 1500, 0 },
-        { "mids, dip only", 3, stereoMode, 0, [] (Sets& s) { s[0].dipAmount = 0.3; s[0].dipFreqIndex = 3; s[0].lmFreqIndex = 0; s[0].hmFreqIndex = 4; }, true, 350, 1400 },
-        { "mids, none used", 3, stereoMode, 0, [] (Sets& s) { s[0].lmFreqIndex = 0; s[0].dipFreqIndex = 3; s[0].hmFreqIndex = 0; }, true, 100, 3000 },
-        { "mids, two peaks", 3, stereoMode, 0, [] (Sets& s) { s[0].lmPeak = 0.1; s[0].hmPeak = 1.0; s[0].lmFreqIndex = 4; s[0].dipFreqIndex = 0; s[0].hmFreqIndex = 1; }, true, 500, 4000 },
+        { "low 60 Hz", 5, stereoMode, 0, [] (Sets& s) { s[0].shelf.lfFreqIndex = 2; }, true, 0, 120 },
+        { "high 8k, atten 5k", 6, stereoMode, 0, [] (Sets& s) { s[0].shelf.hfFreqIndex = 3; s[0].shelf.hfAttenFreqIndex = 0; }, true, 2500, 0 },
+        { "high 3k, atten 20k", 6, stereoMode, 0, [] (Sets& s) { s[0].shelf.hfFreqIndex = 0; s[0].shelf.hfAttenFreqIndex = 2; }, true, 1500, 0 },
+        { "mids, dip only", 3, stereoMode, 0, [] (Sets& s) { s[0].mid.dipAmount = 0.3; s[0].mid.dipFreqIndex = 3; s[0].mid.lmFreqIndex = 0; s[0].mid.hmFreqIndex = 4; }, true, 350, 1400 },
+        { "mids, none used", 3, stereoMode, 0, [] (Sets& s) { s[0].mid.lmFreqIndex = 0; s[0].mid.dipFreqIndex = 3; s[0].mid.hmFreqIndex = 0; }, true, 100, 3000 },
+        { "mids, two peaks", 3, stereoMode, 0, [] (Sets& s) { s[0].mid.lmPeak = 0.1; s[0].mid.hmPeak = 1.0; s[0].mid.lmFreqIndex = 4; s[0].mid.dipFreqIndex = 0; s[0].mid.hmFreqIndex = 1; }, true, 500, 4000 },
         { "off", 0, stereoMode, 0, [] (Sets&) {}, false, 0, 0 },
         { "filters", 1, stereoMode, 0, [] (Sets&) {}, false, 0, 0 },
         { "shelves", 2, stereoMode, 0, [] (Sets&) {}, false, 0, 0 },
         { "fet", 4, stereoMode, 0, [] (Sets&) {}, false, 0, 0 },
         { "non-finite solo", std::numeric_limits<float>::quiet_NaN(), stereoMode, 0, [] (Sets&) {}, false, 0, 0 },
-        { "solo rounded and clamped", 9.3f, stereoMode, 0, [] (Sets& s) { s[0].hfFreqIndex = 6; s[0].hfAttenFreqIndex = 2; }, true, 8000, 0 },
-        { "solo rounded down", 5.4f, stereoMode, 0, [] (Sets& s) { s[0].lfFreqIndex = 0; }, true, 0, 40 },
-        { "stereo, channel 1 uses set L/M", 5, stereoMode, 1, [] (Sets& s) { s[0].lfFreqIndex = 3; s[1].lfFreqIndex = 0; }, true, 0, 200 },
-        { "dual, channel 1 uses set R/S", 5, dualMode, 1, [] (Sets& s) { s[0].lfFreqIndex = 3; s[1].lfFreqIndex = 0; }, true, 0, 40 },
-        { "non-finite mode is stereo", 5, std::numeric_limits<float>::infinity(), 1, [] (Sets& s) { s[0].lfFreqIndex = 3; s[1].lfFreqIndex = 0; }, true, 0, 200 },
-        { "mid/side widens: low", 5, midSideMode, 0, [] (Sets& s) { s[0].lfFreqIndex = 0; s[1].lfFreqIndex = 2; }, true, 0, 120 },
+        { "solo rounded and clamped", 9.3f, stereoMode, 0, [] (Sets& s) { s[0].shelf.hfFreqIndex = 6; s[0].shelf.hfAttenFreqIndex = 2; }, true, 8000, 0 },
+        { "solo rounded down", 5.4f, stereoMode, 0, [] (Sets& s) { s[0].shelf.lfFreqIndex = 0; }, true, 0, 40 },
+        { "stereo, channel 1 uses set L/M", 5, stereoMode, 1, [] (Sets& s) { s[0].shelf.lfFreqIndex = 3; s[1].shelf.lfFreqIndex = 0; }, true, 0, 200 },
+        { "dual, channel 1 uses set R/S", 5, dualMode, 1, [] (Sets& s) { s[0].shelf.lfFreqIndex = 3; s[1].shelf.lfFreqIndex = 0; }, true, 0, 40 },
+        { "non-finite mode is stereo", 5, std::numeric_limits<float>::infinity(), 1, [] (Sets& s) { s[0].shelf.lfFreqIndex = 3; s[1].shelf.lfFreqIndex = 0; }, true, 0, 200 },
+        { "mid/side widens: low", 5, midSideMode, 0, [] (Sets& s) { s[0].shelf.lfFreqIndex = 0; s[1].shelf.lfFreqIndex = 2; }, true, 0, 120 },
         { "mid/side widens: mids", 3, midSideMode, 1,
-          [] (Sets& s) { s[0].lmPeak = 0.5; s[0].lmFreqIndex = 2; s[1].hmPeak = 0.5; s[1].hmFreqIndex = 2; }, true, 250, 6000 },
-        { "mid/side: one set without an edge", 6, midSideMode, 0, [] (Sets& s) { s[0].hfFreqIndex = 0; s[1].hfFreqIndex = 6; }, true, 1500, 0 },
+          [] (Sets& s) { s[0].mid.lmPeak = 0.5; s[0].mid.lmFreqIndex = 2; s[1].mid.hmPeak = 0.5; s[1].mid.hmFreqIndex = 2; }, true, 250, 6000 },
+        { "mid/side: one set without an edge", 6, midSideMode, 0, [] (Sets& s) { s[0].shelf.hfFreqIndex = 0; s[1].shelf.hfFreqIndex = 6; }, true, 1500, 0 },
     };
     for (const auto& c : cases)
     {
@@ -114,16 +114,16 @@ TEST (SoloBandFilter, BandShapesAre24DbPerOctaveButterworth)
         double hz, expectedDb, toleranceDb;
     };
     const Case cases[] {
-        { "low pass corner", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 120, -6.02, 0.05 },
-        { "low pass octave", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 240, -24.6, 0.3 },
-        { "low pass two octaves", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 480, -48.2, 0.5 },
-        { "low pass passband", 5, [] (Sets& s) { s[0].lfFreqIndex = 2; }, 30, 0.0, 0.05 },
-        { "high pass corner", 6, [] (Sets& s) { s[0].hfFreqIndex = 3; s[0].hfAttenFreqIndex = 0; }, 2500, -6.02, 0.05 },
-        { "high pass two octaves", 6, [] (Sets& s) { s[0].hfFreqIndex = 3; s[0].hfAttenFreqIndex = 0; }, 625, -48.2, 0.5 },
-        { "high pass passband", 6, [] (Sets& s) { s[0].hfFreqIndex = 3; s[0].hfAttenFreqIndex = 0; }, 10000, 0.0, 0.05 },
-        { "mids lower edge", 3, [] (Sets& s) { s[0].dipAmount = 0.5; s[0].dipFreqIndex = 3; }, 350, -6.05, 0.05 },
-        { "mids upper edge", 3, [] (Sets& s) { s[0].dipAmount = 0.5; s[0].dipFreqIndex = 3; }, 1400, -6.05, 0.05 },
-        { "mids below", 3, [] (Sets& s) { s[0].dipAmount = 0.5; s[0].dipFreqIndex = 3; }, 87.5, -48.2, 0.5 },
+        { "low pass corner", 5, [] (Sets& s) { s[0].shelf.lfFreqIndex = 2; }, 120, -6.02, 0.05 },
+        { "low pass octave", 5, [] (Sets& s) { s[0].shelf.lfFreqIndex = 2; }, 240, -24.6, 0.3 },
+        { "low pass two octaves", 5, [] (Sets& s) { s[0].shelf.lfFreqIndex = 2; }, 480, -48.2, 0.5 },
+        { "low pass passband", 5, [] (Sets& s) { s[0].shelf.lfFreqIndex = 2; }, 30, 0.0, 0.05 },
+        { "high pass corner", 6, [] (Sets& s) { s[0].shelf.hfFreqIndex = 3; s[0].shelf.hfAttenFreqIndex = 0; }, 2500, -6.02, 0.05 },
+        { "high pass two octaves", 6, [] (Sets& s) { s[0].shelf.hfFreqIndex = 3; s[0].shelf.hfAttenFreqIndex = 0; }, 625, -48.2, 0.5 },
+        { "high pass passband", 6, [] (Sets& s) { s[0].shelf.hfFreqIndex = 3; s[0].shelf.hfAttenFreqIndex = 0; }, 10000, 0.0, 0.05 },
+        { "mids lower edge", 3, [] (Sets& s) { s[0].mid.dipAmount = 0.5; s[0].mid.dipFreqIndex = 3; }, 350, -6.05, 0.05 },
+        { "mids upper edge", 3, [] (Sets& s) { s[0].mid.dipAmount = 0.5; s[0].mid.dipFreqIndex = 3; }, 1400, -6.05, 0.05 },
+        { "mids below", 3, [] (Sets& s) { s[0].mid.dipAmount = 0.5; s[0].mid.dipFreqIndex = 3; }, 87.5, -48.2, 0.5 },
     };
     for (const auto& c : cases)
     {
@@ -143,7 +143,7 @@ TEST (SoloBandFilter, EngagesWithA20MsSmoothstepFade)
         const int fade = (int) std::lround (0.02 * fs);
         Runner r (fs);
         r.solo = 5;
-        r.sets[0].lfFreqIndex = 2; // low pass at 120 Hz removes the probe
+        r.sets[0].shelf.lfFreqIndex = 2; // low pass at 120 Hz removes the probe
         const auto in = sine (fade + 400, 12000.0, fs);
         const auto out = r.run (in);
 
@@ -174,7 +174,7 @@ TEST (SoloBandFilter, FadesOutOver20MsThenPassesTheInputUntouched)
     {
         Runner r (fs);
         r.solo = 3;
-        r.sets[0].dipAmount = 0.5; // band 350 Hz to 1.4 kHz removes the probe
+        r.sets[0].mid.dipAmount = 0.5; // band 350 Hz to 1.4 kHz removes the probe
         const auto in = sine (engaged + fade + 480, 12000.0, fs);
         auto left = in, right = in;
         r.run (left, right, 0, engaged);
@@ -210,13 +210,13 @@ protected:
     void SetUp() override
     {
         r.solo = 6;
-        r.sets[0].hfAttenFreqIndex = 2;
+        r.sets[0].shelf.hfAttenFreqIndex = 2;
         setHighShelf (0); // 1.5 kHz
         advanceTo (settled);
         ASSERT_NEAR (level(), gainAt1500, 0.005);
     }
 
-    void setHighShelf (int index) { r.sets[0].hfFreqIndex = index; }
+    void setHighShelf (int index) { r.sets[0].shelf.hfFreqIndex = index; }
     void advanceTo (int sample)
     {
         r.run (left, right, t, sample);
@@ -287,8 +287,8 @@ TEST (SoloBandFilter, EdgesAreLimitedToTheUsableRange)
     constexpr double fs = 16000.0;
     Runner r (fs);
     r.solo = 3;
-    r.sets[0].hmPeak = 0.5;
-    r.sets[0].hmFreqIndex = 4; // band 2.5 kHz to 10 kHz, above 0.45·fs
+    r.sets[0].mid.hmPeak = 0.5;
+    r.sets[0].mid.hmFreqIndex = 4; // band 2.5 kHz to 10 kHz, above 0.45·fs
     const auto out = r.run (sine (3200, 7200.0, fs));
     EXPECT_DOUBLE_EQ (r.filter.activeHpHz (0), 2500.0);
     EXPECT_DOUBLE_EQ (r.filter.activeLpHz (0), 7200.0);
@@ -301,8 +301,8 @@ TEST (SoloBandFilter, EachChannelFollowsItsOwnSetInDualMode)
     SoloBandFilter filter;
     filter.prepare (fs);
     Sets sets {};
-    sets[0].lfFreqIndex = 2;
-    sets[1].lfFreqIndex = 3;
+    sets[0].shelf.lfFreqIndex = 2;
+    sets[1].shelf.lfFreqIndex = 3;
     auto left = sine (4800, 160.0, fs), right = left;
     float* ch[2] { left.data(), right.data() };
     filter.process (ch, 2, 4800, 5.0f, dualMode, sets, false);
@@ -325,7 +325,7 @@ TEST (SoloBandFilter, NonFiniteSamplesAreSilencedAndDoNotPoisonTheFilter)
     constexpr double fs = 48000.0;
     Runner r (fs);
     r.solo = 5;
-    r.sets[0].lfFreqIndex = 3;
+    r.sets[0].shelf.lfFreqIndex = 3;
     auto in = sine (4800, 100.0, fs);
     in[1000] = std::numeric_limits<float>::quiet_NaN();
     in[2000] = std::numeric_limits<float>::infinity();
@@ -341,7 +341,7 @@ TEST (SoloBandFilter, ResetStartsTheEngageFadeAgain)
     constexpr double fs = 48000.0;
     Runner r (fs);
     r.solo = 5;
-    r.sets[0].lfFreqIndex = 2;
+    r.sets[0].shelf.lfFreqIndex = 2;
     auto in = sine (2400, 12000.0, fs);
     r.run (in);
     ASSERT_EQ (r.filter.engageFade(), 1.0);
@@ -360,7 +360,7 @@ TEST (SoloBandFilter, CopyCarriesStateMidCrossfade)
     Runner r (fs);
     r.solo = 6;
     r.run (sine (2400, 3000.0, fs));
-    r.sets[0].hfFreqIndex = 0;
+    r.sets[0].shelf.hfFreqIndex = 0;
     r.run (sine (300, 3000.0, fs, 1.0, 2400));
 
     SoloBandFilter copy;
@@ -385,9 +385,9 @@ TEST (SoloBandFilter, ProcessDoesNotAllocate)
 
     korvel::test::AllocationScope scope;
     filter.process (ch, 2, 512, 3.0f, midSideMode, sets, false);
-    sets[0].dipAmount = 0.4;
+    sets[0].mid.dipAmount = 0.4;
     filter.process (ch, 2, 512, 3.0f, midSideMode, sets, false);
-    sets[0].hmPeak = 0.4;
+    sets[0].mid.hmPeak = 0.4;
     filter.process (ch, 2, 512, 3.0f, midSideMode, sets, false);
     filter.process (ch, 2, 512, 3.0f, midSideMode, sets, true);
     filter.reset();

@@ -20,12 +20,7 @@ double designDb (const StateSpaceDesign<8>& d, double hz, double fs)
     return 20.0 * std::log10 (std::abs (CutDesigner::digitalResponse (d, hz, fs)));
 }
 
-void push (FilterSection& s, int low, int high, bool eq)
-{
-    s.setLowCutIndex (low);
-    s.setHighCutIndex (high);
-    s.setFilterEq (eq);
-}
+void push (FilterSection& s, int low, int high, bool eq) { s.setSettings ({ low, high, eq }); }
 
 // Gain of the processed path for a steady sine, demodulated over whole cycles after settling.
 double processedDb (FilterSection& s, double hz, double fs)

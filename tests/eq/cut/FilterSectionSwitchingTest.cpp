@@ -79,9 +79,7 @@ struct Driver
     }
     void run (float* x, int count)
     {
-        section.setLowCutIndex (low);
-        section.setHighCutIndex (high);
-        section.setFilterEq (eq);
+        section.setSettings ({ low, high, eq });
         section.process (x, count);
     }
     void runAll (std::vector<float>& x, int block = 512)
@@ -366,8 +364,7 @@ TEST (FilterSectionLifecycle, ResetAndTheFirstBlockAfterItApplySettingsWithoutGl
 {
     FilterSection s;
     s.prepare (48000.0);
-    s.setLowCutIndex (4);
-    s.setHighCutIndex (2);
+    s.setSettings ({ 4, 2, true });
     s.reset();
     EXPECT_EQ (s.lowPosition(), 4.0);
     EXPECT_EQ (s.highPosition(), 2.0);
@@ -378,8 +375,7 @@ TEST (FilterSectionLifecycle, ResetAndTheFirstBlockAfterItApplySettingsWithoutGl
     EXPECT_TRUE (sameDesign (s.slot (2).currentDesign(), s.designTable().find (4, 2)->design));
 
     // Settings pushed between a reset and the first block still jump.
-    s.setLowCutIndex (0);
-    s.setHighCutIndex (7);
+    s.setSettings ({ 0, 7, true });
     std::vector<float> x (64, 0.25f);
     s.process (x.data(), 64);
     EXPECT_EQ (s.highPosition(), 7.0);
@@ -387,7 +383,7 @@ TEST (FilterSectionLifecycle, ResetAndTheFirstBlockAfterItApplySettingsWithoutGl
     EXPECT_TRUE (sameDesign (s.slot (1).currentDesign(), s.designTable().find (0, 7)->design));
 
     // Later changes glide.
-    s.setHighCutIndex (9);
+    s.setSettings ({ 0, 9, true });
     s.process (x.data(), 64);
     EXPECT_GT (s.highPosition(), 7.0);
     EXPECT_LT (s.highPosition(), 9.0);

@@ -17,23 +17,7 @@ namespace korvel
 namespace
 {
 
-struct MidSettings
-{
-    int lm = 0, dip = 3, hm = 0;
-    double lmPeak = 0.0, dipAmount = 0.0, hmPeak = 0.0;
-    bool eq = true;
-};
-
-void push (MidSection& s, const MidSettings& p)
-{
-    s.setLmFreqIndex (p.lm);
-    s.setDipFreqIndex (p.dip);
-    s.setHmFreqIndex (p.hm);
-    s.setLmPeak (p.lmPeak);
-    s.setDipAmount (p.dipAmount);
-    s.setHmPeak (p.hmPeak);
-    s.setMidEq (p.eq);
-}
+void push (MidSection& s, const MidSettings& p) { s.setSettings (p); }
 
 // Runs a sine through the stage as the engine would (settings pushed before every block) and
 // returns the output.
@@ -133,7 +117,7 @@ TEST (MidSection, EqOffGlidesThePositionsToZeroAndKeepsTheAmplifier)
     s.prepare (48000.0);
     const int latency = s.latency();
     MidSettings off = on;
-    off.eq = false;
+    off.eqIn = false;
     settle (s, on);
 
     const int K = s.controlBlockSize();
@@ -223,26 +207,26 @@ TEST (MidSection, TurningKnobsDoesNotClick)
     const MidSettings start { 0, 3, 0, 0.0, 0.0, 0.0, true };
     std::vector<MidSettings> moves;
     MidSettings p = start;
-    p.lm = 4;
+    p.lmFreqIndex = 4;
     moves.push_back (p);
     p.lmPeak = 1.0;
     moves.push_back (p);
-    p.dip = 4;
+    p.dipFreqIndex = 4;
     moves.push_back (p);
     p.dipAmount = 1.0;
     moves.push_back (p);
-    p.hm = 1;
+    p.hmFreqIndex = 1;
     moves.push_back (p);
     p.hmPeak = 1.0;
     moves.push_back (p);
-    p.dip = 10;
-    p.lm = 0;
+    p.dipFreqIndex = 10;
+    p.lmFreqIndex = 0;
     moves.push_back (p);
-    p.eq = false;
+    p.eqIn = false;
     moves.push_back (p);
-    p.eq = true;
+    p.eqIn = true;
     p.lmPeak = 0.2;
-    p.hm = 4;
+    p.hmFreqIndex = 4;
     moves.push_back (p);
 
     // The loudest steady curvature among all the settings visited.

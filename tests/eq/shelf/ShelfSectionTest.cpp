@@ -93,13 +93,13 @@ TEST (ShelfSection, DefaultStageGainIsTheMakeUpGain)
 TEST (ShelfSection, EqOutIgnoresTheKnobsAndTilts)
 {
     ChannelParams out;
-    out.shelfEq = false;
+    out.shelf.eqIn = false;
     ChannelParams outTurned = out;
-    outTurned.lfFreqIndex = 0;
-    outTurned.hfFreqIndex = 6;
-    outTurned.hfAttenFreqIndex = 2;
-    outTurned.lfBoost = outTurned.lfAtten = outTurned.hfBoost = outTurned.hfAtten = 1.0;
-    outTurned.hfBandwidth = 1.0;
+    outTurned.shelf.lfFreqIndex = 0;
+    outTurned.shelf.hfFreqIndex = 6;
+    outTurned.shelf.hfAttenFreqIndex = 2;
+    outTurned.shelf.lfBoost = outTurned.shelf.lfAtten = outTurned.shelf.hfBoost = outTurned.shelf.hfAtten = 1.0;
+    outTurned.shelf.hfBandwidth = 1.0;
     const ChannelParams in;
 
     EXPECT_NEAR (stageGain (out, 48000.0, 200.0), 1.14661, 0.003);
@@ -115,35 +115,23 @@ TEST (ShelfSection, BoostsReachTheOutput)
 {
     const ChannelParams flat;
     ChannelParams low;
-    low.lfFreqIndex = 2;
-    low.lfBoost = 1.0;
+    low.shelf.lfFreqIndex = 2;
+    low.shelf.lfBoost = 1.0;
     EXPECT_NEAR (db (stageGain (low, 48000.0, 20.0) / stageGain (flat, 48000.0, 20.0)), 16.0, 1.0);
 
     ChannelParams high;
-    high.hfFreqIndex = 3;
-    high.hfBoost = 1.0;
-    high.hfBandwidth = 0.5;
+    high.shelf.hfFreqIndex = 3;
+    high.shelf.hfBoost = 1.0;
+    high.shelf.hfBandwidth = 0.5;
     EXPECT_NEAR (db (stageGain (high, 44100.0, 7874.0) / stageGain (flat, 44100.0, 7874.0)), 13.6, 0.4);
 }
 
-TEST (ShelfSection, LevelAndMix)
+TEST (ShelfSection, Level)
 {
-    EXPECT_DOUBLE_EQ (ShelfAmp::levelGain (0.5), 1.0);
+    EXPECT_DOUBLE_EQ (ShelfAmp::levelGain (shelf::levelPosition), 1.0);
     EXPECT_NEAR (db (ShelfAmp::levelGain (1.0)), 12.0, 1e-6);
     EXPECT_NEAR (db (ShelfAmp::levelGain (0.025)), -12.0 + db (0.5), 1e-6);
     EXPECT_EQ (ShelfAmp::levelGain (0.0), 0.0);
-
-    // Mix off glides to the dry input.
-    ChannelParams dry;
-    dry.mixOn = false;
-    dry.lfBoost = 1.0;
-    ShelfSection s;
-    s.prepare (48000.0);
-    auto y = sine (48000.0, 440.0, 0.3, 0.2);
-    const auto x = y;
-    run (s, dry, y);
-    for (std::size_t i = 4800; i < y.size(); ++i)
-        ASSERT_EQ (y[i], x[i]) << i;
 }
 
 TEST (ShelfSection, KnobGlidesDoNotClick)
@@ -154,15 +142,15 @@ TEST (ShelfSection, KnobGlidesDoNotClick)
         ChannelParams from, to;
     };
     ChannelParams start;
-    start.lfFreqIndex = 0;
+    start.shelf.lfFreqIndex = 0;
     ChannelParams turned;
-    turned.lfFreqIndex = 3;
-    turned.hfFreqIndex = 0;
-    turned.hfAttenFreqIndex = 2;
-    turned.lfBoost = turned.hfBoost = turned.hfAtten = 1.0;
-    turned.lfAtten = 0.6;
+    turned.shelf.lfFreqIndex = 3;
+    turned.shelf.hfFreqIndex = 0;
+    turned.shelf.hfAttenFreqIndex = 2;
+    turned.shelf.lfBoost = turned.shelf.hfBoost = turned.shelf.hfAtten = 1.0;
+    turned.shelf.lfAtten = 0.6;
     ChannelParams turnedOut = turned;
-    turnedOut.shelfEq = false;
+    turnedOut.shelf.eqIn = false;
     const Change changes[] = { { "knobs", start, turned }, { "eq out", turned, turnedOut } };
 
     for (const auto& c : changes)
@@ -198,16 +186,16 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
     // The low corner moves evenly in period, the high boost frequency evenly in Hz.
 
     ChannelParams p;
-    p.lfFreqIndex = 0;
-    p.hfFreqIndex = 0;
+    p.shelf.lfFreqIndex = 0;
+    p.shelf.hfFreqIndex = 0;
     ShelfSection s;
     push (s, p);
     s.prepare (48000.0);
     std::vector<float> block (static_cast<std::size_t> (s.controlBlockSize()), 0.0f);
     s.process (block.data(), static_cast<int> (block.size()));
 
-    p.lfFreqIndex = 3;
-    p.hfFreqIndex = 6;
+    p.shelf.lfFreqIndex = 3;
+    p.shelf.hfFreqIndex = 6;
     std::vector<double> period, hz;
     for (int tick = 0; tick < 80; ++tick)
     {
@@ -231,8 +219,8 @@ TEST (ShelfSection, FrequencySwitchesGlideInTheirDomains)
 TEST (ShelfSection, SettingsMadeDuringResetApplyWithoutGlide)
 {
     ChannelParams boosted;
-    boosted.lfBoost = 1.0;
-    boosted.hfAtten = 0.5;
+    boosted.shelf.lfBoost = 1.0;
+    boosted.shelf.hfAtten = 0.5;
     const ChannelParams defaults;
 
     ShelfSection prepared; // prepared with the setting already in place

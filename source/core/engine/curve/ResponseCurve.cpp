@@ -1,6 +1,5 @@
 #include "core/engine/curve/ResponseCurve.h"
 
-#include "core/engine/StageSettings.h"
 #include "core/engine/curve/Fft.h"
 
 #include <algorithm>
@@ -10,8 +9,6 @@ namespace korvel
 {
 namespace
 {
-constexpr int stageCount = 3; // filters, shelves, mids: the stages the curve shows
-
 // A rate that is not a positive number would reach the stages' designs and a division; the
 // curve then shows the response at the default rate.
 double usableRate (double sampleRate) noexcept
@@ -19,14 +16,15 @@ double usableRate (double sampleRate) noexcept
     return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
 }
 
-std::array<bool, stageCount> includedStages (const CurveRequest& request, int set) noexcept
+std::array<bool, stage::equaliserCount> includedStages (const CurveRequest& request, int set) noexcept
 {
+    std::array<bool, stage::equaliserCount> included {};
     if (request.bypassed)
-        return {};
-    if (request.soloActive)
-        return { request.soloFlags[0], request.soloFlags[1], request.soloFlags[2] };
+        return included;
     const auto& p = request.channelParams[(size_t) set];
-    return { p.sectionOn (0), p.sectionOn (1), p.sectionOn (2) };
+    for (int s = 0; s < stage::equaliserCount; ++s)
+        included[(size_t) s] = request.soloActive ? request.soloFlags[(size_t) s] : p.sectionOn (s);
+    return included;
 }
 } // namespace
 
@@ -55,17 +53,24 @@ CurveRequest makeCurveRequest (const EngineSettings& settings, double sampleRate
     return request;
 }
 
-std::vector<double> curveRequestKey (const CurveRequest& request)
+CurveRequestKey curveRequestKey (const CurveRequest& request) noexcept
 {
-    std::vector<double> key;
-    for (const auto& p : request.channelParams)
+    CurveRequestKey key;
+    for (size_t set = 0; set < key.sets.size(); ++set)
     {
-        key.insert (key.end(), { (double) p.filterOn, (double) p.shelvesOn, (double) p.midsOn, (double) p.lowCutIndex, (double) p.highCutIndex, (double) p.filterEq, (double) p.lfFreqIndex, (double) p.hfFreqIndex, (double) p.hfAttenFreqIndex, p.lfBoost, p.lfAtten, p.hfBoost, p.hfBandwidth, p.hfAtten, p.levelPosition, (double) p.shelfEq, (double) p.mixOn, (double) p.lmFreqIndex, (double) p.dipFreqIndex, (double) p.hmFreqIndex, p.lmPeak, p.dipAmount, p.hmPeak, (double) p.midEq });
+        const auto& p = request.channelParams[set];
+        auto& k = key.sets[set];
+        for (int s = 0; s < stage::equaliserCount; ++s)
+            k.stagesOn[(size_t) s] = p.sectionOn (s);
+        k.cut = p.cut;
+        k.shelf = p.shelf;
+        k.mid = p.mid;
     }
-    key.push_back ((double) request.soloActive);
-    for (bool flag : request.soloFlags)
-        key.push_back ((double) flag);
-    key.insert (key.end(), { (double) request.bypassed, request.sampleRate, (double) request.linked });
+    key.soloFlags = request.soloFlags;
+    key.soloActive = request.soloActive;
+    key.bypassed = request.bypassed;
+    key.sampleRate = request.sampleRate;
+    key.linked = request.linked;
     return key;
 }
 
@@ -120,9 +125,9 @@ void ResponseCurveComputer::computeSet (const CurveRequest& request, int set, st
     const auto& p = request.channelParams[(size_t) set];
 
     // Reset after the push so that the settings take effect at once, with cold designs and no glide.
-    applyStageSettings (filters, p);
-    applyStageSettings (shelves, p);
-    applyStageSettings (mids, p);
+    filters.setSettings (p.cut);
+    shelves.setSettings (p.shelf);
+    mids.setSettings (p.mid);
     filters.reset();
     shelves.reset();
     mids.reset();
@@ -133,11 +138,11 @@ void ResponseCurveComputer::computeSet (const CurveRequest& request, int set, st
     for (size_t start = 0; start < impulse.size(); start += (size_t) blockSize)
     {
         float* block = impulse.data() + start;
-        if (included[0])
+        if (included[stage::filters])
             filters.process (block, blockSize);
-        if (included[1])
+        if (included[stage::shelves])
             shelves.process (block, blockSize);
-        if (included[2])
+        if (included[stage::mids])
             mids.process (block, blockSize);
     }
 

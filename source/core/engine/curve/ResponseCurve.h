@@ -30,7 +30,7 @@ double curvePointFrequency (int k) noexcept;
 struct CurveRequest
 {
     std::array<ChannelParams, 2> channelParams {}; // set L/M, set R/S
-    std::array<bool, 4> soloFlags {};              // soloed stage: filters, shelves, mids, compressor
+    std::array<bool, stage::count> soloFlags {};   // indexed by stage
     bool soloActive = false;
     bool bypassed = false;
     double sampleRate = 48000.0;
@@ -43,10 +43,32 @@ using CurvePair = std::array<std::vector<float>, 2>;
 // From the processor's snapshot: in Stereo set 1 is a copy of set 0 and the pair is linked.
 CurveRequest makeCurveRequest (const EngineSettings& settings, double sampleRate);
 
-// Every value of a request that shapes the curves, flat, so that an unchanged request is found
-// by one comparison: per set the section switches of the three stages and every value they read,
-// then the solo state, bypass, the sample rate and the link.
-std::vector<double> curveRequestKey (const CurveRequest& request);
+// What shapes one channel set's curve: which equaliser stages it hears and their settings.
+struct CurveSetKey
+{
+    std::array<bool, stage::equaliserCount> stagesOn {};
+    CutSettings cut;
+    ShelfSettings shelf;
+    MidSettings mid;
+
+    bool operator== (const CurveSetKey&) const = default;
+};
+
+// Every value of a request that shapes the curves, so that an unchanged request is found by one
+// comparison; the compressor's settings are not part of it.
+struct CurveRequestKey
+{
+    std::array<CurveSetKey, 2> sets {};
+    std::array<bool, stage::count> soloFlags {};
+    bool soloActive = false;
+    bool bypassed = false;
+    double sampleRate = 0.0;
+    bool linked = true;
+
+    bool operator== (const CurveRequestKey&) const = default;
+};
+
+CurveRequestKey curveRequestKey (const CurveRequest& request) noexcept;
 
 // The worker's private stages and buffers. Allocates; never on the audio thread.
 class ResponseCurveComputer

@@ -30,16 +30,16 @@ SoloBandRange bandOfSet (int solo, const ChannelParams& p) noexcept
     switch (solo)
     {
         case soloChoice::low:
-            return { true, 0.0, 2.0 * pick (lowShelfHz, p.lfFreqIndex) };
+            return { true, 0.0, 2.0 * pick (lowShelfHz, p.shelf.lfFreqIndex) };
 
         case soloChoice::high:
-            return { true, 0.5 * std::min (pick (highAttenHz, p.hfAttenFreqIndex), pick (highShelfHz, p.hfFreqIndex)), 0.0 };
+            return { true, 0.5 * std::min (pick (highAttenHz, p.shelf.hfAttenFreqIndex), pick (highShelfHz, p.shelf.hfFreqIndex)), 0.0 };
 
         case soloChoice::mids:
         {
-            const std::array<double, 3> hz { pick (lowPeakHz, p.lmFreqIndex), pick (dipHz, p.dipFreqIndex),
-                                             pick (highPeakHz, p.hmFreqIndex) };
-            const std::array<bool, 3> used { p.lmPeak > 0.0, p.dipAmount > 0.0, p.hmPeak > 0.0 };
+            const std::array<double, 3> hz { pick (lowPeakHz, p.mid.lmFreqIndex), pick (dipHz, p.mid.dipFreqIndex),
+                                             pick (highPeakHz, p.mid.hmFreqIndex) };
+            const std::array<bool, 3> used { p.mid.lmPeak > 0.0, p.mid.dipAmount > 0.0, p.mid.hmPeak > 0.0 };
             const bool any = used[0] || used[1] || used[2];
             double lowest = 0.0, highest = 0.0;
             bool first = true;
