@@ -1,6 +1,8 @@
 #include "fet/FetChannelModel.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "fet/FetGainCell.h"
 #include "fet/model/FetTables.h"
 
@@ -70,7 +72,7 @@ double FetChannelModel::Channel::stateSum() const noexcept
 
 FetChannelModel::FetChannelModel()
 {
-    prepare (48000.0);
+    prepare (defaultSampleRate);
 }
 
 void FetChannelModel::prepare (double hostRate)
@@ -91,8 +93,8 @@ void FetChannelModel::prepare (double hostRate)
     inputHp = designFetHighPass (inputHpOmega / fs, inputHpAlphaDivisor);
     outputHp = designFetHighPass (outputHpOmega / fs, outputHpAlphaDivisor);
     hfHighPass = FetOnePole::highPass (std::min (0.49 * fs, hfMakeUpHz), fs);
-    rampLength = std::max (1, (int) std::lround (0.05 * fs));
-    smootherStep = 1.0 / (0.05 * fs);
+    rampLength = ramp::length (ramp::switchSeconds, fs);
+    smootherStep = ramp::step (ramp::switchSeconds, fs);
 
     isRunning = false;
     applySettings (coreSettings);

@@ -3,6 +3,7 @@
 #include "dsp/AlignedVector.h"
 #include "dsp/GainRamp.h"
 
+#include "dsp/SampleRate.h"
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
@@ -138,7 +139,7 @@ private:
     FetOversampler fir;
     Biquad inputHp, outputHp;
     FetOnePole hfHighPass;
-    double fs = 48000.0, fsi = 192000.0;
+    double fs = defaultSampleRate, fsi = 4.0 * defaultSampleRate;
     int rampLength = 2400;
     double smootherStep = 1.0 / 2400.0;
 

@@ -1,4 +1,5 @@
 #include "fet/FetCore.h"
+#include "dsp/RampTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ void FetCore::prepare (double hostRate)
     secondary.prepare (hostRate);
     scratchFirst.assign (scratchSize, 0.0f);
     scratchSecond.assign (scratchSize, 0.0f);
-    fadeLength = std::max (1, (int) std::lround (0.005 * hostRate));
+    fadeLength = ramp::length (ramp::ratioSeconds, hostRate);
     preDelay = primary.ringLength();
     countdown = 0;
     queued = false;

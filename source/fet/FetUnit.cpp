@@ -1,5 +1,6 @@
 #include "fet/FetUnit.h"
 
+#include "dsp/RampTimes.h"
 #include "fet/model/FetTables.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ void FetUnit::prepare (double hostRate)
     linked.prepare (hostRate);
     left.prepare (hostRate);
     right.prepare (hostRate);
-    rampLength = std::max (1, (int) std::lround (0.05 * hostRate));
+    rampLength = ramp::length (ramp::switchSeconds, hostRate);
     linkStep = 1.0 / rampLength;
     dryLength = std::max (1, linked.latency());
     for (int c = 0; c < 2; ++c)

@@ -2,6 +2,8 @@
 
 #include "dsp/GainRamp.h"
 
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "fet/FetCore.h"
 #include "fet/FetSettings.h"
 
@@ -68,11 +70,11 @@ private:
     double link = 1.0; // 1 = linked
     double linkTarget = 1.0;
     int linkHold = 0;
-    double linkStep = 1.0 / 2400.0;
+    double linkStep = 1.0 / ramp::length (ramp::switchSeconds, defaultSampleRate);
 
     double mixRequested = 1.0;
     GainRamp mix, outputGain;
-    int rampLength = 2400;
+    int rampLength = ramp::length (ramp::switchSeconds, defaultSampleRate);
 
     int dryLength = 1;
     int dryWrite = 0;

@@ -77,20 +77,20 @@ TEST (EnginePairs, SettledChannelsRunTogetherFadingOnesAlone)
     std::vector<float> l (512, 1.0f), r (512, 1.0f);
     float* ch[2] { l.data(), r.data() };
     e.process (ch, 2, 512);
-    EXPECT_GT (e.filters[0].paired, 0);
-    EXPECT_EQ (e.filters[0].single + e.filters[1].single, 0);
+    EXPECT_GT (e.stages.filters[0].paired, 0);
+    EXPECT_EQ (e.stages.filters[0].single + e.stages.filters[1].single, 0);
     EXPECT_EQ (l[100], 2.0f);
     EXPECT_EQ (r[100], 2.0f);
 
     // The right channel's section fades out over 50 ms: each channel alone, the left still doubled.
     e.settings.channels[1].filterOn = false;
-    const int pairedBefore = e.filters[0].paired;
+    const int pairedBefore = e.stages.filters[0].paired;
     std::fill (l.begin(), l.end(), 1.0f);
     std::fill (r.begin(), r.end(), 1.0f);
     e.process (ch, 2, 512);
-    EXPECT_EQ (e.filters[0].paired, pairedBefore);
-    EXPECT_GT (e.filters[0].single, 0);
-    EXPECT_GT (e.filters[1].single, 0);
+    EXPECT_EQ (e.stages.filters[0].paired, pairedBefore);
+    EXPECT_GT (e.stages.filters[0].single, 0);
+    EXPECT_GT (e.stages.filters[1].single, 0);
     EXPECT_EQ (l[300], 2.0f);
     EXPECT_GT (r[300], 1.0f);
     EXPECT_LT (r[300], 2.0f);
@@ -104,8 +104,8 @@ TEST (EnginePairs, MonoNeverPairs)
     std::vector<float> x (256, 1.0f);
     float* ch[2] { x.data(), x.data() };
     e.process (ch, 1, 256);
-    EXPECT_EQ (e.filters[0].paired, 0);
-    EXPECT_GT (e.filters[0].single, 0);
+    EXPECT_EQ (e.stages.filters[0].paired, 0);
+    EXPECT_GT (e.stages.filters[0].single, 0);
     EXPECT_EQ (x[10], 2.0f);
 }
 

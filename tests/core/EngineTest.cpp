@@ -122,7 +122,7 @@ TEST (EngineStages, SectionSwitchCrossfadesOver50ms)
     EXPECT_NEAR (out.l[lat + 2399], 1.0f, 1e-5);
     EXPECT_FLOAT_EQ (out.l[lat + 2401], 1.0f);
     EXPECT_FLOAT_EQ (out.r[2999], 1.0f);
-    EXPECT_DOUBLE_EQ (e.getStagePosition (0, 0), 0.0);
+    EXPECT_DOUBLE_EQ (e.getStagePosition (stage::filters, 0), 0.0);
 }
 
 TEST (EngineStages, FetSwitchedOnFromRestPassesDryDuringWarmUp)
@@ -137,7 +137,7 @@ TEST (EngineStages, FetSwitchedOnFromRestPassesDryDuringWarmUp)
     EXPECT_GT (out.l[warm], 123.0f);
     EXPECT_LT (out.l[warm + 1000], 1234.0f);
     EXPECT_EQ (out.l[warm + 2400], 1234.0f);
-    EXPECT_EQ (e.fets[2].resets >= 1, true);
+    EXPECT_EQ (e.stages.fets[2].resets >= 1, true);
 }
 
 TEST (EngineRouting, ModeChangeFadesOutHoldsSilenceAndFadesIn)

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "core/engine/AppliedRouting.h"
+#include "core/engine/StageBank.h"
+#include "core/engine/StageLane.h"
 #include "core/engine/StageSettings.h"
-#include "core/engine/StageTraits.h"
 #include "core/engine/output/OutputStage.h"
 #include "core/parameters/EngineSettings.h"
-#include "dsp/idle/StateRegions.h"
+#include "dsp/SampleRate.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <iterator>
 
 namespace korvel
 {
@@ -20,8 +21,7 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 class DspEngineT
 {
 public:
-    static constexpr int numStages = 4;
-    static constexpr int fetStage = 3;
+    using Bank = StageBank<FilterStage, ShelfStage, MidStage, FetStage>;
 
     DspEngineT() = default;
 
@@ -37,18 +37,19 @@ public:
     // The analyzer asks for the compressor-stage input of the current host block.
     void setCapture (float* first, float* second) noexcept { capture = { first, second }; }
 
-    int getLatency() const noexcept { return latencies[0] + latencies[1] + latencies[2] + latencies[3]; }
-    double getStagePosition (int stage, int channel) const noexcept { return lanes[(size_t) stage][(size_t) channel].position; }
-    double getSampleRate() const noexcept { return sampleRate; }
+    int getLatency() const noexcept;
+    double getStagePosition (int stageIndex, int channel) const noexcept { return lanes[(size_t) stageIndex][(size_t) channel].position; }
     int getNumChannels() const noexcept { return channelCount; }
-    int32_t getAppliedMode() const noexcept { return current.mode; }
-    double fetGainReductionDb (int unit) const noexcept { return fets[(size_t) unit].gainReductionDb(); }
+    int32_t getAppliedMode() const noexcept { return applied.mode; }
+    double fetGainReductionDb (int unit) const noexcept { return stages.fets[(size_t) unit].gainReductionDb(); }
     LoudnessMatch& getLoudnessMatch() noexcept { return loudness; }
     const LoudnessMatch& getLoudnessMatch() const noexcept { return loudness; }
 
-    // Every byte of state that decides the next block, for the settledness check: the engine with
-    // its stages (the compressor units list theirs, leaving out scratch), the delay lines, and the
-    // loudness match without its sample count (see skipSilentBlock()).
+    // Every byte of state that decides the next block, for the settledness check: the pending
+    // settings, the stages (the compressor units list theirs, leaving out scratch), the applied
+    // routing, the lanes with their delay lines, the output stage and the loudness match without
+    // its sample count (see skipSilentBlock()). What prepare() fixes and the per-block scratch
+    // are left out: a silent block cannot change them.
     template <class Region>
     void visitState (Region& region) const;
 
@@ -58,110 +59,77 @@ public:
     void skipSilentBlock (int numChannels, int numSamples) noexcept;
 
     // Stage instances, exposed for read-outs and tests.
-    std::array<FilterStage, 2> filters {};
-    std::array<ShelfStage, 2> shelves {};
-    std::array<MidStage, 2> mids {};
-    std::array<FetStage, 3> fets {}; // unit 0 L/M, unit 1 R/S, unit 2 both channels
+    Bank stages;
 
 private:
-    // Whether a stage instance has been processing, and whether it ever was switched in.
-    struct LaneFlags
-    {
-        bool running = false;
-        bool touched = false;
-    };
-
-    struct Lane
-    {
-        double position = 0.0;
-        LaneFlags flags;
-        DelayLine dry;
-    };
-
-    struct Applied
-    {
-        int32_t mode = 0;
-        int32_t listen = 0;
-        bool fetFirst = false;
-        bool delta = false;
-        int32_t soloSection = -1;
-        double outputDb = 0.0;
-    };
-
     const ChannelParams& recordFor (int channel) const noexcept;
-    bool isActive (int stage, int channel) const noexcept;
+    bool isActive (int stageIndex, int channel) const noexcept;
     bool stereoFetPath (int numChannels) const noexcept;
-    bool routingChangePending() const noexcept;
+    OutputContext outputContext (bool allStagesOut) const noexcept;
 
-    void applyPendingRouting() noexcept;
     void handSettings (int numChannels) noexcept;
     void resetState() noexcept;
     void applyRoutingChange (int numChannels) noexcept;
     int settleLength (int numChannels) const noexcept;
-    int warmupLength() const noexcept;
 
-    void resetStage (int stage, int channel) noexcept;
-    void processStage (int stage, int channel, float* data, int count) noexcept;
-    void runStage (int stage, float* const* channels, int numChannels, int count, int offset) noexcept;
-    bool bothSettled (int stage) const noexcept;
-    void processPair (int stage, float* first, float* second, int count) noexcept;
-    int stageFollowStep (int stage) const noexcept;
-    void setStageLeader (int stage, bool follow) noexcept;
-    template <class Process, class Reset>
-    void crossfadeLane (LaneFlags& flags, double& position, bool active, bool keepRun, int* warm,
-                        float* const* channels, const float* const* dry, int numChannels, int count,
-                        Process process, Reset reset) noexcept;
+    void resetStage (int stageIndex, int channel) noexcept;
+    void processStage (int stageIndex, int channel, float* data, int count) noexcept;
+    void runStage (int stageIndex, float* const* channels, int numChannels, int count, int offset) noexcept;
+    void runStereoFet (float* const* channels, int numChannels, int count) noexcept;
+    bool bothSettled (int stageIndex) const noexcept;
     void processSubBlock (float* const* channels, int numChannels, int count, int offset) noexcept;
 
-    Applied current;
-    double sampleRate = 48000.0;
+    // Fixed by prepare().
     int channelCount = 2;
-    double step50 = 1.0 / 2400.0;
-    int routingHoldLength = 1440;
+    LaneTiming timing = LaneTiming::forRate (defaultSampleRate);
+    int routingHoldLength = routingHoldFor (defaultSampleRate);
+    std::array<int, stage::count> latencies {};
+    // An inactive compressor stops; the equaliser stages keep their designs running.
+    static constexpr std::array<bool, stage::count> keepRunning { true, true, true, false };
 
-    std::array<bool, numStages> keepRunning { true, true, true, false };
-    std::array<std::array<Lane, 2>, numStages> lanes {};
-    LaneFlags stereoFet; // unit 2; its crossfade position is channel 0's
+    AppliedRouting applied;
+    std::array<std::array<StageLane, 2>, stage::count> lanes {};
+    LaneFlags stereoFet; // the linked unit's; its crossfade position is channel 0's
     std::array<int, 3> warmup {};
-    std::array<int, numStages> latencies {};
-
-    std::array<std::array<float, maxSubBlock>, 2> inputCopy {};
-    std::array<std::array<float, maxSubBlock>, 2> stageDry {};
-    std::array<float*, 2> capture {};
-
     OutputStage output;
     LoudnessMatch loudness;
     bool reapply = true;
+
+    // Per-block scratch.
+    std::array<std::array<float, maxSubBlock>, 2> inputCopy {};
+    std::array<std::array<float, maxSubBlock>, 2> stageDry {};
+    std::array<float*, 2> capture {};
 };
 
 // Preparation, reset and routing.
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+int DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::getLatency() const noexcept
+{
+    int total = 0;
+    for (int samples : latencies)
+        total += samples;
+    return total;
+}
+
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::prepare (double fs, int numChannels)
 {
-    sampleRate = fs;
     channelCount = std::clamp (numChannels, 1, 2);
-    step50 = 1.0 / std::max (1.0, 0.05 * fs);
-    routingHoldLength = 3 * std::max (1, (int) std::lround (0.01 * fs));
+    timing = LaneTiming::forRate (fs);
+    routingHoldLength = routingHoldFor (fs);
 
-    current.mode = settings.mode;
-    current.listen = settings.listen;
-    current.fetFirst = settings.fetFirst;
-    current.delta = settings.delta;
-
+    applied.takeRouting (settings);
     handSettings (channelCount);
-    for (int ch = 0; ch < channelCount; ++ch)
-    {
-        filters[(size_t) ch].prepare (fs);
-        shelves[(size_t) ch].prepare (fs);
-        mids[(size_t) ch].prepare (fs);
-    }
-    for (auto& unit : fets)
+    stages.forEachEqualiser ([&] (auto& pair) {
+        for (int ch = 0; ch < channelCount; ++ch)
+            pair[(size_t) ch].prepare (fs);
+    });
+    for (auto& unit : stages.fets)
         unit.prepare (fs);
 
-    latencies = { stageLatency (filters[0]), stageLatency (shelves[0]), stageLatency (mids[0]),
-                  stageLatency (fets[2]) };
-    for (int s = 0; s < numStages; ++s)
+    latencies = stages.latencies();
+    for (int s = 0; s < stage::count; ++s)
         for (auto& lane : lanes[(size_t) s])
             lane.dry.setDelay (latencies[(size_t) s]);
 
@@ -183,21 +151,18 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::reset() noexcept
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetState() noexcept
 {
-    applyPendingRouting();
-    current.soloSection = settings.soloSection;
-    current.outputDb = settings.outputDb;
+    applied.takeRouting (settings);
+    applied.takeLevels (settings);
 
     handSettings (channelCount);
-    for (int ch = 0; ch < channelCount; ++ch)
-    {
-        filters[(size_t) ch].reset();
-        shelves[(size_t) ch].reset();
-        mids[(size_t) ch].reset();
-    }
-    for (auto& unit : fets)
+    stages.forEachEqualiser ([&] (auto& pair) {
+        for (int ch = 0; ch < channelCount; ++ch)
+            pair[(size_t) ch].reset();
+    });
+    for (auto& unit : stages.fets)
         unit.reset();
 
-    for (int s = 0; s < numStages; ++s)
+    for (int s = 0; s < stage::count; ++s)
         for (int ch = 0; ch < 2; ++ch)
         {
             auto& lane = lanes[(size_t) s][(size_t) ch];
@@ -206,7 +171,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetState() noexc
             lane.flags.running = active;
             lane.dry.clear();
         }
-    stereoFet.running = isActive (fetStage, 0);
+    stereoFet.running = isActive (stage::fet, 0);
     warmup = {};
 
     loudness.clearFilterStates();
@@ -214,46 +179,42 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetState() noexc
     const double matchGain = settings.match && loudness.hasLearnedValue()
         ? OutputStage::gainFromDb (loudness.matchDb())
         : 1.0;
-    output.reset (settings.bypass, current.outputDb, matchGain);
-}
-
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::applyPendingRouting() noexcept
-{
-    current.mode = settings.mode;
-    current.listen = settings.listen;
-    current.fetFirst = settings.fetFirst;
-    current.delta = settings.delta;
+    output.reset (settings.bypass, applied.outputDb, matchGain);
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 const ChannelParams& DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::recordFor (int channel) const noexcept
 {
-    return current.mode == (int32_t) RoutingMode::stereo ? settings.channels[0]
-                                                         : settings.channels[(size_t) channel];
+    return applied.stereo() ? settings.channels[0] : settings.channels[(size_t) channel];
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::isActive (int stage, int channel) const noexcept
+bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::isActive (int stageIndex, int channel) const noexcept
 {
     if (settings.bypass)
         return false;
-    if (current.soloSection >= 0 && current.soloSection < numStages)
-        return stage == current.soloSection;
-    return recordFor (channel).sectionOn (stage);
+    if (applied.soloSection >= 0 && applied.soloSection < stage::count)
+        return stageIndex == applied.soloSection;
+    return recordFor (channel).sectionOn (stageIndex);
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::stereoFetPath (int numChannels) const noexcept
 {
-    return current.mode == (int32_t) RoutingMode::stereo || numChannels < 2;
+    return applied.stereo() || numChannels < 2;
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::routingChangePending() const noexcept
+OutputContext DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::outputContext (bool allStagesOut) const noexcept
 {
-    return settings.mode != current.mode || settings.listen != current.listen
-        || settings.fetFirst != current.fetFirst || settings.delta != current.delta;
+    OutputContext context;
+    context.bypass = settings.bypass;
+    context.matchOn = settings.match;
+    context.delta = applied.delta;
+    context.listen = applied.listen;
+    context.routingChangePending = applied.routingDiffers (settings);
+    context.allStagesOut = allStagesOut;
+    return context;
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
@@ -262,38 +223,29 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::handSettings (int 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto& p = recordFor (ch);
-        applyStageSettings (filters[(size_t) ch], p);
-        applyStageSettings (shelves[(size_t) ch], p);
-        applyStageSettings (mids[(size_t) ch], p);
+        stages.forEachEqualiser ([&] (auto& pair) { applyStageSettings (pair[(size_t) ch], p); });
     }
-    applyFetSettings (fets[0], settings.channels[0]);
-    applyFetSettings (fets[1], settings.channels[1]);
-    applyFetSettings (fets[2], settings.channels[0]);
-}
-
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-int DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::warmupLength() const noexcept
-{
-    return std::max (0, (int) std::lround (0.03 * sampleRate));
+    applyFetSettings (stages.fets[0], settings.channels[0]);
+    applyFetSettings (stages.fets[1], settings.channels[1]);
+    applyFetSettings (stages.fets[Bank::stereoFetUnit], settings.channels[0]);
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 int DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::settleLength (int numChannels) const noexcept
 {
     double longest = 0.0;
-    for (int s = 0; s < numStages; ++s)
+    for (int s = 0; s < stage::count; ++s)
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto& lane = lanes[(size_t) s][(size_t) ch];
             const bool active = isActive (s, ch);
-            double length = std::abs ((active ? 1.0 : 0.0) - lane.position) / step50;
-            if (s == fetStage)
+            double length = std::abs ((active ? 1.0 : 0.0) - lane.position) / timing.step;
+            if (s == stage::fet)
             {
                 const bool stereo = stereoFetPath (numChannels);
-                const int unit = stereo ? 2 : ch;
+                const int unit = stereo ? Bank::stereoFetUnit : ch;
                 const bool running = stereo ? stereoFet.running : lane.flags.running;
-                length += (active && ! running && lane.position <= 0.0) ? warmupLength()
-                                                                        : warmup[(size_t) unit];
+                length += (active && ! running && lane.position <= 0.0) ? timing.warmup : warmup[(size_t) unit];
             }
             longest = std::max (longest, length);
         }
@@ -305,23 +257,22 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::applyRoutingChange (int numChannels) noexcept
 {
     int hold = 0;
-    if (settings.mode != current.mode)
+    if (settings.mode != applied.mode)
     {
-        for (auto& lane : lanes[fetStage])
+        for (auto& lane : lanes[stage::fet])
             lane.flags.running = false;
         stereoFet.running = false;
         hold = routingHoldLength;
     }
-    else if (settings.fetFirst != current.fetFirst)
+    else if (settings.fetFirst != applied.fetFirst)
     {
         hold = routingHoldLength;
     }
-    const bool deltaChanged = settings.delta != current.delta;
+    const bool deltaChanged = settings.delta != applied.delta;
 
-    applyPendingRouting();
-    current.soloSection = settings.soloSection;
-    current.outputDb = settings.outputDb;
-    output.setOutputDb (current.outputDb);
+    applied.takeRouting (settings);
+    applied.takeLevels (settings);
+    output.setOutputDb (applied.outputDb);
 
     if (deltaChanged)
         hold = std::max (hold, settleLength (numChannels));
@@ -329,27 +280,21 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::applyRoutingChange
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetStage (int stage, int channel) noexcept
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetStage (int stageIndex, int channel) noexcept
 {
-    switch (stage)
-    {
-        case 0: filters[(size_t) channel].reset(); break;
-        case 1: shelves[(size_t) channel].reset(); break;
-        case 2: mids[(size_t) channel].reset(); break;
-        default: fets[(size_t) channel].reset(); break;
-    }
+    if (stageIndex == stage::fet)
+        stages.fets[(size_t) channel].reset();
+    else
+        stages.visitEqualiser (stageIndex, [&] (auto& pair) { pair[(size_t) channel].reset(); });
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processStage (int stage, int channel, float* data, int count) noexcept
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processStage (int stageIndex, int channel, float* data, int count) noexcept
 {
-    switch (stage)
-    {
-        case 0: filters[(size_t) channel].process (data, count); break;
-        case 1: shelves[(size_t) channel].process (data, count); break;
-        case 2: mids[(size_t) channel].process (data, count); break;
-        default: fets[(size_t) channel].process (data, nullptr, count); break;
-    }
+    if (stageIndex == stage::fet)
+        stages.fets[(size_t) channel].process (data, nullptr, count);
+    else
+        stages.visitEqualiser (stageIndex, [&] (auto& pair) { pair[(size_t) channel].process (data, count); });
 }
 
 // The settledness check.
@@ -358,40 +303,17 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 template <class Region>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::visitState (Region& region) const
 {
-    using Bytes = const unsigned char*;
-    const Bytes bounds[] { reinterpret_cast<Bytes> (this), reinterpret_cast<Bytes> (&fets),
-                           reinterpret_cast<Bytes> (&fets + 1), reinterpret_cast<Bytes> (&lanes),
-                           reinterpret_cast<Bytes> (&lanes + 1), reinterpret_cast<Bytes> (&output),
-                           reinterpret_cast<Bytes> (&output + 1), reinterpret_cast<Bytes> (&loudness),
-                           reinterpret_cast<Bytes> (&loudness + 1), reinterpret_cast<Bytes> (this + 1) };
-    if (! std::is_sorted (std::begin (bounds), std::end (bounds)))
-    {
-        // Every byte, positions and the sample count included: never wrong, only slower to settle.
-        region (this, sizeof (*this));
-        for (const auto& unit : fets)
-            visitStageState (unit, region);
-        for (const auto& stageLanes : lanes)
-            for (const auto& lane : stageLanes)
-                lane.dry.visitState (region);
-        output.visitState (region);
-        return;
-    }
-    stateregions::between (region, bounds[0], bounds[1]);
-    for (const auto& unit : fets)
-        visitStageState (unit, region);
-    stateregions::between (region, bounds[2], bounds[3]);
+    region (&settings, sizeof (settings));
+    stages.visitState (region);
+    applied.visitState (region);
     for (const auto& stageLanes : lanes)
         for (const auto& lane : stageLanes)
-        {
-            stateregions::between (region, &lane, &lane.dry);
-            lane.dry.visitState (region);
-            stateregions::between (region, &lane.dry + 1, &lane + 1);
-        }
-    stateregions::between (region, bounds[4], bounds[5]);
+            lane.visitState (region);
+    region (&stereoFet, sizeof (stereoFet));
+    region (&warmup, sizeof (warmup));
     output.visitState (region);
-    stateregions::between (region, bounds[6], bounds[7]);
     loudness.visitState (region);
-    stateregions::between (region, bounds[8], bounds[9]);
+    region (&reapply, sizeof (reapply));
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
@@ -400,10 +322,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (i
     const int nch = std::min (std::max (numChannels, 0), channelCount);
     if (nch <= 0)
         return;
-    OutputContext context;
-    context.bypass = settings.bypass;
-    context.matchOn = settings.match;
-    const bool measuring = output.measures (context);
+    const bool measuring = output.measures (outputContext (false));
     for (int offset = 0; offset < numSamples; offset += maxSubBlock)
     {
         const int count = std::min (maxSubBlock, numSamples - offset);
@@ -441,18 +360,15 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
         reapply = false;
     }
 
-    if (output.isSilent() && routingChangePending())
+    if (output.isSilent() && applied.routingDiffers (settings))
         applyRoutingChange (nch);
-    if (settings.delta == current.delta)
-    {
-        current.soloSection = settings.soloSection;
-        current.outputDb = settings.outputDb;
-    }
+    if (settings.delta == applied.delta)
+        applied.takeLevels (settings);
 
     for (int ch = 0; ch < nch; ++ch)
         std::copy (channels[ch], channels[ch] + count, inputCopy[(size_t) ch].data());
 
-    const bool midSide = current.mode == (int32_t) RoutingMode::midSide && nch == 2;
+    const bool midSide = applied.midSide() && nch == 2;
     if (midSide)
         for (int i = 0; i < count; ++i)
         {
@@ -463,11 +379,10 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
 
     handSettings (nch);
 
-    static constexpr int normalOrder[numStages] { 0, 1, 2, 3 };
-    static constexpr int fetFirstOrder[numStages] { 3, 0, 1, 2 };
-    const int* order = current.fetFirst ? fetFirstOrder : normalOrder;
-    for (int k = 0; k < numStages; ++k)
-        runStage (order[k], channels, nch, count, offset);
+    static constexpr std::array<int, stage::count> normalOrder { stage::filters, stage::shelves, stage::mids, stage::fet };
+    static constexpr std::array<int, stage::count> fetFirstOrder { stage::fet, stage::filters, stage::shelves, stage::mids };
+    for (int s : applied.fetFirst ? fetFirstOrder : normalOrder)
+        runStage (s, channels, nch, count, offset);
 
     if (midSide)
         for (int i = 0; i < count; ++i)
@@ -477,185 +392,98 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
             channels[1][i] = m - s;
         }
 
-    output.setOutputDb (current.outputDb);
+    output.setOutputDb (applied.outputDb);
 
     bool allOut = true;
-    for (int s = 0; s < numStages; ++s)
+    for (const auto& stageLanes : lanes)
         for (int ch = 0; ch < nch; ++ch)
-            allOut = allOut && lanes[(size_t) s][(size_t) ch].position <= 0.0;
+            allOut = allOut && stageLanes[(size_t) ch].position <= 0.0;
 
-    OutputContext context;
-    context.bypass = settings.bypass;
-    context.matchOn = settings.match;
-    context.delta = current.delta;
-    context.listen = current.listen;
-    context.routingChangePending = routingChangePending();
-    context.allStagesOut = allOut;
     const float* dry[2] { inputCopy[0].data(), inputCopy[1].data() };
-    output.process (channels, dry, nch, count, context, loudness);
+    output.process (channels, dry, nch, count, outputContext (allOut), loudness);
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stage, float* const* channels, int nch, int count, int offset) noexcept
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stageIndex, float* const* channels, int nch, int count, int offset) noexcept
 {
-    if (stage == fetStage)
+    if (stageIndex == stage::fet)
         for (int ch = 0; ch < nch; ++ch)
             if (float* target = capture[(size_t) ch])
                 std::copy (channels[ch], channels[ch] + count, target + offset);
 
     for (int ch = 0; ch < nch; ++ch)
-        lanes[(size_t) stage][(size_t) ch].dry.process (channels[ch], stageDry[(size_t) ch].data(), count);
+        lanes[(size_t) stageIndex][(size_t) ch].dry.process (channels[ch], stageDry[(size_t) ch].data(), count);
 
-    if (stage == fetStage && stereoFetPath (nch))
+    if (stageIndex == stage::fet && stereoFetPath (nch))
     {
-        // Unit 2 runs both channels with channel 0's activity, warm-up and crossfade.
-        auto& unit = fets[2];
-        float* second = nch > 1 ? channels[1] : nullptr;
-        const float* dry[2] { stageDry[0].data(), stageDry[1].data() };
-        crossfadeLane (
-            stereoFet, lanes[fetStage][0].position, isActive (fetStage, 0), keepRunning[fetStage],
-            &warmup[2], channels, dry, nch, count,
-            [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
-        lanes[fetStage][1].position = lanes[fetStage][0].position;
+        runStereoFet (channels, nch, count);
         return;
     }
+
     // With two channels the equaliser stages alternate between the channels one control block at a
     // time, so that the second channel finds the first one's design of the same tick and takes it
     // when its inputs are identical (always so in Stereo mode).
-    const int step = nch > 1 ? stageFollowStep (stage) : 0;
+    const bool equaliser = stageIndex != stage::fet;
+    const int step = nch > 1 && equaliser ? stages.visitEqualiser (stageIndex, [] (auto& pair) { return followStep (pair[0]); }) : 0;
+    const auto follow = [&] (bool on) {
+        stages.visitEqualiser (stageIndex, [on] (auto& pair) { followDesigns (pair[1], on ? &pair[0] : nullptr); });
+    };
     if (step > 0)
-        setStageLeader (stage, true);
+        follow (true);
     for (int start = 0; start < count; start += (step > 0 ? step : count))
     {
         const int n = step > 0 ? std::min (step, count - start) : count;
-        if (nch == 2 && bothSettled (stage))
+        if (nch == 2 && bothSettled (stageIndex))
         {
-            for (auto& lane : lanes[(size_t) stage])
+            for (auto& lane : lanes[(size_t) stageIndex])
                 lane.flags.touched = true;
-            processPair (stage, channels[0] + start, channels[1] + start, n);
+            stages.visitEqualiser (stageIndex, [&] (auto& pair) { processStagePair (pair[0], pair[1], channels[0] + start, channels[1] + start, n); });
             continue;
         }
         for (int ch = 0; ch < nch; ++ch)
         {
-            auto& lane = lanes[(size_t) stage][(size_t) ch];
+            auto& lane = lanes[(size_t) stageIndex][(size_t) ch];
             float* data[1] { channels[ch] + start };
             const float* dry[1] { stageDry[(size_t) ch].data() + start };
             crossfadeLane (
-                lane.flags, lane.position, isActive (stage, ch), keepRunning[(size_t) stage],
-                stage == fetStage ? &warmup[(size_t) ch] : nullptr, data, dry, 1, n,
-                [&] { processStage (stage, ch, data[0], n); }, [&] { resetStage (stage, ch); });
+                timing, lane.flags, lane.position, isActive (stageIndex, ch), keepRunning[(size_t) stageIndex],
+                equaliser ? nullptr : &warmup[(size_t) ch], data, dry, 1, n,
+                [&] { processStage (stageIndex, ch, data[0], n); }, [&] { resetStage (stageIndex, ch); });
         }
     }
     if (step > 0)
-        setStageLeader (stage, false);
+        follow (false);
+}
+
+// The linked unit runs both channels with channel 0's activity, warm-up and crossfade.
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStereoFet (float* const* channels, int nch, int count) noexcept
+{
+    auto& unit = stages.fets[Bank::stereoFetUnit];
+    auto& lanePair = lanes[stage::fet];
+    float* second = nch > 1 ? channels[1] : nullptr;
+    const float* dry[2] { stageDry[0].data(), stageDry[1].data() };
+    crossfadeLane (
+        timing, stereoFet, lanePair[0].position, isActive (stage::fet, 0), keepRunning[stage::fet],
+        &warmup[Bank::stereoFetUnit], channels, dry, nch, count,
+        [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
+    lanePair[1].position = lanePair[0].position;
 }
 
 // Both channels' instances of an equaliser stage switched in, running and not fading: nothing
 // but their processing is left to do.
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::bothSettled (int stage) const noexcept
+bool DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::bothSettled (int stageIndex) const noexcept
 {
-    if (stage == fetStage)
+    if (stageIndex == stage::fet)
         return false;
     for (int ch = 0; ch < 2; ++ch)
     {
-        const auto& lane = lanes[(size_t) stage][(size_t) ch];
-        if (! (lane.flags.running && lane.position >= 1.0 && isActive (stage, ch)))
+        const auto& lane = lanes[(size_t) stageIndex][(size_t) ch];
+        if (! (lane.flags.running && lane.position >= 1.0 && isActive (stageIndex, ch)))
             return false;
     }
     return true;
-}
-
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processPair (int stage, float* first, float* second, int count) noexcept
-{
-    switch (stage)
-    {
-        case 0: processStagePair (filters[0], filters[1], first, second, count); break;
-        case 1: processStagePair (shelves[0], shelves[1], first, second, count); break;
-        case 2: processStagePair (mids[0], mids[1], first, second, count); break;
-        default: break;
-    }
-}
-
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-int DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::stageFollowStep (int stage) const noexcept
-{
-    switch (stage)
-    {
-        case 0: return followStep (filters[0]);
-        case 1: return followStep (shelves[0]);
-        case 2: return followStep (mids[0]);
-        default: return 0;
-    }
-}
-
-// Channel 1's stage follows channel 0's only while both run in step inside runStage.
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::setStageLeader (int stage, bool follow) noexcept
-{
-    switch (stage)
-    {
-        case 0: followDesigns (filters[1], follow ? &filters[0] : nullptr); break;
-        case 1: followDesigns (shelves[1], follow ? &shelves[0] : nullptr); break;
-        case 2: followDesigns (mids[1], follow ? &mids[0] : nullptr); break;
-        default: break;
-    }
-}
-
-// One stage instance against its latency-aligned dry copy: switched in or out with a 50 ms crossfade,
-// a compressor first passing its warm-up dry, and an inactive instance kept running when asked.
-template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-template <class Process, class Reset>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::crossfadeLane (LaneFlags& flags, double& position, bool active, bool keepRun, int* warm,
-                                                                             float* const* channels, const float* const* dry, int nch, int count,
-                                                                             Process process, Reset reset) noexcept
-{
-    if (active || position > 0.0)
-    {
-        flags.touched = true;
-        if (active && ! flags.running)
-        {
-            reset();
-            flags.running = true;
-            if (warm != nullptr && position <= 0.0)
-                *warm = warmupLength();
-        }
-        process();
-        if (active && position >= 1.0)
-            return;
-
-        double q = position;
-        for (int i = 0; i < count; ++i)
-        {
-            if (warm != nullptr && *warm >= 1)
-            {
-                for (int ch = 0; ch < nch; ++ch)
-                    channels[ch][i] = dry[ch][i];
-                --*warm;
-                continue;
-            }
-            q = active ? std::min (1.0, q + step50) : std::max (0.0, q - step50);
-            for (int ch = 0; ch < nch; ++ch)
-                channels[ch][i] = (float) ((double) dry[ch][i] * (1.0 - q) + (double) channels[ch][i] * q);
-        }
-        position = q;
-        return;
-    }
-
-    if (keepRun || flags.touched)
-    {
-        process();
-        flags.running = true;
-        if (warm != nullptr)
-            *warm = std::max (0, *warm - count);
-    }
-    else
-    {
-        flags.running = false;
-    }
-    for (int ch = 0; ch < nch; ++ch)
-        std::copy (dry[ch], dry[ch] + count, channels[ch]);
 }
 
 } // namespace korvel

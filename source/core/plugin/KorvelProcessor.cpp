@@ -394,7 +394,7 @@ void KorvelProcessor::publishReadouts (const DspEngine& engine, const float* con
     const bool perChannelUnits = c == 2 && mode != (int32_t) RoutingMode::stereo;
     for (int ch = 0; ch < 2; ++ch)
     {
-        const bool running = engine.getStagePosition (DspEngine::fetStage, ch) > 0.0;
+        const bool running = engine.getStagePosition (stage::fet, ch) > 0.0;
         const double db = running ? engine.fetGainReductionDb (perChannelUnits ? ch : 2) : 0.0;
         meters.gainReductionDb[(size_t) ch].store ((float) db);
     }

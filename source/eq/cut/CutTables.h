@@ -70,8 +70,6 @@ inline constexpr std::array<double, 5> cornerFactors { 0.5, 0.8, 1.0, 1.25, 2.0 
 // Timing and park positions.
 inline constexpr double lowGlideSeconds = 0.05;
 inline constexpr double highGlideSeconds = 0.0425;
-inline constexpr double switchFadeSeconds = 0.05;
-inline constexpr double eqFadeSeconds = 0.05;
 inline constexpr double lowParkIndex = 1.0;
 inline constexpr double highParkIndex = 0.0;
 

@@ -3,6 +3,7 @@
 #include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "dsp/InputGuard.h"
+#include "dsp/RampTimes.h"
 #include "eq/ControlRate.h"
 #include "eq/cut/CutTables.h"
 
@@ -92,8 +93,8 @@ void FilterSection::prepare (double sampleRate)
     controlClock.prepare (fs);
     lowGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::lowGlideSeconds / controlClock.tickLength())));
     highGlideTicks = static_cast<int> (std::max (1L, std::lround (fs * cut::highGlideSeconds / controlClock.tickLength())));
-    fadeStep = 1.0 / std::max (1.0, fs * cut::switchFadeSeconds);
-    mixStep = 1.0 / std::max (1.0, fs * cut::eqFadeSeconds);
+    fadeStep = ramp::step (ramp::switchSeconds, fs);
+    mixStep = ramp::step (ramp::switchSeconds, fs);
     for (auto& s : slots)
         s.setSampleRate (fs);
     table.fill (slots[0].designObject());

@@ -6,6 +6,8 @@
 // crossfaded while a cut is switched on or off, and "filter_eq" crossfades the section against its
 // input. One mono instance per channel; process() works in place and has no latency.
 
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "eq/ControlRate.h"
 #include "eq/cut/CutDesignTable.h"
 #include "eq/cut/CutGlide.h"
@@ -87,12 +89,12 @@ private:
     CutSettings settings; // as last pushed
     bool settingsChanged = false;
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     ControlClock controlClock;
     int lowGlideTicks = 75;
     int highGlideTicks = 64;
-    double fadeStep = 1.0 / 2400.0;
-    double mixStep = 1.0 / 2400.0;
+    double fadeStep = ramp::step (ramp::switchSeconds, defaultSampleRate);
+    double mixStep = ramp::step (ramp::switchSeconds, defaultSampleRate);
 
     bool lowOn = false;
     bool highOn = false;

@@ -5,6 +5,7 @@
 #include "eq/design/StateSpaceDesigner.h"
 
 #include "dsp/MathConstants.h"
+#include "dsp/SampleRate.h"
 #include "eq/design/HouseholderQr.h"
 #include "eq/design/LogMagnitudeTerms.h"
 #include "eq/design/ShiftedSolveLanes.h"
@@ -109,7 +110,7 @@ StateSpaceDesigner<N, G>::StateSpaceDesigner (const DesignProfile& p)
     fitMatrix.setZero();
     fitRhs.resize (maxRows);
     fitRhs.setZero();
-    setSampleRate (48000.0);
+    setSampleRate (defaultSampleRate);
 }
 
 template <int N, int G>

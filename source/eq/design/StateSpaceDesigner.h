@@ -26,6 +26,7 @@
 // responsesDone, prepareFit, runSolves until solvesLeft() == 0, runRefinement until
 // iterationsLeft() == 0, finish. Any step returning false ends the design as failed.
 
+#include "dsp/SampleRate.h"
 #include "eq/design/DesignMemo.h"
 #include "eq/design/FitKernels.h"
 #include "eq/design/ShiftedSolveLanes.h"
@@ -144,7 +145,7 @@ private:
     static ConstComplexArrays view (const PointArray& re, const PointArray& im) noexcept { return { re.data(), im.data() }; }
 
     DesignProfile profile;
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     double fmax = 0.0;
     int baseCount = 0;
     IntArray<double, maxBaseGrid> baseFreqs {};

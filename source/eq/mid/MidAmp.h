@@ -7,6 +7,7 @@
 
 #include "dsp/AlignedVector.h"
 #include "dsp/Flush.h"
+#include "dsp/SampleRate.h"
 #include "eq/mid/MidFirstOrder.h"
 #include "eq/mid/MidNonlinearity.h"
 #include "eq/mid/MidOversampler.h"
@@ -62,7 +63,7 @@ private:
     float outputSample (int i, DcBlocker& blocker) noexcept;
     void processChunk (const double* gained, float* out, int count) noexcept;
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     double dcPole = 0.0, dcGain = 1.0;
     MidFirstOrder tilt, ultrasonic;
     DcBlocker inputBlocker, distortionBlocker;

@@ -3,6 +3,7 @@
 
 #include "dsp/FastMath.h"
 #include "dsp/Flush.h"
+#include "dsp/SampleRate.h"
 #include "dsp/Vec4.h"
 #include "eq/mid/MidTables.h"
 
@@ -258,7 +259,7 @@ MidNonlinearity::MidNonlinearity()
 {
     kneeCurveTable();
     clipShrinkTable();
-    prepare (4.0 * 48000.0);
+    prepare (4.0 * defaultSampleRate);
 }
 
 double MidNonlinearity::kneeCurve (double z) noexcept

@@ -3,6 +3,7 @@
 #include "dsp/MathConstants.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/SampleRate.h"
 #include "dsp/Vec4.h"
 #include "eq/mid/MidTables.h"
 
@@ -14,7 +15,7 @@ namespace korvel
 
 MidOversampler::MidOversampler()
 {
-    prepare (48000.0);
+    prepare (defaultSampleRate);
 }
 
 int MidOversampler::tapsPerPhase (double fs, int factor)

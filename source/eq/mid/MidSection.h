@@ -9,6 +9,7 @@
 // at the start of each process() call, and takes over when the glide ends.
 
 #include "dsp/AlignedVector.h"
+#include "dsp/SampleRate.h"
 #include "eq/ControlRate.h"
 #include "eq/design/NetworkKernel.h"
 #include "eq/design/StateSpaceDesign.h"
@@ -86,7 +87,7 @@ private:
 
     MidSettings settings; // as last pushed
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     ControlClock controlClock;
     int glideSteps = 75;
 

@@ -3,6 +3,7 @@
 // The shelving stage's make-up amplifier after the passive network: tilt, ultrasonic roll-off,
 // DC blocker, make-up gain, even/odd colour, transformer flux, output level and dry mix.
 
+#include "dsp/SampleRate.h"
 #include "dsp/Vec2.h"
 #include "eq/shelf/ShelfTables.h"
 
@@ -117,7 +118,7 @@ private:
         now.mix += by.mix;
     }
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     ShelfAmpKernel<double> kernel {};
     Ramped goal {}, step {};
     bool isRamping = false;

@@ -4,6 +4,7 @@
 // bandwidth, high shelving attenuation) discretised per control tick, followed by its make-up amplifier.
 // One mono instance per channel; process() works in place and has no latency.
 
+#include "dsp/SampleRate.h"
 #include "eq/ControlRate.h"
 #include "eq/design/NetworkKernel.h"
 #include "eq/design/StateSpaceDesign.h"
@@ -106,7 +107,7 @@ private:
 
     ShelfSettings settings; // as last pushed
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     ControlClock controlClock;
     int glideTicks = 75;
 

@@ -1,4 +1,5 @@
 #include "fet/key/KeyEq.h"
+#include "dsp/RampTimes.h"
 
 #include <cmath>
 
@@ -37,7 +38,7 @@ KeyEq::KeyEq() noexcept
 void KeyEq::prepare (double sampleRate) noexcept
 {
     fs = sampleRate;
-    enableStep = 1.0 / (0.02 * fs);
+    enableStep = ramp::step (ramp::slopeSeconds, fs);
     smoothCoeff = 1.0 - std::exp (-16.0 / (0.01 * fs));
     sinceSmoothing = 0;
     lp.prepare (fs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "fet/FetSettings.h"
 #include "fet/key/KeyFilterDesign.h"
 #include "fet/key/SlopeFilter.h"
@@ -77,11 +79,11 @@ private:
     void design (int band) noexcept;
     void setLowPass (bool allowCrossfade) noexcept;
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     std::array<BandState, bandCount> bands {};
     SlopeFilter lp { SlopeFilter::Mode::lowPass };
     int lpSlope = 12;
-    double enableStep = 1.0 / (0.02 * 48000.0);
+    double enableStep = ramp::step (ramp::slopeSeconds, defaultSampleRate);
     double smoothCoeff = 0.0;
     int sinceSmoothing = 0;
 };

@@ -1,5 +1,6 @@
 #include "fet/key/KeyPath.h"
 #include "dsp/MathConstants.h"
+#include "dsp/RampTimes.h"
 
 #include <cmath>
 
@@ -72,7 +73,7 @@ FetKeyPath::FetKeyPath() noexcept
 void FetKeyPath::prepare (double sampleRate) noexcept
 {
     fs = sampleRate;
-    blendStep = 1.0 / (0.05 * fs);
+    blendStep = ramp::step (ramp::switchSeconds, fs);
     sidechain.prepare (fs);
     eq.prepare (fs);
     punch.prepare (fs);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "fet/FetSettings.h"
 #include "fet/key/KeyEq.h"
 #include "fet/key/SlopeFilter.h"
@@ -30,7 +32,7 @@ private:
     };
     std::array<Section, 3> sections {};
     std::array<std::array<std::array<double, 2>, 3>, maxChannels> states {}; // [ch][section] = {x1, y1}
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
 };
 
 // Sidechain filtering of one channel model's key signal, in the order
@@ -80,10 +82,10 @@ private:
     SlopeFilter sidechain { SlopeFilter::Mode::highPass };
     KeyEq eq;
     PunchTilt punch;
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     double amount = 0.0;
     double target = 0.0;
-    double blendStep = 1.0 / (0.05 * 48000.0);
+    double blendStep = ramp::step (ramp::switchSeconds, defaultSampleRate);
 };
 
 // Magnitude response in dB of the key filter (sidechain high-pass and the

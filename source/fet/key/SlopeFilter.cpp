@@ -1,4 +1,5 @@
 #include "fet/key/SlopeFilter.h"
+#include "dsp/RampTimes.h"
 
 namespace korvel
 {
@@ -21,7 +22,7 @@ SlopeFilter::SlopeFilter (Mode mode) noexcept
 void SlopeFilter::prepare (double sampleRate) noexcept
 {
     fs = sampleRate;
-    fadeStep = 1.0 / (0.02 * fs);
+    fadeStep = ramp::step (ramp::slopeSeconds, fs);
     fade = 1.0;
     clearStates();
     for (auto& bank : banks)

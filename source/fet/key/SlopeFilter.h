@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "fet/key/KeyFilterDesign.h"
 
 #include <array>
@@ -62,12 +64,12 @@ private:
     void design (Bank& bank) noexcept;
 
     Mode filterMode;
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     double frequencyHz = 1000.0;
     std::array<Bank, 2> banks {};
     int current = 0;
     double fade = 1.0;
-    double fadeStep = 1.0 / (0.02 * 48000.0);
+    double fadeStep = ramp::step (ramp::slopeSeconds, defaultSampleRate);
 };
 
 } // namespace korvel

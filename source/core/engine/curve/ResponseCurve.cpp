@@ -1,6 +1,7 @@
 #include "core/engine/curve/ResponseCurve.h"
 
 #include "core/engine/curve/Fft.h"
+#include "dsp/SampleRate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ namespace
 // curve then shows the response at the default rate.
 double usableRate (double sampleRate) noexcept
 {
-    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 48000.0;
+    return std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : defaultSampleRate;
 }
 
 std::array<bool, stage::equaliserCount> includedStages (const CurveRequest& request, int set) noexcept

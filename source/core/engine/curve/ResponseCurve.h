@@ -6,6 +6,7 @@
 
 #include "core/parameters/ChannelParams.h"
 #include "core/parameters/EngineSettings.h"
+#include "dsp/SampleRate.h"
 #include "eq/cut/FilterSection.h"
 #include "eq/mid/MidSection.h"
 #include "eq/shelf/ShelfSection.h"
@@ -33,7 +34,7 @@ struct CurveRequest
     std::array<bool, stage::count> soloFlags {};   // indexed by stage
     bool soloActive = false;
     bool bypassed = false;
-    double sampleRate = 48000.0;
+    double sampleRate = defaultSampleRate;
     bool linked = true; // Stereo: one curve serves both sets
 };
 

@@ -1,4 +1,5 @@
 #include "core/engine/output/OutputStage.h"
+#include "dsp/RampTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +14,10 @@ double OutputStage::gainFromDb (double db) noexcept
 
 void OutputStage::prepare (double sampleRate, int totalLatency)
 {
-    step50 = 1.0 / std::max (1.0, 0.05 * sampleRate);
-    step10 = 1.0 / std::max (1.0, 0.01 * sampleRate);
-    longLength = std::max (1, (int) std::lround (0.05 * sampleRate));
-    shortLength = std::max (1, (int) std::lround (0.01 * sampleRate));
+    step50 = ramp::step (ramp::switchSeconds, sampleRate);
+    step10 = ramp::step (ramp::routingSeconds, sampleRate);
+    longLength = ramp::length (ramp::switchSeconds, sampleRate);
+    shortLength = ramp::length (ramp::routingSeconds, sampleRate);
     latency = std::max (0, totalLatency);
     for (auto& ring : dryRings)
         ring.setDelay (latency);

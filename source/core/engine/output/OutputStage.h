@@ -3,6 +3,8 @@
 #include "core/engine/output/LoudnessMatch.h"
 #include "dsp/DelayLine.h"
 #include "dsp/GainRamp.h"
+#include "dsp/RampTimes.h"
+#include "dsp/SampleRate.h"
 #include "dsp/idle/StateRegions.h"
 
 #include <array>
@@ -68,10 +70,10 @@ public:
 private:
     int bypassSettleStart (bool bypass, bool allStagesOut, int count) noexcept;
 
-    double step50 = 1.0 / 2400.0;
-    double step10 = 1.0 / 480.0;
-    int longLength = 2400;
-    int shortLength = 480;
+    double step50 = ramp::step (ramp::switchSeconds, defaultSampleRate);
+    double step10 = ramp::step (ramp::routingSeconds, defaultSampleRate);
+    int longLength = ramp::length (ramp::switchSeconds, defaultSampleRate);
+    int shortLength = ramp::length (ramp::routingSeconds, defaultSampleRate);
     int latency = 0;
 
     std::array<DelayLine, 2> dryRings;

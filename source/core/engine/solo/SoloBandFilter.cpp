@@ -1,5 +1,6 @@
 #include "core/engine/solo/SoloBandFilter.h"
 #include "dsp/MathConstants.h"
+#include "dsp/RampTimes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +90,7 @@ void SoloBandFilter::Channel::startClean() noexcept
 void SoloBandFilter::prepare (double sampleRate) noexcept
 {
     fs = sampleRate;
-    rampStep = 1.0 / std::max (1.0, rampSeconds * fs);
+    rampStep = ramp::step (ramp::slopeSeconds, fs);
     engage = 0.0;
     lanes = {};
 }

@@ -2,6 +2,7 @@
 
 #include "core/engine/solo/SoloBand.h"
 #include "dsp/Biquad.h"
+#include "dsp/SampleRate.h"
 
 #include <array>
 #include <cstdint>
@@ -14,7 +15,6 @@ namespace korvel
 class SoloBandFilter
 {
 public:
-    static constexpr double rampSeconds = 0.02;
     static constexpr double minEdgeHz = 10.0;
     static constexpr double maxEdgeRatio = 0.45; // of the sample rate
 
@@ -71,7 +71,7 @@ private:
     const FilterSet& activeSet (int channel) const noexcept;
     double limitEdge (double hz) const noexcept;
 
-    double fs = 48000.0;
+    double fs = defaultSampleRate;
     double rampStep = 0.001;
     double engage = 0.0;
     std::array<Channel, 2> lanes {};
