@@ -10,6 +10,8 @@ namespace korvel
 {
 
 typedef double Vec4 __attribute__ ((vector_size (32)));
+// The same lanes as 64-bit integers, for comparisons' masks and bit tests.
+typedef long long Bits4 __attribute__ ((vector_size (32)));
 
 inline Vec4 load4 (const double* p) noexcept
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include "dsp/RateBand.h"
 // The equaliser stages redesign at a control rate and glide their settings over whole ticks.
 
 #include <algorithm>
@@ -28,7 +29,7 @@ inline double acceptedAmount (double value, double stored) noexcept
 // Samples per control tick.
 inline int controlTickSamples (double fs) noexcept
 {
-    return fs <= 50000.0 ? 32 : (fs <= 100000.0 ? 64 : 128);
+    return perRateBand (fs, 32, 64, 128);
 }
 
 // Counts samples to the next control tick and cuts blocks into runs that end at a tick.

@@ -21,13 +21,15 @@ constexpr double inputHpAlphaDivisor = 1.3998;
 constexpr double outputHpOmega = 45.33443862836215;
 constexpr double outputHpAlphaDivisor = 1.4388;
 constexpr double hfMakeUpHz = 1680.0;
-constexpr double inputLimit = 1e30;
+// Finite input is clamped here, far beyond any level the model is calibrated for, only so that
+// its squares stay finite.
+constexpr double modelInputClamp = 1e30;
 
 inline double sanitise (float x) noexcept
 {
     if (! std::isfinite (x))
         return 0.0;
-    return std::clamp ((double) x, -inputLimit, inputLimit);
+    return std::clamp ((double) x, -modelInputClamp, modelInputClamp);
 }
 
 // Gain reduction in dB (positive) of cell gain g against the idle gain, for the HF make-up. Runs

@@ -56,7 +56,7 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-    , parameters (*this, nullptr, "KorvelEQ", createParameterLayout())
+    , parameters (*this, nullptr, stateformat::rootTag, createParameterLayout())
     , millisecondClock (clock)
 {
     activeEngine = 0;

@@ -12,6 +12,8 @@ namespace korvel::stateformat
 
 using ParameterList = std::vector<juce::RangedAudioParameter*>;
 
+// The root of the saved state, the parameter state tree's type.
+inline const juce::Identifier rootTag { "KorvelEQ" };
 inline const juce::Identifier paramTag { "PARAM" };
 inline const juce::Identifier otherSlotTag { "ABOTHER" };
 inline const juce::Identifier idAttribute { "id" };

@@ -2,6 +2,7 @@
 
 #include "core/engine/curve/Fft.h"
 #include "dsp/MathConstants.h"
+#include "dsp/RateBand.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/look/Palette.h"
 #include "editor/look/PlotShape.h"
@@ -21,7 +22,7 @@ constexpr float reportedMoveDb = 0.05f;
 // Display frequencies at half-point steps: h = 2k is point k, h = 2k -+ 1 the edges of its band.
 double displayFrequency (int h) noexcept
 {
-    return axisFrequency ((double) h / (2.0 * (AnalyzerView::numPoints - 1)));
+    return axis::frequency ((double) h / (2.0 * (AnalyzerView::numPoints - 1)));
 }
 } // namespace
 
@@ -32,11 +33,7 @@ AnalyzerView::AnalyzerView()
 
 int AnalyzerView::fftSizeFor (double sampleRate) noexcept
 {
-    if (sampleRate > 100000.0)
-        return 32768;
-    if (sampleRate > 50000.0)
-        return 16384;
-    return 8192;
+    return perRateBand (sampleRate, 8192, 16384, 32768);
 }
 
 bool AnalyzerView::update (KorvelProcessor& processor, double dt)

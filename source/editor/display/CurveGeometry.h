@@ -3,6 +3,7 @@
 // The curve plot's axes and grid, in design units: logarithmic 20 Hz .. 20 kHz across the plot,
 // the dB range above and below the centre line.
 
+#include "core/engine/curve/DisplayAxis.h"
 #include "editor/frame/DesignLayout.h"
 
 #include <array>
@@ -25,7 +26,7 @@ inline constexpr std::array<double, 9> gridFrequencies { 30, 50, 100, 200, 500, 
 
 inline float xForFrequency (double hz) noexcept
 {
-    return plotLeft + plotWidth * (float) (std::log (hz / 20.0) / std::log (1000.0));
+    return plotLeft + plotWidth * (float) axis::fraction (hz);
 }
 
 inline float yForDb (double db, double range) noexcept

@@ -17,7 +17,7 @@ double choiceFrequency (int channelParam, int index) noexcept
 
 double frequencyAtX (double x) noexcept
 {
-    return axisFrequency ((x - curve::plotLeft) / curve::plotWidth);
+    return axis::frequency ((x - curve::plotLeft) / curve::plotWidth);
 }
 
 float dotX (double hz) noexcept

@@ -122,8 +122,6 @@ struct NetworkKernel
     }
 
 private:
-    typedef long long Bits4 __attribute__ ((vector_size (32)));
-
     // |s| < 1e-30 becomes +0 (a NaN stays), as in StateSpaceDesign::run; by bit masks, so that it
     // compiles alike everywhere.
     static Vec4 flushTiny (Vec4 s) noexcept

@@ -7,6 +7,8 @@
 // form in the same order, so the results are the same bits. A pivot negligible against the largest
 // marks the system singular.
 
+#include "dsp/Vec2.h"
+
 #include <Eigen/Core>
 
 #include <algorithm>
@@ -18,12 +20,10 @@ namespace korvel
 
 namespace nodal
 {
-typedef double Pair __attribute__ ((vector_size (16)));
-
 // Two consecutive values, or one and a zero.
-inline Pair loadPair (const double* p, bool both) noexcept
+inline Vec2 loadPair (const double* p, bool both) noexcept
 {
-    return Pair { p[0], both ? p[1] : 0.0 };
+    return Vec2 { p[0], both ? p[1] : 0.0 };
 }
 } // namespace nodal
 
@@ -36,7 +36,6 @@ bool solveNodal (Eigen::Matrix<double, Size, Width, Eigen::RowMajor>& system)
     constexpr int Columns = Width - Size;
     constexpr int width = Width;
     using nodal::loadPair;
-    using nodal::Pair;
     static_assert (Columns > 0, "at least one right-hand side");
     double* const a = system.data();
     const auto row = [a] (int i) { return a + i * width; };
@@ -78,13 +77,13 @@ bool solveNodal (Eigen::Matrix<double, Size, Width, Eigen::RowMajor>& system)
         // All right-hand sides at once, two to a vector.
         double* const rk = row (k);
         constexpr int pairs = (Columns + 1) / 2;
-        Pair s[(size_t) pairs];
+        Vec2 s[(size_t) pairs];
         for (int c = 0; c < pairs; ++c)
             s[c] = loadPair (rk + Size + 2 * c, 2 * c + 1 < Columns);
         for (int j = k + 1; j < Size; ++j)
         {
             const double* const rj = row (j);
-            const Pair factor = { rk[j], rk[j] };
+            const Vec2 factor = { rk[j], rk[j] };
             for (int c = 0; c < pairs; ++c)
                 s[c] -= factor * loadPair (rj + Size + 2 * c, 2 * c + 1 < Columns);
         }

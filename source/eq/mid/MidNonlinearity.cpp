@@ -18,8 +18,6 @@ namespace korvel
 namespace
 {
 
-typedef long long Bits4 __attribute__ ((vector_size (32)));
-
 // S(z) = z Phi(z) + phi(z), the smoothed ramp the knee is built from. S(z) - S(-z) = z, so
 // S(z) = max(z, 0) + S(-|z|), and only the left half is tabulated: piecewise polynomials over
 // [-16, 0] (below -16, S is under 1e-58 and taken as the value at -16). Built once from the long

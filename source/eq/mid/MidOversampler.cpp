@@ -3,6 +3,7 @@
 #include "dsp/MathConstants.h"
 
 #include "dsp/FastMath.h"
+#include "dsp/RateBand.h"
 #include "dsp/SampleRate.h"
 #include "dsp/Vec4.h"
 #include "eq/mid/MidTables.h"
@@ -28,7 +29,7 @@ int MidOversampler::tapsPerPhase (double fs, int factor)
 
 void MidOversampler::prepare (double fs)
 {
-    R = fs <= 50000.0 ? 4 : 2;
+    R = perRateBand (fs, 4, 2, 2);
     m = tapsPerPhase (fs, R);
     taps = m * R + 1;
 

@@ -1,6 +1,7 @@
 #include "core/engine/curve/ResponseCurve.h"
 
 #include "core/engine/curve/Fft.h"
+#include "dsp/RateBand.h"
 #include "dsp/SampleRate.h"
 
 #include <algorithm>
@@ -29,14 +30,9 @@ std::array<bool, stage::equaliserCount> includedStages (const CurveRequest& requ
 }
 } // namespace
 
-double axisFrequency (double fraction) noexcept
-{
-    return 20.0 * std::pow (1000.0, fraction);
-}
-
 double curvePointFrequency (int k) noexcept
 {
-    return axisFrequency (k / (double) (curvePointCount - 1));
+    return axis::frequency (k / (double) (curvePointCount - 1));
 }
 
 CurveRequest makeCurveRequest (const EngineSettings& settings, double sampleRate)
@@ -77,9 +73,7 @@ CurveRequestKey curveRequestKey (const CurveRequest& request) noexcept
 
 int ResponseCurveComputer::fftSizeFor (double sampleRate) noexcept
 {
-    if (sampleRate <= 50000.0)
-        return 16384;
-    return sampleRate <= 100000.0 ? 32768 : 65536;
+    return perRateBand (sampleRate, 16384, 32768, 65536);
 }
 
 void ResponseCurveComputer::prepareFor (double sampleRate)

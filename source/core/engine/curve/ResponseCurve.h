@@ -4,6 +4,7 @@
 // the filter, shelving and mid stages, transformed and sampled at the display's 322 frequencies.
 // The compressor and the output gain are not part of it.
 
+#include "core/engine/curve/DisplayAxis.h"
 #include "core/parameters/ChannelParams.h"
 #include "core/parameters/EngineSettings.h"
 #include "dsp/SampleRate.h"
@@ -20,9 +21,6 @@ namespace korvel
 {
 
 inline constexpr int curvePointCount = 322;
-
-// The display's frequency axis: 20 Hz at 0 to 20 kHz at 1, logarithmic.
-double axisFrequency (double fraction) noexcept;
 
 // Display frequency of point k, the axis at k / (curvePointCount - 1).
 double curvePointFrequency (int k) noexcept;
