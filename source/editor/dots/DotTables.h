@@ -5,6 +5,7 @@
 // choices and defaults come from the parameter table.
 
 #include "core/parameters/ParameterTable.h"
+#include "core/parameters/StageIndex.h"
 
 #include <array>
 
@@ -19,26 +20,26 @@ struct EqDot
     int frequency; // a stepped choice
     int boost;
     int atten;
-    int group;    // 0 cut filters, 1 shelves, 2 mids: the stage index a solo compares with
+    int group;    // the stage the band belongs to, which a solo compares with
     int inSwitch; // the section's IN switch
     int eqSwitch;
     int bandwidth; // only the high boost has one
 
-    constexpr bool isFilter() const noexcept { return group == 0; }
+    constexpr bool isFilter() const noexcept { return group == stage::filters; }
     constexpr bool hasOnlyAtten() const noexcept { return boost == none && atten != none; }
     constexpr bool hasOnlyBoost() const noexcept { return boost != none && atten == none; }
     constexpr bool hasBoth() const noexcept { return boost != none && atten != none; }
 };
 
 inline constexpr std::array<EqDot, 8> eqDots { {
-    { "LC", "LOW CUT", cp::lowCut, none, none, 0, cp::inFilter, cp::filterEq, none },
-    { "HC", "HIGH CUT", cp::highCut, none, none, 0, cp::inFilter, cp::filterEq, none },
-    { "LF", "LOW", cp::lfFreq, cp::lfBoost, cp::lfAtten, 1, cp::inShelf, cp::shelfEq, none },
-    { "HB", "HIGH BOOST", cp::hfFreq, cp::hfBoost, none, 1, cp::inHigh, cp::shelfEq, cp::hfBw },
-    { "HA", "HIGH ATTEN", cp::hfAttenFreq, none, cp::hfAtten, 1, cp::inHigh, cp::shelfEq, none },
-    { "LP", "LOW PEAK", cp::lmFreq, cp::lmPeak, none, 2, cp::inMid, cp::midEq, none },
-    { "DP", "DIP", cp::dipFreq, none, cp::dip, 2, cp::inMid, cp::midEq, none },
-    { "HP", "HIGH PEAK", cp::hmFreq, cp::hmPeak, none, 2, cp::inMid, cp::midEq, none },
+    { "LC", "LOW CUT", cp::lowCut, none, none, stage::filters, cp::inFilter, cp::filterEq, none },
+    { "HC", "HIGH CUT", cp::highCut, none, none, stage::filters, cp::inFilter, cp::filterEq, none },
+    { "LF", "LOW", cp::lfFreq, cp::lfBoost, cp::lfAtten, stage::shelves, cp::inShelf, cp::shelfEq, none },
+    { "HB", "HIGH BOOST", cp::hfFreq, cp::hfBoost, none, stage::shelves, cp::inHigh, cp::shelfEq, cp::hfBw },
+    { "HA", "HIGH ATTEN", cp::hfAttenFreq, none, cp::hfAtten, stage::shelves, cp::inHigh, cp::shelfEq, none },
+    { "LP", "LOW PEAK", cp::lmFreq, cp::lmPeak, none, stage::mids, cp::inMid, cp::midEq, none },
+    { "DP", "DIP", cp::dipFreq, none, cp::dip, stage::mids, cp::inMid, cp::midEq, none },
+    { "HP", "HIGH PEAK", cp::hmFreq, cp::hmPeak, none, stage::mids, cp::inMid, cp::midEq, none },
 } };
 
 struct KeyDot
