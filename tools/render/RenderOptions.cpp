@@ -1,7 +1,10 @@
 #include "render/RenderOptions.h"
 #include "render/ParameterValues.h"
 
+#include <CLI/CLI.hpp>
+
 #include <cmath>
+#include <functional>
 
 namespace korvel::render
 {
@@ -10,109 +13,6 @@ namespace
 juce::File fileArgument (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
-std::optional<int> wholeNumber (const juce::String& text, int low, int high)
-{
-    const auto n = strictNumber (text, {});
-    if (! n || *n != std::floor (*n) || *n < low || *n > high)
-        return std::nullopt;
-    return (int) *n;
-}
-
-// The options that stand alone; each prints something and exits.
-std::optional<Command> commandOption (const juce::String& a)
-{
-    if (a == "--help" || a == "-h")
-        return Command::help;
-    if (a == "--version")
-        return Command::version;
-    if (a == "--list-params")
-        return Command::listParams;
-    if (a == "--list-presets")
-        return Command::listPresets;
-    return std::nullopt;
-}
-
-bool refuse (juce::String& why, const juce::String& reason)
-{
-    why = reason;
-    return false;
-}
-
-// An option that takes a value: its names and how it reads the value into the options, false
-// with the reason when it refuses the value.
-struct ValueOption
-{
-    const char* name;
-    const char* shortName;
-    bool (*take) (const juce::String& value, RenderOptions& o, juce::String& why);
-};
-
-const ValueOption valueOptions[] {
-    { "--set", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         if (! v.contains ("="))
-             return refuse (why, "expects ID=VALUE");
-         o.settings.emplace_back (v.upToFirstOccurrenceOf ("=", false, false).trim(), v.fromFirstOccurrenceOf ("=", false, false));
-         return true;
-     } },
-    { "--state", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String&) {
-         o.stateIn = fileArgument (v);
-         return true;
-     } },
-    { "--save-state", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String&) {
-         o.stateOut = fileArgument (v);
-         return true;
-     } },
-    { "--preset", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String&) {
-         o.preset = v;
-         return true;
-     } },
-    { "--output-dir", "-o", [] (const juce::String& v, RenderOptions& o, juce::String&) {
-         o.outputDir = fileArgument (v);
-         return true;
-     } },
-    { "--format", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         o.format = containerNamed (v);
-         return o.format.has_value() || refuse (why, "must be one of " + containerNames());
-     } },
-    { "--bits", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         o.bits = bitsNamed (v);
-         return o.bits.has_value() || refuse (why, "must be one of " + bitsNames());
-     } },
-    { "--rate", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         const auto n = strictNumber (v, {});
-         if (! n || ! (*n >= 8000.0 && *n <= 768000.0))
-             return refuse (why, "must be a sample rate between 8000 and 768000 Hz");
-         o.rate = *n;
-         return true;
-     } },
-    { "--block", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         const auto n = wholeNumber (v, 1, 65536);
-         o.blockSize = n.value_or (o.blockSize);
-         return n.has_value() || refuse (why, "must be a whole number from 1 to 65536");
-     } },
-    { "--tail", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         const auto n = strictNumber (v, "s");
-         if (! n || ! (*n >= 0.0 && *n <= 3600.0))
-             return refuse (why, "must be a number of seconds from 0 to 3600");
-         o.tailSeconds = *n;
-         o.tailGiven = true;
-         return true;
-     } },
-    { "--jobs", nullptr, [] (const juce::String& v, RenderOptions& o, juce::String& why) {
-         const auto n = wholeNumber (v, 1, 256);
-         o.jobs = n.value_or (o.jobs);
-         return n.has_value() || refuse (why, "must be a whole number from 1 to 256");
-     } },
-};
-
-const ValueOption* valueOptionNamed (const juce::String& a)
-{
-    for (const auto& option : valueOptions)
-        if (a == option.name || (option.shortName != nullptr && a == option.shortName))
-            return &option;
-    return nullptr;
 }
 
 constexpr const char* helpBody = R"(
@@ -163,43 +63,104 @@ juce::String helpText()
 std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error)
 {
     RenderOptions o;
+    CLI::App app;
+    app.set_help_flag(); // --help prints helpText(), not CLI11's own
+    app.allow_extras();  // the files, sorted from unknown options below
+
+    // Every option acts as it comes (trigger_on_parse): --set keeps its order, the last command
+    // given wins and a refused value stops the parse where it stands.
+    const auto flag = [&app] (const std::string& names, std::function<void()> act) {
+        app.add_flag_callback (names, std::move (act))->trigger_on_parse();
+    };
+    // take stores the value, or returns false to refuse it for the reason given; the refusal
+    // stops the parse with the whole error line.
+    const auto option = [&app] (const std::string& names, const juce::String& reason, std::function<bool (const juce::String&)> take) {
+        app.add_option_function<std::string> (names, [name = juce::String (names.substr (names.find ("--"))), reason, take] (const std::string& text) {
+               const auto value = juce::String::fromUTF8 (text.c_str());
+               if (! take (value))
+                   throw CLI::ValidationError ((name + " " + reason + ": " + value).toStdString());
+           })
+            ->trigger_on_parse();
+    };
+    const auto file = [&option] (const std::string& names, std::optional<juce::File>& f) {
+        option (names, {}, [&f] (const juce::String& v) { f = fileArgument (v); return true; });
+    };
+    const auto whole = [&option] (const std::string& name, int& n, int high) {
+        option (name, "must be a whole number from 1 to " + juce::String (high), [&n, high] (const juce::String& v) {
+            const auto w = strictNumber (v, {}).value_or (0.0);
+            n = w >= 1 && w <= high && w == std::floor (w) ? (int) w : 0;
+            return n != 0;
+        });
+    };
+
+    flag ("-h,--help", [&o] { o.command = Command::help; });
+    flag ("--version", [&o] { o.command = Command::version; });
+    flag ("--list-params", [&o] { o.command = Command::listParams; });
+    flag ("--list-presets", [&o] { o.command = Command::listPresets; });
+    flag ("--no-compensate", [&o] { o.compensate = false; });
+    flag ("-q,--quiet", [&o] { o.quiet = true; });
+    flag ("--timing", [&o] { o.timing = true; });
+    option ("--set", "expects ID=VALUE", [&o] (const juce::String& v) {
+        if (v.contains ("="))
+            o.settings.emplace_back (v.upToFirstOccurrenceOf ("=", false, false).trim(), v.fromFirstOccurrenceOf ("=", false, false));
+        return v.contains ("=");
+    });
+    file ("--state", o.stateIn);
+    file ("--save-state", o.stateOut);
+    file ("-o,--output-dir", o.outputDir);
+    option ("--preset", {}, [&o] (const juce::String& v) { o.preset = v; return true; });
+    option ("--format", "must be one of " + containerNames(), [&o] (const juce::String& v) { return (o.format = containerNamed (v)).has_value(); });
+    option ("--bits", "must be one of " + bitsNames(), [&o] (const juce::String& v) { return (o.bits = bitsNamed (v)).has_value(); });
+    option ("--rate", "must be a sample rate between 8000 and 768000 Hz", [&o] (const juce::String& v) {
+        o.rate = strictNumber (v, {});
+        return o.rate && *o.rate >= 8000.0 && *o.rate <= 768000.0;
+    });
+    whole ("--block", o.blockSize, 65536);
+    option ("--tail", "must be a number of seconds from 0 to 3600", [&o] (const juce::String& v) {
+        o.tailSeconds = strictNumber (v, "s").value_or (-1.0);
+        o.tailGiven = true;
+        return o.tailSeconds >= 0.0 && o.tailSeconds <= 3600.0;
+    });
+    whole ("--jobs", o.jobs, 256);
+
+    std::vector<std::string> argv; // CLI11 takes them last first
+    for (int i = args.size(); --i >= 0;)
+        argv.push_back (args[i].toStdString());
+    juce::String stopped;
+    try
+    {
+        app.parse (argv);
+    }
+    catch (const CLI::ArgumentMismatch&) // only an option at the very end goes without its value
+    {
+        stopped = args[args.size() - 1] + " needs a value";
+    }
+    catch (const CLI::ParseError& e) // a refused value, or a form only CLI11 knows (--quiet=maybe)
+    {
+        stopped = juce::String::fromUTF8 (e.what());
+    }
+
+    // What CLI11 left, in order up to where it stopped: the files, the "--" that ends the options
+    // and unknown options, which come before whatever stopped it.
     juce::StringArray positional;
     bool optionsEnded = false;
-    for (int i = 0; i < args.size(); ++i)
+    for (const auto& left : app.remaining())
     {
-        const auto& a = args[i];
+        const auto a = juce::String::fromUTF8 (left.c_str());
         if (optionsEnded || ! a.startsWith ("-") || a == "-")
             positional.add (a);
         else if (a == "--")
             optionsEnded = true;
-        else if (const auto command = commandOption (a))
-            o.command = *command;
-        else if (a == "--no-compensate")
-            o.compensate = false;
-        else if (a == "--quiet" || a == "-q")
-            o.quiet = true;
-        else if (a == "--timing")
-            o.timing = true;
-        else if (const auto* option = valueOptionNamed (a))
-        {
-            if (i + 1 >= args.size())
-            {
-                error = a + " needs a value";
-                return std::nullopt;
-            }
-            const auto& value = args[++i];
-            juce::String why;
-            if (! option->take (value, o, why))
-            {
-                error = a + " " + why + ": " + value;
-                return std::nullopt;
-            }
-        }
         else
         {
             error = "unknown option " + a + " (--help shows the options)";
             return std::nullopt;
         }
+    }
+    if (stopped.isNotEmpty())
+    {
+        error = stopped;
+        return std::nullopt;
     }
 
     if (o.command != Command::render)
