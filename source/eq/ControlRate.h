@@ -1,5 +1,6 @@
 #pragma once
 #include "dsp/RateBand.h"
+#include "dsp/idle/Rest.h"
 // The equaliser stages redesign at a control rate and glide their settings over whole ticks.
 
 #include <algorithm>
@@ -68,17 +69,26 @@ private:
 
 // The run loop the equaliser stages share. A stage provides beginBlock(), controlTick(), its
 // clock `controlClock`, runSamples (channel, count) for one run and a static
-// runPairSamples (a, b, first, second, count) for both channels' runs in one loop; the loop cuts a
-// block into runs that end at control ticks. Stages call it from their vector-cloned
+// runPairSamples (a, b, first, second, count) for both channels' runs in one loop, and a
+// `rest` (StageRest) with restIfSilent(); the loop cuts a block into runs that end at control
+// ticks, and at each tick lets a stage that heard a whole tick of silence settle to rest. Stages call it from their vector-cloned
 // processRuns and processPair, so the sample loops it inlines get the clone's instructions.
 template <class Stage>
 struct ControlRateLoop
 {
+    [[gnu::always_inline]] static void tick (Stage& s)
+    {
+        if (s.rest.heardSilenceFor (s.controlClock.tickLength()))
+            s.restIfSilent();
+        s.controlTick();
+    }
+
     [[gnu::always_inline]] static void runs (Stage& s, float* channel, int count)
     {
         for (int done = 0; done < count;)
         {
-            const int n = s.controlClock.nextRun (count - done, [&s] { s.controlTick(); });
+            const int n = s.controlClock.nextRun (count - done, [&s] { tick (s); });
+            s.rest.observe (channel + done, n);
             s.runSamples (channel + done, n);
             done += n;
         }
@@ -97,12 +107,47 @@ struct ControlRateLoop
         }
         for (int done = 0; done < count;)
         {
-            const int n = a.controlClock.nextRun (count - done, [&a] { a.controlTick(); });
-            b.controlClock.nextRun (count - done, [&b] { b.controlTick(); });
+            const int n = a.controlClock.nextRun (count - done, [&a] { tick (a); });
+            b.controlClock.nextRun (count - done, [&b] { tick (b); });
+            a.rest.observe (first + done, n);
+            b.rest.observe (second + done, n);
             Stage::runPairSamples (a, b, first + done, second + done, n);
             done += n;
         }
     }
+};
+
+// Whether a stage may settle to rest, and the silence it has heard so far.
+class StageRest
+{
+public:
+    void allow (bool allowed) noexcept
+    {
+        if (allowed == enabled)
+            return;
+        enabled = allowed;
+        silence.clear();
+    }
+    void observe (const float* x, int n) noexcept
+    {
+        if (enabled)
+            silence.observe (x, n);
+    }
+    void forget() noexcept { silence.clear(); }
+    bool heardSilenceFor (int samples) const noexcept { return silence.heldFor (samples); }
+
+    // The most gain that can follow the stage (dB), for the bound on its states.
+    void setGainAfterDb (double db) noexcept { gainAfterDb = db; }
+    // Whether states that reach the stage's output through at most `internalDb` may rest.
+    bool mayRest (double largestState, double internalDb) const noexcept
+    {
+        return largestState <= rest::stateBound (gainAfterDb + internalDb);
+    }
+
+private:
+    rest::SilenceCount silence;
+    double gainAfterDb = rest::worstGainAfterDb;
+    bool enabled = true;
 };
 
 // A setting that glides linearly in its own domain (Hz, index, taper …) toward its target.

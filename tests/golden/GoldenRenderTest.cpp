@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -52,11 +53,11 @@ struct Render
     int idleBlocks = 0;         // blocks skipped as settled silence
 };
 
-Render render (const GoldenCase& c, bool idleAllowed = true)
+Render render (const GoldenCase& c, bool idleAllowed = true, int blockSize = 0)
 {
     const int total = (int) std::lround (c.seconds * c.sampleRate);
     const auto input = scenarioSignal (c.scenario, total, c.sampleRate);
-    ScenarioRun run (c.scenario, c.sampleRate);
+    ScenarioRun run (c.scenario, c.sampleRate, blockSize);
     run.setIdleAllowed (idleAllowed);
     int idleBlocks = 0;
     std::vector<float> output ((size_t) total * 2);
@@ -143,30 +144,57 @@ TEST_P (GoldenRender, MatchesTheStoredReference)
 INSTANTIATE_TEST_SUITE_P (Scenarios, GoldenRender, ::testing::ValuesIn (goldenCases),
                           [] (const ::testing::TestParamInfo<GoldenCase>& p) { return std::string (scenarios::info (p.param.scenario).name) + "_" + std::to_string ((int) p.param.sampleRate); });
 
-// Idling must give exactly what processing every block gives: each run with silence in it is
-// rendered both ways and compared bit for bit, and it has to have idled for a while.
+// Idling (stages settling to rest after silence, then the idle gate skipping blocks) stays within
+// -120 dBFS of processing every block without ever settling, on every sample: each run with
+// silence in it is rendered both ways, and it has to have idled for a while.
 class IdleRender : public ::testing::TestWithParam<GoldenCase>
 {
 };
 
-TEST_P (IdleRender, IsBitIdenticalToProcessingEveryBlock)
+TEST_P (IdleRender, StaysWithinTheBoundOfProcessingEveryBlock)
 {
+    constexpr double bound = 1e-6;
     const auto& c = GetParam();
     const auto idling = render (c, true);
     const auto processing = render (c, false);
     EXPECT_EQ (processing.idleBlocks, 0);
     ASSERT_EQ (idling.samples.size(), processing.samples.size());
     const auto total = idling.samples.size() / 2;
+    double largest = 0.0;
+    size_t at = 0;
     for (size_t i = 0; i < idling.samples.size(); ++i)
     {
-        uint32_t a, b;
-        std::memcpy (&a, &idling.samples[i], sizeof a);
-        std::memcpy (&b, &processing.samples[i], sizeof b);
-        ASSERT_EQ (a, b) << "first difference at sample " << i % total << " of channel " << i / total;
+        const double difference = std::abs ((double) idling.samples[i] - (double) processing.samples[i]);
+        if (difference > largest)
+        {
+            largest = difference;
+            at = i;
+        }
     }
+    EXPECT_LE (largest, bound) << "at sample " << at % total << " of channel " << at / total;
+    RecordProperty ("largest_difference", std::to_string (largest));
+    std::printf ("largest difference %.3g (%.1f dBFS)\n", largest, largest > 0.0 ? 20.0 * std::log10 (largest) : -999.0);
     // A tenth of a second at least, so that idling and waking are both exercised.
     const double idleSeconds = idling.idleBlocks * info (c.scenario).blockSize / c.sampleRate;
     EXPECT_GT (idleSeconds, 0.1);
+}
+
+// Where the host cuts its blocks never changes a byte, idling included: settling is decided on
+// the stages' own clocks. (Runs whose moves are made per block cannot be compared this way.)
+TEST (IdleRender, GivesTheSameBytesAtAnyBlockSize)
+{
+    for (const GoldenCase c : { GoldenCase { Scenario::gaps, 48000, 2.3 }, GoldenCase { Scenario::gapsDefaults, 48000, 2.3 } })
+    {
+        const auto reference = render (c, true);
+        EXPECT_GT (reference.idleBlocks, 0);
+        for (int blockSize : { 64, 100, 333, 1024 })
+        {
+            const auto other = render (c, true, blockSize);
+            ASSERT_EQ (other.samples.size(), reference.samples.size());
+            EXPECT_EQ (0, std::memcmp (other.samples.data(), reference.samples.data(), other.samples.size() * sizeof (float)))
+                << info (c.scenario).name << " in blocks of " << blockSize;
+        }
+    }
 }
 
 // clang-format off

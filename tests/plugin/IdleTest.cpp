@@ -21,15 +21,27 @@ namespace
 constexpr double fs = 48000.0;
 constexpr int blockSize = 512;
 
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+// Settling to rest may move any sample by at most -120 dBFS against processing that never does.
+constexpr double sampleBound = 1e-6;
+
+double largestDifference (const float* a, const float* b, int n)
 {
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max (largest, std::abs ((double) a[i] - (double) b[i]));
+    return largest;
 }
 
-// Two processors given the same calls: one idles, the other processes every block.
+double largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double largest = 0.0;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        largest = std::max (largest, largestDifference (a.getReadPointer (ch), b.getReadPointer (ch), a.getNumSamples()));
+    return largest;
+}
+
+// Two processors given the same calls: one idles, the other processes every block and never
+// settles to rest.
 struct Twins
 {
     KorvelProcessor idling, processing;
@@ -61,7 +73,7 @@ struct Twins
         f (processing);
     }
 
-    // One block of the given input through both, compared bit for bit with the read-outs.
+    // One block of the given input through both, compared with the read-outs within the bound.
     void block (const juce::AudioBuffer<float>& input, bool bypassed = false)
     {
         juce::AudioBuffer<float> a (input), b (input);
@@ -75,19 +87,19 @@ struct Twins
             idling.processBlock (a, midi);
             processing.processBlock (b, midi);
         }
-        ASSERT_TRUE (sameBits (a, b)) << "block " << blocks;
+        ASSERT_LE (largestDifference (a, b), sampleBound) << "block " << blocks;
         auto& m = idling.getMeters();
         auto& n = processing.getMeters();
         for (size_t ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ (m.outputPeak[ch].take(), n.outputPeak[ch].take());
-            EXPECT_EQ (m.gainReductionDb[ch].load(), n.gainReductionDb[ch].load());
+            EXPECT_NEAR (m.outputPeak[ch].take(), n.outputPeak[ch].take(), sampleBound);
+            EXPECT_NEAR (m.gainReductionDb[ch].load(), n.gainReductionDb[ch].load(), 0.001);
         }
-        EXPECT_EQ (m.matchDb.load(), n.matchDb.load());
+        EXPECT_NEAR (m.matchDb.load(), n.matchDb.load(), 0.001);
         std::vector<float> ra (4096), rb (4096);
         const int32_t ka = m.analyzerRing.read (ra.data(), 4096), kb = n.analyzerRing.read (rb.data(), 4096);
         ASSERT_EQ (ka, kb);
-        EXPECT_EQ (0, std::memcmp (ra.data(), rb.data(), sizeof (float) * (size_t) ka)) << "analyzer, block " << blocks;
+        EXPECT_LE (largestDifference (ra.data(), rb.data(), ka), sampleBound) << "analyzer, block " << blocks;
         ++blocks;
     }
 

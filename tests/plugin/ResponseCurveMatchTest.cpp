@@ -128,6 +128,9 @@ TEST (ResponseCurveMatch, CurveIsTheMagnitudeOfTheProcessorsImpulseResponse)
     {
         SCOPED_TRACE (c.name);
         KorvelProcessor processor;
+        // The curve is the linear response of the -60 dBFS impulse's whole tail; settling to
+        // rest would cut that tail below -140 dBFS, which a transform of the low bass sums up.
+        processor.setIdleAllowed (false);
         for (const auto& s : c.settings)
             apply (processor, s);
         processor.prepareToPlay (c.fs, blockSize);

@@ -126,10 +126,11 @@ inline juce::AudioBuffer<float> scenarioSignal (Scenario s, int numSamples, doub
 class ScenarioRun
 {
 public:
-    ScenarioRun (Scenario s, double sampleRate)
+    // A block size other than the scenario's is for runs whose moves do not depend on it.
+    ScenarioRun (Scenario s, double sampleRate, int hostBlockSize = 0)
         : scenario (s)
         , fs (sampleRate)
-        , blockSize (info (s).blockSize)
+        , blockSize (hostBlockSize > 0 ? hostBlockSize : info (s).blockSize)
     {
         processor.prepareToPlay (fs, blockSize);
         applySettings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/AppliedRouting.h"
+#include "core/engine/RestGains.h"
 #include "core/engine/StageBank.h"
 #include "core/engine/StageLane.h"
 #include "core/engine/StageSettings.h"
@@ -220,14 +221,22 @@ OutputContext DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::outputCon
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::handSettings (int numChannels) noexcept
 {
+    const bool rest = settings.restAllowed;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto& p = recordFor (ch);
         stages.forEachEqualiser ([&] (auto& pair) { applyStageSettings (pair[(size_t) ch], p); });
+        const auto after = gainAfterStagesDb (p, applied.fetFirst, applied.outputDb);
+        applyRestSettings (stages.filters[(size_t) ch], rest, after[stage::filters]);
+        applyRestSettings (stages.shelves[(size_t) ch], rest, after[stage::shelves]);
+        applyRestSettings (stages.mids[(size_t) ch], rest, after[stage::mids]);
     }
-    applyFetSettings (stages.fets[0], settings.channels[0]);
-    applyFetSettings (stages.fets[1], settings.channels[1]);
-    applyFetSettings (stages.fets[Bank::stereoFetUnit], settings.channels[0]);
+    for (int unit = 0; unit < 3; ++unit)
+    {
+        const auto& p = settings.channels[unit == 1 ? 1 : 0];
+        applyFetSettings (stages.fets[(size_t) unit], p);
+        applyRestSettings (stages.fets[(size_t) unit], rest, gainAfterStagesDb (p, applied.fetFirst, applied.outputDb)[stage::fet]);
+    }
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
@@ -379,9 +388,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
 
     handSettings (nch);
 
-    static constexpr std::array<int, stage::count> normalOrder { stage::filters, stage::shelves, stage::mids, stage::fet };
-    static constexpr std::array<int, stage::count> fetFirstOrder { stage::fet, stage::filters, stage::shelves, stage::mids };
-    for (int s : applied.fetFirst ? fetFirstOrder : normalOrder)
+    for (int s : stage::order (applied.fetFirst))
         runStage (s, channels, nch, count, offset);
 
     if (midSide)

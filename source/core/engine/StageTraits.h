@@ -68,6 +68,24 @@ void visitStageState (const Stage& stage, Region& region)
 }
 
 template <class T, class = void>
+struct Rests : std::false_type
+{};
+template <class T>
+struct Rests<T, std::void_t<decltype (std::declval<T&>().setRestAllowed (true)), decltype (std::declval<T&>().setGainAfterDb (0.0))>> : std::true_type
+{};
+
+// Stages that settle to rest after silence take whether they may and the gain that follows them.
+template <class Stage>
+void applyRestSettings (Stage& stage, bool allowed, double gainAfterDb) noexcept
+{
+    if constexpr (Rests<Stage>::value)
+    {
+        stage.setRestAllowed (allowed);
+        stage.setGainAfterDb (gainAfterDb);
+    }
+}
+
+template <class T, class = void>
 struct PairsChannels : std::false_type
 {};
 template <class T>

@@ -31,6 +31,8 @@ struct EngineSettings
     int32_t listen = 0;
     bool fetFirst = false;
     bool delta = false;
+    // Stages settle to rest after silence; off only to compare with processing that never does.
+    bool restAllowed = true;
 };
 
 // Raw (denormalised) parameter values of one block: both channel sets, then the engine-wide ones.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace korvel::stage
 {
 
@@ -16,5 +18,10 @@ enum Index : int
 
 // The equaliser stages, the ones the response curves are made of.
 inline constexpr int equaliserCount = fet;
+
+// The order a channel runs its stages in, normally and with "FET First".
+inline constexpr std::array<int, count> normalOrder { filters, shelves, mids, fet };
+inline constexpr std::array<int, count> fetFirstOrder { fet, filters, shelves, mids };
+inline constexpr const std::array<int, count>& order (bool fetFirst) noexcept { return fetFirst ? fetFirstOrder : normalOrder; }
 
 } // namespace korvel::stage

@@ -295,6 +295,7 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
 
     syncEngineSettings (raw, channelParamDefaults, engine.settings);
     engine.settings.bypass = bypass;
+    engine.settings.restAllowed = mayIdle;
 
     bool continueAfterReset = false;
     if (resetRequested.exchange (false))

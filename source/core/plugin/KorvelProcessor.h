@@ -102,6 +102,7 @@ public:
     // Whether the last block was skipped as settled silence (audio thread and tests).
     bool isIdle() const noexcept { return lastBlockSkipped; }
     // For tests that compare idling with processing every block; on by default.
+    // Off: every block is processed and no stage settles to rest, as processing without idling.
     void setIdleAllowed (bool allowed) noexcept { idleAllowed.store (allowed); }
 
     // Peaks, gain reduction, match values and the analyzer ring, for the editor.

@@ -3,6 +3,7 @@
 // One running copy of the cut ladder: its designer, the design it runs, the design it interpolates
 // toward between control ticks, and its states.
 
+#include "dsp/idle/Rest.h"
 #include "eq/cut/CutDesignTable.h"
 #include "eq/design/NetworkKernel.h"
 #include "eq/design/StateSpaceDesign.h"
@@ -37,6 +38,9 @@ public:
     void beginTick() noexcept;
 
     bool isActive() const noexcept { return active; }
+    // The ladder's node values, and setting them to rest.
+    double largestState() const noexcept { return rest::largestMagnitude (state); }
+    void clearState() noexcept { state.fill (0.0); }
     bool isInterpolating() const noexcept { return ticksLeft > 0; }
     bool isAt (double low, double high) const noexcept { return low == designLow && high == designHigh; }
     int waited() const noexcept { return waitCount; }

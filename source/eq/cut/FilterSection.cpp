@@ -101,6 +101,19 @@ void FilterSection::prepare (double sampleRate)
     reset();
 }
 
+// After a tick of silence the ladders' states go to rest once all are small enough (see
+// dsp/idle/Rest.h). The design's states are not node voltages: they reach the output through
+// its output row, counted as +80 dB (they decay within milliseconds, so the margin costs little).
+void FilterSection::restIfSilent() noexcept
+{
+    double largest = 0.0;
+    for (const auto& s : slots)
+        largest = std::max (largest, s.largestState());
+    if (rest.mayRest (largest, 80.0))
+        for (auto& s : slots)
+            s.clearState();
+}
+
 void FilterSection::reset()
 {
     if (settingsChanged)

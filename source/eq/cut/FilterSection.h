@@ -30,6 +30,10 @@ public:
 
     void prepare (double sampleRate);
     void reset();
+    // Settling to rest after silence (on unless a caller that compares against continuous
+    // processing turns it off).
+    void setRestAllowed (bool allowed) noexcept { rest.allow (allowed); }
+    void setGainAfterDb (double db) noexcept { rest.setGainAfterDb (db); }
     void process (float* channel, int count);
     // process() for both channels' instances at once, each with the output it gives alone.
     static void processPair (FilterSection& a, FilterSection& b, float* first, float* second, int count);
@@ -60,6 +64,9 @@ public:
 
 private:
     friend struct ControlRateLoop<FilterSection>;
+
+    void restIfSilent() noexcept;
+    StageRest rest;
 
     void applySettings (bool glide);
     bool slotWanted (int k) const noexcept;

@@ -1,5 +1,7 @@
 #include "eq/mid/MidAmp.h"
 
+#include "dsp/idle/Rest.h"
+
 #include "dsp/FastMath.h"
 #include "dsp/Flush.h"
 #include "eq/mid/MidTables.h"
@@ -26,6 +28,13 @@ void MidAmp::prepare (double sampleRate)
     oversampler.prepare (fs);
     shaper.prepare (fs * oversampler.factor());
     clear();
+}
+
+double MidAmp::largestState() const noexcept
+{
+    const double own = rest::largestMagnitude (std::array { tilt.s, ultrasonic.s, inputBlocker.xPrev, inputBlocker.yPrev,
+                                                            distortionBlocker.xPrev, distortionBlocker.yPrev });
+    return std::max ({ own, oversampler.largestState(), shaper.largestState() });
 }
 
 void MidAmp::clear() noexcept

@@ -25,6 +25,8 @@ public:
 
     void prepare (double sampleRate);
     void clear() noexcept;
+    // The largest of the states clear() sets to rest.
+    double largestState() const noexcept;
 
     int latency() const noexcept { return oversampler.latency(); }
 

@@ -1,5 +1,7 @@
 #include "eq/mid/MidNonlinearity.h"
+
 #include "dsp/MathConstants.h"
+#include "dsp/idle/Rest.h"
 
 #include "dsp/FastMath.h"
 #include "dsp/Flush.h"
@@ -281,6 +283,16 @@ void MidNonlinearity::prepare (double fo)
     fluxLeak = 1.0 - std::exp (-twoPi * mid::fluxLeakHz / fo);
     fluxOut = fo / (twoPi * mid::fluxNormHz);
     clear();
+}
+
+// The flux reaches the output only through its square and cube, differentiated: it counts by what
+// those add, not by its own size.
+double MidNonlinearity::largestState() const noexcept
+{
+    using namespace mid;
+    const double u = std::abs (flux);
+    const double fluxEffect = 2.0 * std::abs (fluxOut) * ((std::abs (flux2) + std::abs (flux3) * u) * u * u + std::abs (fluxTermPrev));
+    return std::max (fluxEffect, std::abs (lastFlux));
 }
 
 void MidNonlinearity::clear() noexcept

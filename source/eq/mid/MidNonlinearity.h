@@ -22,6 +22,7 @@ public:
 
     void prepare (double oversampledRate);
     void clear() noexcept;
+    double largestState() const noexcept;
 
     // residual[i] = F(s[i]) - s[i] for n <= maxBlock consecutive oversampled values; values that
     // are not finite become 0. s and residual may be the same array.

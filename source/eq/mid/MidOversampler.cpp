@@ -1,6 +1,8 @@
 #include "eq/mid/MidOversampler.h"
+
 #include "dsp/BesselI0.h"
 #include "dsp/MathConstants.h"
+#include "dsp/idle/Rest.h"
 
 #include "dsp/FastMath.h"
 #include "dsp/RateBand.h"
@@ -89,6 +91,12 @@ void MidOversampler::prepare (double fs)
     }
 
     clear();
+}
+
+double MidOversampler::largestState() const noexcept
+{
+    return std::max ({ rest::largestMagnitude (inputLine), rest::largestMagnitude (residualLines),
+                       rest::largestMagnitude (delayLine) });
 }
 
 void MidOversampler::clear() noexcept

@@ -25,6 +25,7 @@ public:
 
     void prepare (double sampleRate);
     void clear() noexcept;
+    double largestState() const noexcept;
 
     int factor() const noexcept { return R; }
     int latency() const noexcept { return m; }

@@ -77,6 +77,19 @@ void MidSection::prepare (double sampleRate)
     reset();
 }
 
+// After a tick of silence the network, the amplifier's filters, blockers, oversampler lines and
+// flux go to rest once all are small enough (see dsp/idle/Rest.h). The design's states are not
+// node voltages: they reach the output through its output row, the make-up gain and the peaks,
+// counted as +80 dB (they decay within milliseconds, so the margin costs little); the
+// amplifier's states, counted as +40 dB: its input blocker and tilt sit before the make-up (about
+// +26 dB), and their tails are sub-audio. The lines hold the last inputs, so this waits until the
+// silence has passed through them.
+void MidSection::restIfSilent() noexcept
+{
+    if (rest.mayRest (rest::largestMagnitude (state), 80.0) && rest.mayRest (amp.largestState(), 40.0))
+        clearStates();
+}
+
 void MidSection::clearStates() noexcept
 {
     state.fill (0.0);

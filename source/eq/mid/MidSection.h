@@ -34,6 +34,10 @@ public:
 
     void prepare (double sampleRate);
     void reset();
+    // Settling to rest after silence (on unless a caller that compares against continuous
+    // processing turns it off).
+    void setRestAllowed (bool allowed) noexcept { rest.allow (allowed); }
+    void setGainAfterDb (double db) noexcept { rest.setGainAfterDb (db); }
     void process (float* channel, int count);
 
     // Two channels' instances at once, each with its own settings and designs; the same results
@@ -65,6 +69,9 @@ public:
 
 private:
     friend struct ControlRateLoop<MidSection>;
+
+    void restIfSilent() noexcept;
+    StageRest rest;
 
     // Background steps run per process() call at most, so that no block pays for most of a design.
     static constexpr int maxStepsPerCall = 6;

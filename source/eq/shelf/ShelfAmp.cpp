@@ -1,6 +1,8 @@
 #include "eq/shelf/ShelfAmp.h"
+
 #include "dsp/MatchedFirstOrder.h"
 #include "dsp/MathConstants.h"
+#include "dsp/idle/Rest.h"
 
 #include "eq/shelf/ShelfTables.h"
 
@@ -43,6 +45,18 @@ void ShelfAmp::clear() noexcept
     kernel.colourState = 0.0;
     kernel.flux = 0.0;
     kernel.fluxTermPrev = 0.0;
+}
+
+// The colour and flux states reach the output only through their squares and cubes (the flux
+// terms differentiated), so they count by what those add, not by their own size.
+double ShelfAmp::largestState() const noexcept
+{
+    using namespace shelf;
+    const auto& k = kernel;
+    const double c = std::abs (k.colourState), u = std::abs (k.flux);
+    const double colourEffect = (std::abs (tube2) + std::abs (tube3) * c) * c * c;
+    const double fluxEffect = 2.0 * std::abs (k.fluxOut) * ((std::abs (flux2) + std::abs (flux3) * u) * u * u + std::abs (k.fluxTermPrev));
+    return rest::largestMagnitude (std::array { k.tiltState, k.uz1, k.uz2, k.dcState, colourEffect, fluxEffect });
 }
 
 void ShelfAmp::prepare (double sampleRate)

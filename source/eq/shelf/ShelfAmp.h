@@ -84,6 +84,8 @@ public:
 
     void prepare (double sampleRate);
     void clear() noexcept;
+    // The largest of the recursions' states, which clear() sets to rest.
+    double largestState() const noexcept;
 
     // New targets reached over rampSamples samples (0: at once).
     void setTargets (const Settings& settings, int rampSamples);

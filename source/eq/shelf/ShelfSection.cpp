@@ -193,6 +193,18 @@ void ShelfSection::prepare (double sampleRate)
     reset();
 }
 
+// After a tick of silence the network's states and the amplifier's recursions go to rest once all
+// are small enough (see dsp/idle/Rest.h). The design's states are not node voltages: they reach
+// the output through its output row, the make-up gain and the boosts, counted as +80 dB (they
+// decay within milliseconds, so the margin costs little); the amplifier's states, counted as
+// +60 dB: its DC blocker's and flux's tails are sub-audio, and what follows can pass the lowest
+// frequencies with more gain than the audio band's boosts (the mid network's make-up at DC).
+void ShelfSection::restIfSilent() noexcept
+{
+    if (rest.mayRest (rest::largestMagnitude (state), 80.0) && rest.mayRest (amp.largestState(), 60.0))
+        clearStates();
+}
+
 void ShelfSection::clearStates()
 {
     state.fill (0.0);

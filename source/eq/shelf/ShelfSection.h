@@ -27,6 +27,10 @@ public:
 
     void prepare (double sampleRate);
     void reset();
+    // Settling to rest after silence (on unless a caller that compares against continuous
+    // processing turns it off).
+    void setRestAllowed (bool allowed) noexcept { rest.allow (allowed); }
+    void setGainAfterDb (double db) noexcept { rest.setGainAfterDb (db); }
     void process (float* channel, int count);
 
     // Two channels' instances at once, each with its own settings and designs; the same results
@@ -55,6 +59,9 @@ public:
 
 private:
     friend struct ControlRateLoop<ShelfSection>;
+
+    void restIfSilent() noexcept;
+    StageRest rest;
 
     // The thirteen smoothed values.
     // clang-format off
