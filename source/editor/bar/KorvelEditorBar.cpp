@@ -4,7 +4,7 @@
 #include "editor/bar/BarButtonRules.h"
 #include "editor/bar/ChannelSetEdits.h"
 #include "editor/bar/ScaleMenu.h"
-#include "editor/frame/RepaintArea.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
 
 // The editor's bar and strip buttons, its meters and its status lines.
@@ -198,7 +198,7 @@ void KorvelEditor::updateStatusText()
 void KorvelEditor::paintBarDisplays (juce::Graphics& g)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
+    g.addTransform (DesignSpace::of (*this).designToPixels());
     if (g.clipRegionIntersects (layout::meterArea.toRect()))
         meterDisplay.paint (g);
     if (g.clipRegionIntersects (layout::matchTextArea.toRect()))
@@ -207,7 +207,7 @@ void KorvelEditor::paintBarDisplays (juce::Graphics& g)
 
 void KorvelEditor::repaintDesignArea (const layout::Box& box)
 {
-    repaint (layout::windowRepaintArea (box, getWidth(), getHeight()));
+    repaint (DesignSpace::of (*this).repaintArea (box));
 }
 
 } // namespace korvel

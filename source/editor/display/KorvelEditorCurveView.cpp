@@ -8,6 +8,7 @@
 #include "editor/display/CurveView.h"
 #include "editor/display/KeyCurve.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 
 namespace korvel
 {
@@ -101,9 +102,8 @@ void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
 
 void KorvelEditor::paintCurveView (juce::Graphics& g)
 {
-    const float s = (float) getWidth() / (float) layout::designWidth;
-    const auto area = layout::curveArea.toFloat().transformedBy (juce::AffineTransform::scale (s));
-    if (! g.getClipBounds().toFloat().intersects (area))
+    const auto space = DesignSpace::of (*this);
+    if (! g.getClipBounds().toFloat().intersects (space.toPixels (layout::curveArea)))
         return;
 
     const auto record = displayRecord();
@@ -115,7 +115,7 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { paintDotScene (dotGraphics, dots.scene (view)); };
 
     const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (s));
+    g.addTransform (space.designToPixels());
     curveview::paint (g, frame);
 }
 

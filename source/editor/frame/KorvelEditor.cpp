@@ -3,6 +3,7 @@
 #include "core/parameters/ParameterTable.h"
 #include "editor/bar/ChannelSetEdits.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
 #include "editor/look/ChildPic.h"
 #include "editor/look/Palette.h"
@@ -190,12 +191,11 @@ void KorvelEditor::applySteps()
 void KorvelEditor::applyWindowScale()
 {
     const juce::ScopedValueSetter<bool> applying (applyingScale, true);
-    setResizeLimits (juce::roundToInt (layout::designWidth * layout::minScale),
-                     juce::roundToInt (layout::designHeight * layout::minScale),
-                     juce::roundToInt (layout::designWidth * layout::maxScale),
-                     juce::roundToInt (layout::designHeight * layout::maxScale));
+    const auto smallest = DesignSpace::atScale (layout::minScale), largest = DesignSpace::atScale (layout::maxScale);
+    setResizeLimits (smallest.getWidth(), smallest.getHeight(), largest.getWidth(), largest.getHeight());
     getConstrainer()->setFixedAspectRatio (layout::aspectRatio);
-    setSize (juce::roundToInt (scale * layout::designWidth), juce::roundToInt (scale * layout::designHeight));
+    const auto window = DesignSpace::atScale (scale);
+    setSize (window.getWidth(), window.getHeight());
 }
 
 void KorvelEditor::resized()
@@ -203,7 +203,8 @@ void KorvelEditor::resized()
     if (getWidth() < 1)
         return;
 
-    const double s = getWidth() / (double) layout::designWidth;
+    const auto space = DesignSpace::of (*this);
+    const double s = space.scale();
     if (! applyingScale)
     {
         scale = juce::jlimit (layout::minScale, layout::maxScale, s);
@@ -212,7 +213,7 @@ void KorvelEditor::resized()
 
     contentComponent.setTransform ({});
     contentComponent.setBounds (0, 0, layout::designWidth, layout::designHeight);
-    contentComponent.setTransform (juce::AffineTransform::scale ((float) s));
+    contentComponent.setTransform (space.designToPixels());
     placeControls();
     barButton (bar::scale).setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
 }

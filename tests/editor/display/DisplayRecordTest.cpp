@@ -2,6 +2,7 @@
 
 #include "core/parameters/ParameterTable.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 
 #include <functional>
 
@@ -26,8 +27,7 @@ struct DisplayRecordFixture : EditorFixture
     // Pixels of the display that differ between two renders.
     static int changedDisplayPixels (const juce::Image& a, const juce::Image& b)
     {
-        const float s = (float) a.getWidth() / (float) layout::designWidth;
-        const auto area = (layout::curveArea.toFloat() * s).getSmallestIntegerContainer().getIntersection (a.getBounds());
+        const auto area = DesignSpace (a.getWidth(), a.getHeight()).enclosingPixels (layout::curveArea).getIntersection (a.getBounds());
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
