@@ -2,11 +2,9 @@
 
 #include "editor/frame/KorvelEditor.h"
 
-#include "core/engine/curve/ResponseCurve.h"
 #include "core/engine/solo/SoloBand.h"
 #include "editor/bar/ChannelSetEdits.h"
 #include "editor/display/CurveView.h"
-#include "editor/display/KeyCurve.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/frame/DesignSpace.h"
 
@@ -16,17 +14,7 @@ namespace korvel
 void KorvelEditor::updateCurveView (double dt)
 {
     const auto settings = processor.snapshotSettings();
-    const double rate = processor.getCurrentSampleRate();
-
-    const auto request = makeCurveRequest (settings, rate);
-    auto key = curveRequestKey (request);
-    if (key != lastCurveRequestKey)
-    {
-        lastCurveRequestKey = std::move (key);
-        curve.post (request);
-    }
-
-    if (curve.collect (seenCurveGeneration, responseCurves))
+    if (curves.update (settings, processor.getCurrentSampleRate()))
         repaintDesignArea (layout::curveArea);
 
     if (keyEditChannel >= 0)
@@ -81,23 +69,16 @@ DotView KorvelEditor::dotView (const DisplayRecord& record) const
 {
     DotView view;
     static_cast<DisplayRecord&> (view) = record;
-    view.response = &responseCurves[selectedChannel == 1 ? 1 : 0];
-    view.keyCurve = &keyCurve;
+    view.response = &curves.responses()[selectedChannel == 1 ? 1 : 0];
+    view.keyCurve = &curves.keyCurve();
     return view;
 }
 
 void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
 {
     const auto& inputs = settings.channels[(size_t) juce::jlimit (0, 1, keyEditChannel)].fetKey;
-    const double rate = processor.getCurrentSampleRate();
-    if (keyCurveInputsValid && inputs == keyCurveInputs && rate == keyCurveRate
-        && keyCurve.size() == (size_t) curvePointCount)
-        return;
-    keyCurveInputs = inputs;
-    keyCurveRate = rate;
-    keyCurveInputsValid = true;
-    keyCurve = computeKeyCurve (inputs, rate);
-    repaintDesignArea (layout::curveArea);
+    if (curves.updateKeyCurve (inputs, processor.getCurrentSampleRate()))
+        repaintDesignArea (layout::curveArea);
 }
 
 void KorvelEditor::paintCurveView (juce::Graphics& g)
@@ -109,8 +90,8 @@ void KorvelEditor::paintCurveView (juce::Graphics& g)
     const auto record = displayRecord();
     CurveViewFrame frame;
     static_cast<DisplayRecord&> (frame) = record;
-    frame.responses = &responseCurves;
-    frame.keyCurve = &keyCurve;
+    frame.responses = &curves.responses();
+    frame.keyCurve = &curves.keyCurve();
     frame.analyzerView = &analyzer;
     frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { paintDotScene (dotGraphics, dots.scene (view)); };
 

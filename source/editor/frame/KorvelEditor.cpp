@@ -237,8 +237,7 @@ void KorvelEditor::placeControls()
 
 void KorvelEditor::keyCurveChanged()
 {
-    keyCurveInputsValid = false;
-    keyCurve.clear();
+    curves.forgetKeyCurve();
     if (keyEditChannel >= 0)
         updateKeyCurve (processor.snapshotSettings());
 }

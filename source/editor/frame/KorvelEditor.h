@@ -9,7 +9,7 @@
 #include "editor/controls/ControlDirectory.h"
 #include "editor/controls/ParamControls.h"
 #include "editor/display/AnalyzerView.h"
-#include "editor/display/CurveThread.h"
+#include "editor/display/CurveFeed.h"
 #include "editor/dots/DotEditing.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/frame/FrameClock.h"
@@ -112,9 +112,6 @@ public:
 
     static constexpr int numGlobalSwitches = (int) bar::switches.size();
 
-    // The worker that computes the response curves off the message thread.
-    using Curve = CurveThread;
-
 private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
@@ -160,15 +157,8 @@ private:
 
     int selectedChannel = 0;
     int keyEditChannel = -1;
-    std::array<std::vector<float>, 2> responseCurves;
-    std::vector<float> keyCurve;
-    FetKeySettings keyCurveInputs;
-    double keyCurveRate = 0.0;
-    bool keyCurveInputsValid = false;
     DisplayRecord shownRecord;
     int displayRepaints = 0;
-    std::vector<double> lastCurveRequestKey;
-    int32_t seenCurveGeneration = 0;
     AnalyzerView analyzer;
     int lastMode = -1;
     DotEditing dots { processor.getState() };
@@ -208,7 +198,7 @@ private:
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;
     juce::VBlankAttachment verticalBlank;
-    Curve curve; // last, so the worker stops before anything it could be handed goes away
+    CurveFeed curves; // last, so its worker stops before anything it could be handed goes away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelEditor)
 };
