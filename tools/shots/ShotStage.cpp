@@ -64,7 +64,7 @@ void ShotStage::loadPreset (const juce::String& name)
         throw std::runtime_error ("no factory preset \"" + name.toStdString() + "\"");
 }
 
-void ShotStage::setMode (int mode)
+void ShotStage::setMode (RoutingMode mode)
 {
     channelsets::setMode (processor, mode);
 }

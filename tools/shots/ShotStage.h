@@ -29,7 +29,7 @@ public:
     // A factory preset through the preset loader, as the preset box loads it.
     void loadPreset (const juce::String& name);
     // Stereo, Dual L/R or Mid/Side (0, 1, 2) as the mode buttons switch it.
-    void setMode (int mode);
+    void setMode (RoutingMode mode);
 
     // Opens the editor at a scale (layout::defaultScale is 100 %) and runs its first frame.
     KorvelEditor& open (double scale);

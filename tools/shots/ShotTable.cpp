@@ -44,7 +44,7 @@ void editedPresetWithMatch (ShotStage& s)
 void dualWithDifferentSides (ShotStage& s)
 {
     s.loadPreset ("Electric Guitar Focus");
-    s.setMode (1);
+    s.setMode (RoutingMode::dual);
     s.set ("r_hm_freq", 3.0f);
     s.set ("r_hm_peak", 5.0f);
     s.set ("r_low_cut", 1.0f);

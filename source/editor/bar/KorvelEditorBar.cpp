@@ -28,13 +28,13 @@ void KorvelEditor::wireBarButtons()
     };
     barButton (bar::undo).onClick = [this] { processor.undo(); };
     barButton (bar::redo).onClick = [this] { processor.redo(); };
-    for (size_t m = 0; m < bar::modeButtons.size(); ++m)
-        barButton (bar::modeButtons[m]).onClick = [this, m] { setMode ((int) m); };
+    for (const auto& b : bar::modeButtons)
+        barButton (b.button).onClick = [this, mode = b.mode] { setMode (mode); };
     barButton (bar::link).onClick = [this] { pressLink(); };
     barButton (bar::left).onClick = [this] { selectChannel (0); };
     barButton (bar::right).onClick = [this] { selectChannel (1); };
-    barButton (bar::listenMid).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
-    barButton (bar::listenSide).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
+    barButton (bar::listenMid).onClick = [this] { channelsets::toggleListen (processor, ListenMode::mid); };
+    barButton (bar::listenSide).onClick = [this] { channelsets::toggleListen (processor, ListenMode::side); };
     barButton (bar::steps).onClick = [this] {
         uisettings::write (processor, uisettings::steps, barButton (bar::steps).getToggleState());
         applySteps();
@@ -77,7 +77,7 @@ void KorvelEditor::wireParameterMenus()
         s.button.onContextMenu = menuFor (s.button);
 }
 
-void KorvelEditor::setMode (int mode)
+void KorvelEditor::setMode (RoutingMode mode)
 {
     channelsets::setMode (processor, mode);
 }
@@ -89,11 +89,11 @@ void KorvelEditor::copyChannel (int fromSet, int toSet)
 
 void KorvelEditor::pressLink()
 {
-    const int mode = channelsets::currentMode (processor);
-    if (mode != 0)
+    const auto mode = channelsets::currentMode (processor);
+    if (! modes::isLinked (mode))
     {
-        uisettings::write (processor, uisettings::unlinkMode, mode);
-        setMode (0);
+        uisettings::write (processor, uisettings::unlinkMode, modes::choiceOf (mode));
+        setMode (RoutingMode::stereo);
     }
     else
     {
@@ -133,7 +133,7 @@ void KorvelEditor::selectChannel (int set)
 
 void KorvelEditor::updateKeyButtons()
 {
-    const int mode = channelsets::currentMode (processor);
+    const auto mode = channelsets::currentMode (processor);
     for (auto& strip : strips)
         strip.key.setToggleState (barrules::keyButtonLit (strip.index, keyEditChannel, mode), juce::dontSendNotification);
 }
@@ -166,9 +166,7 @@ void KorvelEditor::updateBarButtons()
             strip.solos[i].setToggleState (barrules::soloButtonLit (ChannelStrip::soloValues[i], solo),
                                            juce::dontSendNotification);
 
-    const int listen = channelsets::choiceValue (processor, ep::listen);
-    barButton (bar::listenMid).setToggleState (listen == 1, juce::dontSendNotification);
-    barButton (bar::listenSide).setToggleState (listen == 2, juce::dontSendNotification);
+    updateListenButtons();
 
     const int slot = processor.getSlotIndex();
     barButton (bar::slotA).setToggleState (slot == 0, juce::dontSendNotification);

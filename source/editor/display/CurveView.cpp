@@ -1,6 +1,7 @@
 #include "editor/display/CurveView.h"
 
 #include "core/engine/curve/ResponseCurve.h"
+#include "editor/bar/EngineModes.h"
 #include "editor/display/AnalyzerView.h"
 #include "editor/display/CurveGeometry.h"
 #include "editor/dots/DotPill.h"
@@ -70,7 +71,7 @@ juce::Path fillPath (const std::vector<float>& values, double range)
 std::vector<int> passOrder (const CurveViewFrame& f)
 {
     const int selected = juce::jlimit (0, 1, f.channel);
-    if (f.mode == 0)
+    if (modes::isLinked (f.mode))
         return { selected };
     return { 1 - selected, selected };
 }
@@ -117,15 +118,15 @@ void paintOffScaleMarkers (juce::Graphics& g, const std::vector<float>& values, 
         marker (lowest, false);
 }
 
-void paintLegend (juce::Graphics& g, int mode)
+void paintLegend (juce::Graphics& g, RoutingMode mode)
 {
-    if (mode == 0)
+    if (modes::isLinked (mode))
         return;
     g.setFont (panelfonts::font (11.0f, true));
     g.setColour (palette::amber);
-    g.drawText (mode == 2 ? "MID" : "LEFT", layout::legendBoxes[0].toRect(), juce::Justification::centredLeft, false);
+    g.drawText (mode == RoutingMode::midSide ? "MID" : "LEFT", layout::legendBoxes[0].toRect(), juce::Justification::centredLeft, false);
     g.setColour (palette::cyan);
-    g.drawText (mode == 2 ? "SIDE" : "RIGHT", layout::legendBoxes[1].toRect(), juce::Justification::centredLeft, false);
+    g.drawText (mode == RoutingMode::midSide ? "SIDE" : "RIGHT", layout::legendBoxes[1].toRect(), juce::Justification::centredLeft, false);
 }
 
 void paintHelpLine (juce::Graphics& g, const juce::String& text)
@@ -135,7 +136,7 @@ void paintHelpLine (juce::Graphics& g, const juce::String& text)
     g.drawText (text, layout::helpLineBox.toRect(), juce::Justification::centred, false);
 }
 
-void paintKeyPill (juce::Graphics& g, int mode, int channel)
+void paintKeyPill (juce::Graphics& g, RoutingMode mode, int channel)
 {
     const auto text = keyPillText (mode, channel);
     dots::drawPill (g, text, dots::pillBoxCentredAt (text, layout::keyPillCentreX, layout::keyPillTop), palette::channelColour (channel),
@@ -193,11 +194,11 @@ juce::String soloBannerText (const SoloBandRange& band)
     return text + soloFrequencyText (band.hpHz) + " - " + soloFrequencyText (band.lpHz);
 }
 
-juce::String keyPillText (int mode, int keyEditChannel)
+juce::String keyPillText (RoutingMode mode, int keyEditChannel)
 {
     static const char* const names[3][2] { { "STEREO", "STEREO" }, { "LEFT", "RIGHT" }, { "MID", "SIDE" } };
-    const int m = juce::jlimit (0, 2, mode), c = juce::jlimit (0, 1, keyEditChannel);
-    return juce::String ("KEY   FET ") + names[m][c] + "   -   the EQ is locked (KEY again: back)";
+    const int c = juce::jlimit (0, 1, keyEditChannel);
+    return juce::String ("KEY   FET ") + names[modes::choiceOf (mode)][c] + "   -   the EQ is locked (KEY again: back)";
 }
 
 void paint (juce::Graphics& g, const CurveViewFrame& f)

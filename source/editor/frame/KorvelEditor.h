@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace korvel
@@ -75,7 +76,7 @@ public:
     void updateChannelLabels();
 
     // Stereo / Dual / Mid/Side as one undo step; leaving Stereo starts R/S equal to L/M.
-    void setMode (int mode);
+    void setMode (RoutingMode mode);
     // Copies one channel set's values onto the other.
     void copyChannel (int fromSet, int toSet);
     // The set the curve view edits (and, in KEY mode, whose key equaliser).
@@ -121,6 +122,10 @@ private:
     void placeControls();
     void resyncSettings();
     void repaintEverything();
+    // The mode the panel was last set up for, the processor's before the first frame.
+    RoutingMode shownMode() const;
+    void updateModeButtons (RoutingMode);
+    void updateListenButtons();
     // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
     void updateCurveView (double dt);
     void updateKeyCurve (const EngineSettings& settings);
@@ -160,7 +165,7 @@ private:
     DisplayRecord shownRecord;
     int displayRepaints = 0;
     AnalyzerView analyzer;
-    int lastMode = -1;
+    std::optional<RoutingMode> lastMode; // the mode the panel was last set up for
     DotEditing dots { processor.getState() };
     bool overLogo = false;
 

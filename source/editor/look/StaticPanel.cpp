@@ -2,6 +2,7 @@
 
 #include "KorvelResources.h"
 #include "core/parameters/ParameterTable.h"
+#include "editor/bar/EngineModes.h"
 #include "editor/bar/MeterGeometry.h"
 #include "editor/controls/ChoiceLabels.h"
 #include "editor/display/CurveGeometry.h"
@@ -21,23 +22,23 @@ const juce::Image& StaticPanel::get (const Inputs& inputs, std::array<ChannelStr
     return cache;
 }
 
-std::array<juce::String, 2> StaticPanel::stripTitles (int mode)
+std::array<juce::String, 2> StaticPanel::stripTitles (RoutingMode mode)
 {
-    if (mode == 1)
+    if (mode == RoutingMode::dual)
         return { "LEFT", "RIGHT" };
-    if (mode == 2)
+    if (mode == RoutingMode::midSide)
         return { "MID", "SIDE" };
     return { "STEREO", "LINKED" };
 }
 
-std::array<juce::Colour, 2> StaticPanel::stripTitleColours (int mode)
+std::array<juce::Colour, 2> StaticPanel::stripTitleColours (RoutingMode mode)
 {
-    return { palette::amber, mode == 0 ? palette::paleText : palette::cyan };
+    return { palette::amber, modes::isLinked (mode) ? palette::paleText : palette::cyan };
 }
 
-juce::String StaticPanel::fetTitle (int mode, int strip)
+juce::String StaticPanel::fetTitle (RoutingMode mode, int strip)
 {
-    if (mode == 0)
+    if (modes::isLinked (mode))
         return juce::String ("FET ") + (strip == 0 ? "L" : "R");
     return "FET " + stripTitles (mode)[(size_t) strip];
 }
@@ -130,7 +131,7 @@ void StaticPanel::drawPlot (juce::Graphics& g, float k, double dbRange)
     }
 }
 
-void StaticPanel::drawTitles (juce::Graphics& g, int mode)
+void StaticPanel::drawTitles (juce::Graphics& g, RoutingMode mode)
 {
     const auto titles = stripTitles (mode);
     const auto colours = stripTitleColours (mode);
