@@ -20,12 +20,8 @@ void KorvelEditor::wireBarButtons()
     barButton (bar::save).onClick = [this] { presets.saveAs(); };
     barButton (bar::slotA).onClick = [this] { processor.selectSlot (0); };
     barButton (bar::slotB).onClick = [this] { processor.selectSlot (1); };
-    barButton (bar::copySlot).onClick = [this] {
-        processor.flushGesture();
-        processor.recordSnapshot();
-        processor.copyToOtherSlot();
-        processor.recordSnapshot();
-    };
+    // The copy records its own undo step.
+    barButton (bar::copySlot).onClick = [this] { processor.copyToOtherSlot(); };
     barButton (bar::undo).onClick = [this] { processor.undo(); };
     barButton (bar::redo).onClick = [this] { processor.redo(); };
     for (const auto& b : bar::modeButtons)

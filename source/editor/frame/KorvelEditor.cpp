@@ -2,6 +2,7 @@
 
 #include "core/parameters/ParameterTable.h"
 #include "editor/bar/ChannelSetEdits.h"
+#include "editor/bar/ScaleMenu.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
@@ -211,7 +212,7 @@ void KorvelEditor::resized()
     contentComponent.setBounds (0, 0, layout::designWidth, layout::designHeight);
     contentComponent.setTransform (space.designToPixels());
     placeControls();
-    barButton (bar::scale).setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
+    barButton (bar::scale).setButtonText (juce::String (scalemenu::percentOf (s)) + " %");
 }
 
 void KorvelEditor::placeControls()

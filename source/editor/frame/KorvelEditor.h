@@ -194,7 +194,7 @@ private:
     juce::Label listenLabel { {}, "LISTEN" };
 
     bool dotsView = false;
-    double scale = 0.7;
+    double scale = layout::defaultScale;
     bool applyingScale = false;
     StaticPanel staticPanel;
     MeterDisplay meterDisplay;

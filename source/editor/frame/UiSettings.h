@@ -25,7 +25,7 @@ inline const juce::Identifier unlinkMode { "unlinkMode" };
 // The preset name is the state's own property.
 inline const juce::Identifier& preset = stateformat::presetAttribute;
 
-double readScale (const juce::ValueTree& state);           // 0.35 .. 1.5, default 0.7
+double readScale (const juce::ValueTree& state);           // layout's scale limits and default
 double readDbRange (const juce::ValueTree& state);         // 12 .. 36, default 24
 bool readDots (const juce::ValueTree& state);              // default false
 bool readSteps (const juce::ValueTree& state);             // default false
