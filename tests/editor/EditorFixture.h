@@ -2,6 +2,7 @@
 
 #include "core/plugin/KorvelProcessor.h"
 #include "editor/frame/DesignSpace.h"
+#include "editor/frame/EditorTestAccess.h"
 #include "editor/frame/KorvelEditor.h"
 #include "editor/frame/UiSettings.h"
 
@@ -69,7 +70,10 @@ struct EditorFixture : ::testing::Test
         return e;
     }
 
-    void frame() { editor->frameUpdate (0.016); }
+    // The open editor's insides, as tests reach them.
+    EditorTestAccess access() const { return EditorTestAccess (*editor); }
+
+    void frame() { access().frameUpdate (0.016); }
 
     void closeEditor()
     {

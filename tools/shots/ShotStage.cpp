@@ -161,7 +161,7 @@ juce::Image ShotStage::draw (std::optional<layout::Box> region)
 
 void ShotStage::frame()
 {
-    editor().frameUpdate ((double) samplesPerFrame / sampleRate);
+    inside().frameUpdate ((double) samplesPerFrame / sampleRate);
 }
 
 juce::Rectangle<int> ShotStage::toWindow (layout::Box box) const

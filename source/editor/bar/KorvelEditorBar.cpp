@@ -78,11 +78,6 @@ void KorvelEditor::setMode (RoutingMode mode)
     channelsets::setMode (processor, mode);
 }
 
-void KorvelEditor::copyChannel (int fromSet, int toSet)
-{
-    channelsets::copyChannel (processor, fromSet, toSet);
-}
-
 void KorvelEditor::pressLink()
 {
     const auto mode = channelsets::currentMode (processor);

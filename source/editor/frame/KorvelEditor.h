@@ -46,10 +46,6 @@ public:
     // had it, so Tab and the arrows go on from there.
     void focusGained (FocusChangeType) override;
 
-    // The host's menu for a control's parameter where the host has one, else the panel's own
-    // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
-    void showParameterMenu (juce::Component& control, juce::Point<float> at);
-
     // The curve view's dots and the logo link (EditorMouse.cpp).
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -59,9 +55,18 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
+private:
+    // Tests and the screenshot tool reach the panel's insides through it alone.
+    friend class EditorTestAccess;
+
     // Opens the maker's site; replaceable so that nothing launches a browser unasked.
     std::function<bool (const juce::URL&)> openSite = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
     static constexpr const char* siteAddress = "https://brellow.audio";
+    static constexpr int numGlobalSwitches = (int) bar::switches.size();
+
+    // The host's menu for a control's parameter where the host has one, else the panel's own
+    // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
+    void showParameterMenu (juce::Component& control, juce::Point<float> at);
 
     // (Re)attaches every control; the mode decides which set the second strip moves.
     void bindControls();
@@ -77,43 +82,17 @@ public:
 
     // Stereo / Dual / Mid/Side as one undo step; leaving Stereo starts R/S equal to L/M.
     void setMode (RoutingMode mode);
-    // Copies one channel set's values onto the other.
-    void copyChannel (int fromSet, int toSet);
     // The set the curve view edits (and, in KEY mode, whose key equaliser).
     void selectChannel (int set);
     // The scale menu's answer: an item ID, or 0 when it was dismissed.
     void chooseScale (int itemId);
-    // Where the save dialog's answer goes.
-    bool savePresetTo (const juce::File& chosen) { return presets.saveChosen (chosen); }
 
-    double getScale() const noexcept { return scale; }
-    double getDbRange() const noexcept { return dbRange; }
-    bool isDotsView() const noexcept { return dotsView; }
-    int getSelectedChannel() const noexcept { return selectedChannel; }
-    // The channel set whose key equaliser the curve view edits, -1 outside KEY mode.
-    int getKeyEditChannel() const noexcept { return keyEditChannel; }
-    juce::Component& getContent() noexcept { return contentComponent; }
-    ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
-    ParamKnob& getOutputKnob() noexcept { return output; }
-    ParamSwitch& getGlobalSwitch (int i) noexcept { return globals[(size_t) i]; }
     juce::TextButton& barButton (bar::Button b) noexcept { return barButtons[(size_t) b]; }
     const juce::TextButton& barButton (bar::Button b) const noexcept { return barButtons[(size_t) b]; }
-    PresetSelector& getPresetSelector() noexcept { return presetSelector; }
-    const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
-    // Every control's name, help and parameter: what tests find the panel's controls by.
-    const ControlDirectory& getControls() const noexcept { return controls; }
-    const StatusText& getStatusText() const noexcept { return statusText; }
-    const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
-    const DotEditing& getDots() const noexcept { return dots; }
     // What the display shows right now, and what the dots see of it.
     DisplayRecord displayRecord() const;
     DotView dotView() const;
-    // Repaints of the display the editor asked for, counted for tests.
-    int getDisplayRepaintCount() const noexcept { return displayRepaints; }
 
-    static constexpr int numGlobalSwitches = (int) bar::switches.size();
-
-private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
     void rebuildControlDirectory();
@@ -161,7 +140,7 @@ private:
     juce::Component contentComponent;
 
     int selectedChannel = 0;
-    int keyEditChannel = -1;
+    int keyEditChannel = -1; // the set whose key equaliser the curve view edits, -1 outside KEY mode
     DisplayRecord shownRecord;
     int displayRepaints = 0;
     AnalyzerView analyzer;
