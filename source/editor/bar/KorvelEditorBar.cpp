@@ -166,6 +166,19 @@ void KorvelEditor::updateBarButtons()
     barButton (bar::redo).setEnabled (processor.canRedo());
 }
 
+void KorvelEditor::updateModeButtons (RoutingMode mode)
+{
+    for (const auto& b : bar::modeButtons)
+        barButton (b.button).setToggleState (b.mode == mode, juce::dontSendNotification);
+}
+
+void KorvelEditor::updateListenButtons()
+{
+    const auto listen = channelsets::currentListen (processor);
+    barButton (bar::listenMid).setToggleState (listen == ListenMode::mid, juce::dontSendNotification);
+    barButton (bar::listenSide).setToggleState (listen == ListenMode::side, juce::dontSendNotification);
+}
+
 void KorvelEditor::updateMeters (double dt)
 {
     if (meterDisplay.advance (MeterDisplay::take (processor.getMeters()), dt))

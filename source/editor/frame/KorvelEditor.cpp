@@ -309,19 +309,6 @@ RoutingMode KorvelEditor::shownMode() const
     return lastMode.has_value() ? *lastMode : channelsets::currentMode (processor);
 }
 
-void KorvelEditor::updateModeButtons (RoutingMode mode)
-{
-    for (const auto& b : bar::modeButtons)
-        barButton (b.button).setToggleState (b.mode == mode, juce::dontSendNotification);
-}
-
-void KorvelEditor::updateListenButtons()
-{
-    const auto listen = channelsets::currentListen (processor);
-    barButton (bar::listenMid).setToggleState (listen == ListenMode::mid, juce::dontSendNotification);
-    barButton (bar::listenSide).setToggleState (listen == ListenMode::side, juce::dontSendNotification);
-}
-
 void KorvelEditor::repaintEverything()
 {
     staticPanel.invalidate();
