@@ -1,4 +1,5 @@
 #include "core/plugin/KorvelProcessor.h"
+#include "editor/frame/EditorTestAccess.h"
 #include "editor/frame/KorvelEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +29,7 @@ void editorCreationToFirstFrame (benchmark::State& state)
             state.ResumeTiming();
         }
         std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
-        editor->frameUpdate (1.0 / 60.0);
+        EditorTestAccess (*editor).frameUpdate (1.0 / 60.0);
         auto frame = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         benchmark::DoNotOptimize (frame.getPixelData());
         processor.editorBeingDeleted (editor.get());
@@ -41,12 +42,12 @@ void editorIdleFrame (benchmark::State& state)
 {
     KorvelProcessor processor;
     std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
-    editor->frameUpdate (1.0 / 60.0);
+    EditorTestAccess (*editor).frameUpdate (1.0 / 60.0);
     editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
-        editor->frameUpdate (1.0 / 75.0);
+        EditorTestAccess (*editor).frameUpdate (1.0 / 75.0);
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     // Share of one core at the highest frame rate the clock allows.
     state.counters["core_percent_at_75fps"] = benchmark::Counter (seconds * 75.0 * 100.0, benchmark::Counter::kAvgIterations);
@@ -71,9 +72,9 @@ void editorCloseDuringRateChange (benchmark::State& state)
         state.PauseTiming();
         processor.prepareToPlay (rates[i % 4], 512);
         std::unique_ptr<KorvelEditor> editor (static_cast<KorvelEditor*> (processor.createEditor()));
-        editor->frameUpdate (1.0 / 60.0);
+        EditorTestAccess (*editor).frameUpdate (1.0 / 60.0);
         processor.prepareToPlay (rates[(i + 1) % 4], 512);
-        editor->frameUpdate (1.0 / 60.0); // posts the request at the new rate
+        EditorTestAccess (*editor).frameUpdate (1.0 / 60.0); // posts the request at the new rate
         std::this_thread::sleep_for (std::chrono::microseconds ((i * 997) % 40000));
         ++i;
         state.ResumeTiming();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/plugin/KorvelProcessor.h"
+#include "editor/frame/DesignSpace.h"
+#include "editor/frame/EditorTestAccess.h"
 #include "editor/frame/KorvelEditor.h"
 #include "editor/frame/UiSettings.h"
 
@@ -68,7 +70,10 @@ struct EditorFixture : ::testing::Test
         return e;
     }
 
-    void frame() { editor->frameUpdate (0.016); }
+    // The open editor's insides, as tests reach them.
+    EditorTestAccess access() const { return EditorTestAccess (*editor); }
+
+    void frame() { access().frameUpdate (0.016); }
 
     void closeEditor()
     {
@@ -104,8 +109,7 @@ struct EditorFixture : ::testing::Test
     // A point in design units in the editor's window coordinates.
     juce::Point<int> windowPoint (float x, float y) const
     {
-        const float s = (float) editor->getWidth() / 1880.0f;
-        return { juce::roundToInt (x * s), juce::roundToInt (y * s) };
+        return DesignSpace::of (*editor).toPixels (juce::Point<float> (x, y)).roundToInt();
     }
 
     // Runs pending messages (async updates, repaint coalescing) for a moment.

@@ -46,7 +46,7 @@ struct Snapshot : EditorFixture
     {
         uisettings::write (*processor, uisettings::uiScale, scale);
         openEditor();
-        editor->frameUpdate (0.016);
+        access().frameUpdate (0.016);
         shot = render();
     }
 };
@@ -127,7 +127,7 @@ TEST_F (Snapshot, TitlesFollowTheMode)
         keepShot (shot, c.name);
         // Second strip's title now in cyan, and its COPY TO button shows.
         EXPECT_GT (countNear ({ 1148.0f, 387.0f, 160.0f, 24.0f }, palette::cyan, 40), 20);
-        EXPECT_TRUE (editor->getStrip (0).copyTo.isVisible());
+        EXPECT_TRUE (access().getStrip (0).copyTo.isVisible());
     }
 }
 

@@ -47,9 +47,9 @@ struct Workflow : EditorFixture
 
     juce::Component* focused() { return juce::Component::getCurrentlyFocusedComponent(); }
 
-    ParamKnob& knob (int param) { return *editor->getStrip (0).findKnob (param); }
+    ParamKnob& knob (int param) { return *access().getStrip (0).findKnob (param); }
 
-    juce::String presetShown() { return editor->getPresetSelector().getText(); }
+    juce::String presetShown() { return access().getPresetSelector().getText(); }
 };
 
 const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
@@ -60,33 +60,33 @@ const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 0);
 TEST_F (Workflow, ArrowsStepThroughTheMenuInOrderAndWrap)
 {
     ScopedHome home;
-    auto& e = open();
+    open();
     std::vector<juce::String> names;
-    for (const auto& entry : e.getPresetMenu().getEntries())
+    for (const auto& entry : access().getPresetMenu().getEntries())
         if (! entry.isHeading)
             names.push_back (entry.text);
     ASSERT_GT (names.size(), 2u);
     ASSERT_EQ (presetShown(), names.front());
 
-    click (e.barButton (bar::presetNext));
+    click (access().barButton (bar::presetNext));
     EXPECT_EQ (presetShown(), names[1]);
     EXPECT_EQ (processor->getPresetName(), names[1]);
-    click (e.barButton (bar::presetNext));
+    click (access().barButton (bar::presetNext));
     EXPECT_EQ (presetShown(), names[2]);
-    click (e.barButton (bar::presetPrevious));
-    click (e.barButton (bar::presetPrevious));
+    click (access().barButton (bar::presetPrevious));
+    click (access().barButton (bar::presetPrevious));
     EXPECT_EQ (presetShown(), names.front());
-    click (e.barButton (bar::presetPrevious));
+    click (access().barButton (bar::presetPrevious));
     EXPECT_EQ (presetShown(), names.back()) << "wraps at the start";
-    click (e.barButton (bar::presetNext));
+    click (access().barButton (bar::presetNext));
     EXPECT_EQ (presetShown(), names.front()) << "wraps at the end";
 
     // Each step is one undo step: undoing one goes back exactly one preset.
-    click (e.barButton (bar::presetNext));
+    click (access().barButton (bar::presetNext));
     const auto second = processor->captureSlotValues();
-    click (e.barButton (bar::presetNext));
+    click (access().barButton (bar::presetNext));
     frame();
-    click (e.barButton (bar::undo));
+    click (access().barButton (bar::undo));
     frame();
     EXPECT_EQ (presetShown(), names[1]);
     EXPECT_EQ (processor->captureSlotValues().values, second.values);
@@ -95,8 +95,8 @@ TEST_F (Workflow, ArrowsStepThroughTheMenuInOrderAndWrap)
 TEST_F (Workflow, AnEditedPresetIsMarkedUntilItsSettingsComeBack)
 {
     ScopedHome home;
-    auto& e = open();
-    click (e.barButton (bar::presetNext));
+    open();
+    click (access().barButton (bar::presetNext));
     const auto name = presetShown();
     ASSERT_FALSE (name.endsWith ("*"));
 
@@ -118,9 +118,9 @@ TEST_F (Workflow, AnEditedPresetIsMarkedUntilItsSettingsComeBack)
     EXPECT_EQ (presetShown(), name + " *");
 
     // Picking the shown preset again reloads it, as one undo step.
-    const int itemId = e.getPresetMenu().findItemId (name);
+    const int itemId = access().getPresetMenu().findItemId (name);
     ASSERT_GT (itemId, 0);
-    e.getPresetSelector().onPick (itemId);
+    access().getPresetSelector().onPick (itemId);
     frame();
     EXPECT_EQ (presetShown(), name);
     EXPECT_EQ (boost.getValue(), original);
@@ -130,51 +130,51 @@ TEST_F (Workflow, AnEditedPresetIsMarkedUntilItsSettingsComeBack)
 
     // Saving names the preset after the file and takes the settings as they are: no mark.
     presetFolder().createDirectory();
-    ASSERT_TRUE (e.savePresetTo (presetFolder().getChildFile ("Edited")));
+    ASSERT_TRUE (access().savePresetTo (presetFolder().getChildFile ("Edited")));
     frame();
     EXPECT_EQ (presetShown(), "Edited");
 }
 
 TEST_F (Workflow, HoveringAControlShowsItsHelpLineWithItsValue)
 {
-    auto& e = open();
+    open();
     setPlain ("l_lf_boost", 4.0f);
     auto& boost = knob (cp::lfBoost);
     moveMouseTo (boost.slider);
     frame();
-    const auto help = e.displayRecord().help;
+    const auto help = access().displayRecord().help;
     EXPECT_TRUE (help.startsWith ("Stereo Low: Low Boost  -  ")) << help;
     EXPECT_TRUE (help.endsWith ("4.0")) << help;
-    const auto shown = e.getDisplayRepaintCount();
+    const auto shown = access().getDisplayRepaintCount();
 
     // The value follows the knob while the mouse stays on it.
     setPlain ("l_lf_boost", 6.5f);
     frame();
-    EXPECT_TRUE (e.displayRecord().help.endsWith ("6.5"));
-    EXPECT_GT (e.getDisplayRepaintCount(), shown);
+    EXPECT_TRUE (access().displayRecord().help.endsWith ("6.5"));
+    EXPECT_GT (access().getDisplayRepaintCount(), shown);
 
     // The editor's own buttons have lines too; off every control the line is empty.
-    moveMouseTo (e.barButton (bar::undo));
+    moveMouseTo (access().barButton (bar::undo));
     frame();
-    EXPECT_TRUE (e.displayRecord().help.startsWith ("Undo  -  ")) << e.displayRecord().help;
+    EXPECT_TRUE (access().displayRecord().help.startsWith ("Undo  -  ")) << access().displayRecord().help;
     peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 5.0f, 5.0f }, {},
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::Time::currentTimeMillis());
     frame();
-    EXPECT_TRUE (e.displayRecord().help.isEmpty());
+    EXPECT_TRUE (access().displayRecord().help.isEmpty());
 }
 
 TEST_F (Workflow, EveryControlHasATitleAndADescription)
 {
-    auto& e = open();
+    open();
     std::set<juce::Component*> listed;
-    for (const auto& entry : e.getControls().getEntries())
+    for (const auto& entry : access().getControls().getEntries())
     {
         EXPECT_TRUE (entry.title.isNotEmpty());
         EXPECT_TRUE (entry.description.isNotEmpty()) << entry.title;
         listed.insert (entry.component);
     }
-    for (auto* child : e.getContent().getChildren())
+    for (auto* child : access().getContent().getChildren())
     {
         const bool control = dynamic_cast<juce::Button*> (child) != nullptr || dynamic_cast<juce::Slider*> (child) != nullptr
             || dynamic_cast<juce::ComboBox*> (child) != nullptr;
@@ -248,7 +248,7 @@ TEST_F (Workflow, TabWalksThePanelInReadingOrderWithAVisibleMark)
     auto& e = open();
     peer();
     std::vector<juce::Component*> order;
-    for (const auto& entry : e.getControls().getEntries())
+    for (const auto& entry : access().getControls().getEntries())
         if (entry.component->isShowing() && entry.component->getWantsKeyboardFocus())
             order.push_back (entry.component);
     std::sort (order.begin(), order.end(),
@@ -256,7 +256,7 @@ TEST_F (Workflow, TabWalksThePanelInReadingOrderWithAVisibleMark)
     ASSERT_GT (order.size(), 10u);
 
     // Reading order: the first is nearer the top than the last, rows read left to right.
-    const auto top = [&e] (juce::Component* c) { return e.getContent().getLocalArea (c, c->getLocalBounds()).getY(); };
+    const auto top = [this] (juce::Component* c) { return access().getContent().getLocalArea (c, c->getLocalBounds()).getY(); };
     EXPECT_LT (top (order.front()), top (order.back()));
 
     order[0]->grabKeyboardFocus();
@@ -346,7 +346,7 @@ TEST_F (Workflow, RightClickOpensTheParameterMenuAndMovesNothing)
     s.mouseDrag (mouseEvent (s, at + juce::Point<float> (0.0f, -50.0f), at, popup, 1, true));
     s.mouseUp (mouseEvent (s, at, at, {}, 1, false));
     EXPECT_EQ (plainValue ("l_lm_peak"), 3.0f);
-    auto& in = *e.getStrip (0).findSwitch (cp::inMid);
+    auto& in = *access().getStrip (0).findSwitch (cp::inMid);
     const bool wasOn = in.button.getToggleState();
     in.button.mouseDown (mouseEvent (in.button, {}, {}, popup, 1, false));
     in.button.mouseUp (mouseEvent (in.button, {}, {}, {}, 1, false));
@@ -384,7 +384,7 @@ TEST_F (Workflow, ScreenReadersFindEveryControlWithItsTitleValueAndDescription)
     ASSERT_NE (root, nullptr);
     walk (*root);
 
-    for (const auto& entry : e.getControls().getEntries())
+    for (const auto& entry : access().getControls().getEntries())
     {
         // Screen readers step over hidden and disabled controls (UNDO with nothing to undo).
         if (! entry.component->isShowing() || ! entry.component->isEnabled())
@@ -394,7 +394,7 @@ TEST_F (Workflow, ScreenReadersFindEveryControlWithItsTitleValueAndDescription)
         const auto& handler = *at->second;
         // A combo box reads out its text (the preset's name) as its title.
         const bool combo = dynamic_cast<juce::ComboBox*> (entry.component) != nullptr;
-        EXPECT_EQ (handler.getTitle(), combo ? e.getPresetSelector().getText() : entry.title);
+        EXPECT_EQ (handler.getTitle(), combo ? access().getPresetSelector().getText() : entry.title);
         EXPECT_EQ (handler.getDescription(), entry.description) << entry.title;
     }
     const auto& peak = *found.at (&knob (cp::lmPeak).slider);
@@ -412,7 +412,7 @@ TEST_F (Workflow, TheHelpLineAndTheEditedMarkShowOnThePanel)
     {
         uisettings::write (*processor, uisettings::uiScale, scale);
         auto& e = open();
-        click (e.barButton (bar::presetNext));
+        click (access().barButton (bar::presetNext));
         setPlain ("l_lm_peak", 7.5f);
         frame();
         const auto name = presetShown();
@@ -422,7 +422,7 @@ TEST_F (Workflow, TheHelpLineAndTheEditedMarkShowOnThePanel)
         moveMouseTo (knob (cp::lmPeak).slider);
         frame();
         const auto hovered = render();
-        const auto line = e.getLocalArea (&e.getContent(), juce::Rectangle<int> (334, 305, 1181, 14));
+        const auto line = e.getLocalArea (&access().getContent(), juce::Rectangle<int> (334, 305, 1181, 14));
         int changed = 0;
         for (int y = line.getY(); y < line.getBottom(); ++y)
             for (int x = line.getX(); x < line.getRight(); ++x)

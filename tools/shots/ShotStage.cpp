@@ -1,6 +1,7 @@
 #include "shots/ShotStage.h"
 
 #include "editor/bar/ChannelSetEdits.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
 #include "presets/PresetFolder.h"
 #include "presets/PresetLoading.h"
@@ -63,7 +64,7 @@ void ShotStage::loadPreset (const juce::String& name)
         throw std::runtime_error ("no factory preset \"" + name.toStdString() + "\"");
 }
 
-void ShotStage::setMode (int mode)
+void ShotStage::setMode (RoutingMode mode)
 {
     channelsets::setMode (processor, mode);
 }
@@ -115,7 +116,7 @@ void ShotStage::hover (juce::Component& control)
 void ShotStage::hover (juce::Point<float> designPoint)
 {
     auto& e = editor();
-    const auto at = designPoint * ((float) e.getWidth() / (float) layout::designWidth);
+    const auto at = DesignSpace::of (e).toPixels (designPoint);
     const auto now = juce::Time::getCurrentTime();
     e.mouseMove ({ juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &e, &e, now, at, now, 0, false });
     frame();
@@ -160,13 +161,12 @@ juce::Image ShotStage::draw (std::optional<layout::Box> region)
 
 void ShotStage::frame()
 {
-    editor().frameUpdate ((double) samplesPerFrame / sampleRate);
+    inside().frameUpdate ((double) samplesPerFrame / sampleRate);
 }
 
 juce::Rectangle<int> ShotStage::toWindow (layout::Box box) const
 {
-    const float s = (float) window->getWidth() / (float) layout::designWidth;
-    return (box.toFloat() * s).getSmallestIntegerContainer().getIntersection (window->getLocalBounds());
+    return DesignSpace::of (*window).enclosingPixels (box).getIntersection (window->getLocalBounds());
 }
 
 } // namespace korvel::shots

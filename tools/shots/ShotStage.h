@@ -2,6 +2,7 @@
 
 #include "core/plugin/KorvelProcessor.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/EditorTestAccess.h"
 #include "editor/frame/KorvelEditor.h"
 #include "shots/TestSignal.h"
 
@@ -28,12 +29,14 @@ public:
     void set (const juce::String& id, float plainValue);
     // A factory preset through the preset loader, as the preset box loads it.
     void loadPreset (const juce::String& name);
-    // Stereo, Dual L/R or Mid/Side (0, 1, 2) as the mode buttons switch it.
-    void setMode (int mode);
+    // Stereo, Dual L/R or Mid/Side as the mode buttons switch it.
+    void setMode (RoutingMode mode);
 
     // Opens the editor at a scale (layout::defaultScale is 100 %) and runs its first frame.
     KorvelEditor& open (double scale);
     KorvelEditor& editor();
+    // The open editor's controls and what it shows.
+    EditorTestAccess inside() { return EditorTestAccess (editor()); }
 
     // A click on one of the panel's buttons, as the button takes it.
     void press (juce::Button&);

@@ -44,7 +44,7 @@ void editedPresetWithMatch (ShotStage& s)
 void dualWithDifferentSides (ShotStage& s)
 {
     s.loadPreset ("Electric Guitar Focus");
-    s.setMode (1);
+    s.setMode (RoutingMode::dual);
     s.set ("r_hm_freq", 3.0f);
     s.set ("r_hm_peak", 5.0f);
     s.set ("r_low_cut", 1.0f);
@@ -59,25 +59,25 @@ int rowNamed (const Table& table, const char* shortName)
     throw std::logic_error (std::string ("no dot named ") + shortName);
 }
 
-void showDots (ShotStage& s) { s.press (s.editor().barButton (bar::dots)); }
+void showDots (ShotStage& s) { s.press (s.inside().barButton (bar::dots)); }
 
 // The dots view with the mouse on the low shelf's dot, so its pill reads out the band.
 void showDotsWithLowShelfPill (ShotStage& s)
 {
     showDots (s);
-    auto& e = s.editor();
+    auto e = s.inside();
     s.hover (e.getDots().eqPositions (e.dotView())[(size_t) rowNamed (dots::eqDots, "LF")]);
 }
 
 // KEY mode with the mouse on the key's bell.
 void keyOnFirstStripWithBellPill (ShotStage& s)
 {
-    s.press (s.editor().getStrip (0).key);
-    auto& e = s.editor();
+    s.press (s.inside().getStrip (0).key);
+    auto e = s.inside();
     s.hover (e.getDots().keyPositions (e.dotView())[(size_t) rowNamed (dots::keyDots, "BL")]);
 }
 
-void hoverLowPeak (ShotStage& s) { s.hover (s.editor().getStrip (0).findKnob (cp::lmPeak)->slider); }
+void hoverLowPeak (ShotStage& s) { s.hover (s.inside().getStrip (0).findKnob (cp::lmPeak)->slider); }
 } // namespace
 
 const std::vector<Shot>& shotTable()

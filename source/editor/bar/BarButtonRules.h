@@ -3,6 +3,7 @@
 // The rules behind the bar and strip buttons whose state follows a parameter or a mode.
 
 #include "core/parameters/ParameterTable.h"
+#include "editor/bar/EngineModes.h"
 #include "editor/display/CurveGeometry.h"
 
 namespace korvel::barrules
@@ -30,12 +31,12 @@ inline constexpr double nextDbRange (double range) noexcept
 }
 
 // The set a strip's "KEY" button edits: in Stereo both strips show L/M.
-inline constexpr int keySetForStrip (int strip, int mode) noexcept
+inline constexpr int keySetForStrip (int strip, RoutingMode mode) noexcept
 {
-    return mode == 0 ? 0 : strip;
+    return modes::isLinked (mode) ? 0 : strip;
 }
 
-inline constexpr bool keyButtonLit (int strip, int keyEditChannel, int mode) noexcept
+inline constexpr bool keyButtonLit (int strip, int keyEditChannel, RoutingMode mode) noexcept
 {
     return keyEditChannel >= 0 && keyEditChannel == keySetForStrip (strip, mode);
 }

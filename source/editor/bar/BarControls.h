@@ -4,6 +4,7 @@
 // caption, place, whether a click flips the button's own state, and what a screen reader and the
 // help line call it and say of it.
 
+#include "core/parameters/EngineSettings.h"
 #include "editor/frame/DesignLayout.h"
 
 #include <array>
@@ -54,7 +55,14 @@ inline constexpr std::array<ButtonRow, count> buttons { {
 } };
 // clang-format on
 
-inline constexpr std::array<Button, 3> modeButtons { stereo, dual, midSide };
+struct ModeButton
+{
+    Button button;
+    RoutingMode mode;
+};
+inline constexpr std::array<ModeButton, 3> modeButtons { { { stereo, RoutingMode::stereo },
+                                                           { dual, RoutingMode::dual },
+                                                           { midSide, RoutingMode::midSide } } };
 
 // The bar's switches bound to engine-wide parameters.
 struct SwitchRow

@@ -46,9 +46,14 @@ bool switchIsOn (KorvelProcessor& p, int engineParam)
     return raw != nullptr && raw->load() >= 0.5f;
 }
 
-int currentMode (KorvelProcessor& p)
+RoutingMode currentMode (KorvelProcessor& p)
 {
-    return choiceValue (p, ep::mode);
+    return modes::routingFromChoice (choiceValue (p, ep::mode));
+}
+
+ListenMode currentListen (KorvelProcessor& p)
+{
+    return modes::listenFromChoice (choiceValue (p, ep::listen));
 }
 
 void copyChannel (KorvelProcessor& p, int fromSet, int toSet)
@@ -69,21 +74,26 @@ void copyChannelAsEdit (KorvelProcessor& p, int fromSet, int toSet)
     asOneStep (p, [&] { copyChannel (p, fromSet, toSet); });
 }
 
-void setMode (KorvelProcessor& p, int mode)
+void setMode (KorvelProcessor& p, RoutingMode mode)
 {
-    const int current = currentMode (p);
-    if (mode < 0 || mode > 2 || mode == current)
+    const auto current = currentMode (p);
+    if (mode == current)
         return;
     asOneStep (p, [&] {
-        if (current == 0)
+        if (modes::isLinked (current))
             copyChannel (p, 0, 1);
-        setChoice (p, ep::mode, mode);
+        setChoice (p, ep::mode, modes::choiceOf (mode));
     });
 }
 
 void toggleChoice (KorvelProcessor& p, int engineParam, int buttonValue)
 {
     setChoice (p, engineParam, barrules::toggledChoice (choiceValue (p, engineParam), buttonValue));
+}
+
+void toggleListen (KorvelProcessor& p, ListenMode buttonMode)
+{
+    toggleChoice (p, ep::listen, modes::choiceOf (buttonMode));
 }
 
 } // namespace korvel::channelsets

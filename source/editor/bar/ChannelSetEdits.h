@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/bar/EngineModes.h"
+
 // Edits the bar and strip buttons make to whole channel sets and to the engine-wide choices, each
 // as complete parameter gestures. Message thread.
 
@@ -16,13 +18,16 @@ void copyChannel (KorvelProcessor&, int fromSet, int toSet);
 void copyChannelAsEdit (KorvelProcessor&, int fromSet, int toSet);
 
 // Switches Stereo / Dual / Mid/Side as one undo step. Leaving Stereo first copies L/M onto R/S so
-// the sound does not change. An unknown mode or the current one does nothing.
-void setMode (KorvelProcessor&, int mode);
+// the sound does not change. The current mode does nothing.
+void setMode (KorvelProcessor&, RoutingMode mode);
 
-int currentMode (KorvelProcessor&);
+RoutingMode currentMode (KorvelProcessor&);
+ListenMode currentListen (KorvelProcessor&);
 
-// The "listen" or "solo" choice, toggled by a button of that value.
+// The "solo" choice, toggled by a button of that value.
 void toggleChoice (KorvelProcessor&, int engineParam, int buttonValue);
+// The LISTEN buttons: the lit one turns listening off, the other takes its place.
+void toggleListen (KorvelProcessor&, ListenMode buttonMode);
 int choiceValue (KorvelProcessor&, int engineParam);
 bool switchIsOn (KorvelProcessor&, int engineParam);
 } // namespace channelsets

@@ -4,7 +4,7 @@
 #include "editor/bar/BarButtonRules.h"
 #include "editor/bar/ChannelSetEdits.h"
 #include "editor/bar/ScaleMenu.h"
-#include "editor/frame/RepaintArea.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
 
 // The editor's bar and strip buttons, its meters and its status lines.
@@ -20,21 +20,17 @@ void KorvelEditor::wireBarButtons()
     barButton (bar::save).onClick = [this] { presets.saveAs(); };
     barButton (bar::slotA).onClick = [this] { processor.selectSlot (0); };
     barButton (bar::slotB).onClick = [this] { processor.selectSlot (1); };
-    barButton (bar::copySlot).onClick = [this] {
-        processor.flushGesture();
-        processor.recordSnapshot();
-        processor.copyToOtherSlot();
-        processor.recordSnapshot();
-    };
+    // The copy records its own undo step.
+    barButton (bar::copySlot).onClick = [this] { processor.copyToOtherSlot(); };
     barButton (bar::undo).onClick = [this] { processor.undo(); };
     barButton (bar::redo).onClick = [this] { processor.redo(); };
-    for (size_t m = 0; m < bar::modeButtons.size(); ++m)
-        barButton (bar::modeButtons[m]).onClick = [this, m] { setMode ((int) m); };
+    for (const auto& b : bar::modeButtons)
+        barButton (b.button).onClick = [this, mode = b.mode] { setMode (mode); };
     barButton (bar::link).onClick = [this] { pressLink(); };
     barButton (bar::left).onClick = [this] { selectChannel (0); };
     barButton (bar::right).onClick = [this] { selectChannel (1); };
-    barButton (bar::listenMid).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 1); };
-    barButton (bar::listenSide).onClick = [this] { channelsets::toggleChoice (processor, ep::listen, 2); };
+    barButton (bar::listenMid).onClick = [this] { channelsets::toggleListen (processor, ListenMode::mid); };
+    barButton (bar::listenSide).onClick = [this] { channelsets::toggleListen (processor, ListenMode::side); };
     barButton (bar::steps).onClick = [this] {
         uisettings::write (processor, uisettings::steps, barButton (bar::steps).getToggleState());
         applySteps();
@@ -77,23 +73,18 @@ void KorvelEditor::wireParameterMenus()
         s.button.onContextMenu = menuFor (s.button);
 }
 
-void KorvelEditor::setMode (int mode)
+void KorvelEditor::setMode (RoutingMode mode)
 {
     channelsets::setMode (processor, mode);
 }
 
-void KorvelEditor::copyChannel (int fromSet, int toSet)
-{
-    channelsets::copyChannel (processor, fromSet, toSet);
-}
-
 void KorvelEditor::pressLink()
 {
-    const int mode = channelsets::currentMode (processor);
-    if (mode != 0)
+    const auto mode = channelsets::currentMode (processor);
+    if (! modes::isLinked (mode))
     {
-        uisettings::write (processor, uisettings::unlinkMode, mode);
-        setMode (0);
+        uisettings::write (processor, uisettings::unlinkMode, modes::choiceOf (mode));
+        setMode (RoutingMode::stereo);
     }
     else
     {
@@ -133,7 +124,7 @@ void KorvelEditor::selectChannel (int set)
 
 void KorvelEditor::updateKeyButtons()
 {
-    const int mode = channelsets::currentMode (processor);
+    const auto mode = channelsets::currentMode (processor);
     for (auto& strip : strips)
         strip.key.setToggleState (barrules::keyButtonLit (strip.index, keyEditChannel, mode), juce::dontSendNotification);
 }
@@ -166,15 +157,26 @@ void KorvelEditor::updateBarButtons()
             strip.solos[i].setToggleState (barrules::soloButtonLit (ChannelStrip::soloValues[i], solo),
                                            juce::dontSendNotification);
 
-    const int listen = channelsets::choiceValue (processor, ep::listen);
-    barButton (bar::listenMid).setToggleState (listen == 1, juce::dontSendNotification);
-    barButton (bar::listenSide).setToggleState (listen == 2, juce::dontSendNotification);
+    updateListenButtons();
 
     const int slot = processor.getSlotIndex();
     barButton (bar::slotA).setToggleState (slot == 0, juce::dontSendNotification);
     barButton (bar::slotB).setToggleState (slot == 1, juce::dontSendNotification);
     barButton (bar::undo).setEnabled (processor.canUndo());
     barButton (bar::redo).setEnabled (processor.canRedo());
+}
+
+void KorvelEditor::updateModeButtons (RoutingMode mode)
+{
+    for (const auto& b : bar::modeButtons)
+        barButton (b.button).setToggleState (b.mode == mode, juce::dontSendNotification);
+}
+
+void KorvelEditor::updateListenButtons()
+{
+    const auto listen = channelsets::currentListen (processor);
+    barButton (bar::listenMid).setToggleState (listen == ListenMode::mid, juce::dontSendNotification);
+    barButton (bar::listenSide).setToggleState (listen == ListenMode::side, juce::dontSendNotification);
 }
 
 void KorvelEditor::updateMeters (double dt)
@@ -198,7 +200,7 @@ void KorvelEditor::updateStatusText()
 void KorvelEditor::paintBarDisplays (juce::Graphics& g)
 {
     juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale ((float) getWidth() / (float) layout::designWidth));
+    g.addTransform (DesignSpace::of (*this).designToPixels());
     if (g.clipRegionIntersects (layout::meterArea.toRect()))
         meterDisplay.paint (g);
     if (g.clipRegionIntersects (layout::matchTextArea.toRect()))
@@ -207,7 +209,7 @@ void KorvelEditor::paintBarDisplays (juce::Graphics& g)
 
 void KorvelEditor::repaintDesignArea (const layout::Box& box)
 {
-    repaint (layout::windowRepaintArea (box, getWidth(), getHeight()));
+    repaint (DesignSpace::of (*this).repaintArea (box));
 }
 
 } // namespace korvel

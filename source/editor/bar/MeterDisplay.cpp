@@ -2,6 +2,7 @@
 
 #include "core/engine/ProcessorMeters.h"
 #include "editor/bar/MeterGeometry.h"
+#include "editor/frame/DesignLayout.h"
 #include "editor/look/Palette.h"
 #include "editor/look/PanelFonts.h"
 
@@ -19,10 +20,6 @@ constexpr float gainReductionFullDb = 18.0f;
 
 // Tracks of the level meters, in meter order.
 constexpr std::array<size_t, MeterDisplay::numLevels> levelTracks { 0, 1, 4, 5 };
-constexpr std::array<size_t, 2> gainReductionTracks { 2, 3 };
-
-const juce::Rectangle<float> inputReadoutBox { 1603.0f, 45.0f, 58.0f, 18.0f };
-const juce::Rectangle<float> outputReadoutBox { 1719.0f, 45.0f, 58.0f, 18.0f };
 
 float toDb (float peak) noexcept
 {
@@ -157,7 +154,8 @@ void MeterDisplay::paint (juce::Graphics& g) const
     }
 
     g.setFont (panelfonts::font (14.0f, true));
-    const std::array<juce::Rectangle<float>, 2> boxes { inputReadoutBox, outputReadoutBox };
+    const std::array<juce::Rectangle<float>, 2> boxes { layout::meterReadoutBoxes[0].toFloat(),
+                                                        layout::meterReadoutBoxes[1].toFloat() };
     for (size_t pair = 0; pair < 2; ++pair)
     {
         const float hold = std::max (levels[pair * 2].hold, levels[pair * 2 + 1].hold);

@@ -4,6 +4,7 @@
 // down, -54 dB at the bottom.
 
 #include <array>
+#include <cstddef>
 
 namespace korvel::meters
 {
@@ -15,6 +16,7 @@ inline constexpr float gainReductionSpan = 122.0f;
 
 // Input L/M, input R/S, gain reduction L/M, R/S, output L/M, R/S.
 inline constexpr std::array<float, 6> trackX { 1615.0f, 1633.0f, 1661.0f, 1703.0f, 1731.0f, 1749.0f };
+inline constexpr std::array<size_t, 2> gainReductionTracks { 2, 3 };
 
 inline float levelY (float db) noexcept
 {

@@ -7,9 +7,14 @@
 namespace korvel::scalemenu
 {
 
+int percentOf (double scale)
+{
+    return juce::roundToInt (scale * 100.0 / layout::defaultScale);
+}
+
 juce::PopupMenu build (double scale)
 {
-    const int shown = juce::roundToInt (scale * 100.0 / layout::defaultScale);
+    const int shown = percentOf (scale);
     juce::PopupMenu menu;
     for (size_t i = 0; i < percents.size(); ++i)
         menu.addItem ((int) i + 1, juce::String (percents[i]) + " %", true, std::abs (shown - percents[i]) < 2);

@@ -10,6 +10,9 @@ namespace korvel::scalemenu
 {
 inline constexpr std::array<int, 6> percents { 50, 75, 100, 125, 150, 200 };
 
+// A scale as the percentage of the default scale the button and the menu show.
+int percentOf (double scale);
+
 // Items 1 to 6, the one nearest the current scale ticked.
 juce::PopupMenu build (double scale);
 

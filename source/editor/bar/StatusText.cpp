@@ -1,6 +1,7 @@
 #include "editor/bar/StatusText.h"
 
 #include "core/plugin/Version.h"
+#include "editor/frame/DesignLayout.h"
 #include "editor/look/Palette.h"
 #include "editor/look/PanelFonts.h"
 
@@ -8,8 +9,8 @@ namespace korvel
 {
 namespace
 {
-const juce::Rectangle<float> latencyLineBox { 1430.0f, 1001.0f, 372.0f, 13.0f };
-const juce::Rectangle<float> matchLineBox { 1430.0f, 1015.0f, 372.0f, 13.0f };
+const juce::Rectangle<float> latencyLineBox = layout::latencyLineBox.toFloat();
+const juce::Rectangle<float> matchLineBox = layout::matchLineBox.toFloat();
 constexpr float versionGap = 10.0f;
 } // namespace
 

@@ -39,6 +39,21 @@ juce::Rectangle<int> boxAt (float left, int y, int w, int h)
 {
     return { juce::roundToInt (left), y, w, h };
 }
+
+// The solo buttons are listed in button order, so a header row added to the layout needs its solo here.
+constexpr bool everyRowHasItsSolo()
+{
+    for (const auto& row : layout::headerRows)
+    {
+        bool found = false;
+        for (int value : ChannelStrip::soloValues)
+            found = found || value == row.soloValue;
+        if (! found)
+            return false;
+    }
+    return true;
+}
+static_assert (everyRowHasItsSolo());
 } // namespace
 
 ChannelStrip::ChannelStrip (int stripIndex)

@@ -2,6 +2,7 @@
 
 #include "core/parameters/ParameterTable.h"
 #include "editor/controls/ParamControls.h"
+#include "editor/frame/DesignLayout.h"
 
 #include <array>
 
@@ -13,9 +14,13 @@ namespace korvel
 class ChannelStrip
 {
 public:
-    static constexpr int numKnobs = 23;
-    static constexpr int numSwitches = 13;
-    static constexpr int numSolos = 5;
+    // Sized from the layout's tables: the EQ knobs then the FET knobs; an IN and an EQ switch per
+    // header row, then the FET column's IN and its side switches; a solo per header row and the FET's.
+    static constexpr int firstFetKnob = (int) layout::eqKnobs.size();
+    static constexpr int numKnobs = firstFetKnob + (int) layout::fetKnobs.size();
+    static constexpr int firstFetSwitch = 2 * (int) layout::headerRows.size();
+    static constexpr int numSwitches = firstFetSwitch + 1 + (int) layout::fetSideSwitches.size();
+    static constexpr int numSolos = (int) layout::headerRows.size() + 1;
 
     explicit ChannelStrip (int stripIndex);
 
@@ -44,8 +49,6 @@ public:
 
     static constexpr std::array<int, numSolos> soloValues { soloChoice::filters, soloChoice::low, soloChoice::mids,
                                                             soloChoice::fet, soloChoice::high };
-    static constexpr int firstFetKnob = 16;
-    static constexpr int firstFetSwitch = 8;
 
 private:
     juce::TextButton& soloButton (int soloValue);

@@ -1,6 +1,7 @@
 #include "editor/display/CurveView.h"
 
 #include "core/engine/curve/ResponseCurve.h"
+#include "editor/bar/EngineModes.h"
 #include "editor/display/AnalyzerView.h"
 #include "editor/display/CurveGeometry.h"
 #include "editor/dots/DotPill.h"
@@ -28,10 +29,7 @@ constexpr juce::uint8 keyFillAlpha = 46;
 constexpr float selectedThickness = 2.4f;
 constexpr float otherThickness = 1.4f;
 constexpr float offScaleMargin = 0.05f;
-const juce::Rectangle<float> bannerBox { 304.0f, 77.0f, 1241.0f, 250.0f };
-const juce::Rectangle<int> helpLineBox { 334, 305, 1181, 14 };
-constexpr float keyPillCentreX = 924.5f;
-constexpr float keyPillTop = 45.0f;
+const juce::Rectangle<float> bannerBox = layout::bannerBox.toFloat();
 
 float pointX (size_t j)
 {
@@ -73,7 +71,7 @@ juce::Path fillPath (const std::vector<float>& values, double range)
 std::vector<int> passOrder (const CurveViewFrame& f)
 {
     const int selected = juce::jlimit (0, 1, f.channel);
-    if (f.mode == 0)
+    if (modes::isLinked (f.mode))
         return { selected };
     return { 1 - selected, selected };
 }
@@ -85,14 +83,14 @@ void paintLabels (juce::Graphics& g, double range)
     for (double f : curve::gridFrequencies)
     {
         const auto text = f >= 1000.0 ? juce::String (juce::roundToInt (f / 1000.0)) + "k" : juce::String (juce::roundToInt (f));
-        g.drawText (text, juce::Rectangle<float> (curve::xForFrequency (f) + 2.0f, 323.0f, 30.0f, 12.0f),
+        g.drawText (text, juce::Rectangle<float> (curve::xForFrequency (f) + 2.0f, layout::frequencyLabelTop, 30.0f, 12.0f),
                     juce::Justification::centredLeft, false);
     }
     for (double v : curve::gridLevels (range))
     {
         const int n = juce::roundToInt (v);
         g.drawText ((n > 0 ? "+" : "") + juce::String (n),
-                    juce::Rectangle<float> (298.0f, curve::yForDb (v, range) - 6.0f, 28.0f, 12.0f),
+                    juce::Rectangle<float> (layout::levelLabelLeft, curve::yForDb (v, range) - 6.0f, 28.0f, 12.0f),
                     juce::Justification::centredLeft, false);
     }
 }
@@ -105,12 +103,12 @@ void paintOffScaleMarkers (juce::Graphics& g, const std::vector<float>& values, 
 
     auto marker = [&] (std::vector<float>::const_iterator at, bool top) {
         const float xm = pointX ((size_t) (at - values.begin()));
-        const float apex = top ? 42.0f : 334.0f, base = top ? 51.0f : 325.0f;
+        const auto& spot = top ? layout::offScaleTop : layout::offScaleBottom;
         juce::Path triangle;
-        triangle.addTriangle (xm, apex, xm - 6.0f, base, xm + 6.0f, base);
+        triangle.addTriangle (xm, spot.apexY, xm - 6.0f, spot.baseY, xm + 6.0f, spot.baseY);
         g.fillPath (triangle);
-        const float boxX = juce::jlimit (296.0f, 1483.0f, xm + 9.0f);
-        g.drawText (levelText (*at), juce::Rectangle<float> (boxX, top ? 42.0f : 318.0f, 70.0f, 16.0f),
+        const float boxX = juce::jlimit (layout::offScaleTextMinX, layout::offScaleTextMaxX, xm + 9.0f);
+        g.drawText (levelText (*at), juce::Rectangle<float> (boxX, spot.textTop, 70.0f, 16.0f),
                     juce::Justification::centredLeft, false);
     };
 
@@ -120,28 +118,28 @@ void paintOffScaleMarkers (juce::Graphics& g, const std::vector<float>& values, 
         marker (lowest, false);
 }
 
-void paintLegend (juce::Graphics& g, int mode)
+void paintLegend (juce::Graphics& g, RoutingMode mode)
 {
-    if (mode == 0)
+    if (modes::isLinked (mode))
         return;
     g.setFont (panelfonts::font (11.0f, true));
     g.setColour (palette::amber);
-    g.drawText (mode == 2 ? "MID" : "LEFT", juce::Rectangle<int> (338, 45, 44, 14), juce::Justification::centredLeft, false);
+    g.drawText (mode == RoutingMode::midSide ? "MID" : "LEFT", layout::legendBoxes[0].toRect(), juce::Justification::centredLeft, false);
     g.setColour (palette::cyan);
-    g.drawText (mode == 2 ? "SIDE" : "RIGHT", juce::Rectangle<int> (382, 45, 50, 14), juce::Justification::centredLeft, false);
+    g.drawText (mode == RoutingMode::midSide ? "SIDE" : "RIGHT", layout::legendBoxes[1].toRect(), juce::Justification::centredLeft, false);
 }
 
 void paintHelpLine (juce::Graphics& g, const juce::String& text)
 {
     g.setFont (panelfonts::font (11.0f, false));
     g.setColour (palette::greyText);
-    g.drawText (text, helpLineBox, juce::Justification::centred, false);
+    g.drawText (text, layout::helpLineBox.toRect(), juce::Justification::centred, false);
 }
 
-void paintKeyPill (juce::Graphics& g, int mode, int channel)
+void paintKeyPill (juce::Graphics& g, RoutingMode mode, int channel)
 {
     const auto text = keyPillText (mode, channel);
-    dots::drawPill (g, text, dots::pillBoxCentredAt (text, keyPillCentreX, keyPillTop), palette::channelColour (channel),
+    dots::drawPill (g, text, dots::pillBoxCentredAt (text, layout::keyPillCentreX, layout::keyPillTop), palette::channelColour (channel),
                     palette::buttonTextOn);
 }
 
@@ -196,11 +194,11 @@ juce::String soloBannerText (const SoloBandRange& band)
     return text + soloFrequencyText (band.hpHz) + " - " + soloFrequencyText (band.lpHz);
 }
 
-juce::String keyPillText (int mode, int keyEditChannel)
+juce::String keyPillText (RoutingMode mode, int keyEditChannel)
 {
     static const char* const names[3][2] { { "STEREO", "STEREO" }, { "LEFT", "RIGHT" }, { "MID", "SIDE" } };
-    const int m = juce::jlimit (0, 2, mode), c = juce::jlimit (0, 1, keyEditChannel);
-    return juce::String ("KEY   FET ") + names[m][c] + "   -   the EQ is locked (KEY again: back)";
+    const int c = juce::jlimit (0, 1, keyEditChannel);
+    return juce::String ("KEY   FET ") + names[modes::choiceOf (mode)][c] + "   -   the EQ is locked (KEY again: back)";
 }
 
 void paint (juce::Graphics& g, const CurveViewFrame& f)

@@ -35,7 +35,7 @@ juce::String soloFrequencyText (double hz);
 // "S: LISTENING 250 Hz - 2.5 kHz", "S: LISTENING below 120 Hz", "S: LISTENING above 8.0 kHz".
 juce::String soloBannerText (const SoloBandRange& band);
 // "KEY   FET STEREO   -   the EQ is locked (KEY again: back)" and its Dual / Mid/Side forms.
-juce::String keyPillText (int mode, int keyEditChannel);
+juce::String keyPillText (RoutingMode mode, int keyEditChannel);
 
 extern const char* const dotsHelpText;
 extern const char* const keyHelpText;

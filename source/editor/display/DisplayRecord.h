@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/engine/solo/SoloBand.h"
+#include "core/parameters/EngineSettings.h"
 #include "editor/display/CurveGeometry.h"
 
 #include <juce_core/juce_core.h>
@@ -15,7 +16,7 @@ namespace korvel
 // draw from it, and the editor repaints the display whenever it differs from the last frame's.
 struct DisplayRecord
 {
-    int mode = 0;            // 0 Stereo, 1 Dual, 2 Mid/Side
+    RoutingMode mode = RoutingMode::stereo;
     int channel = 0;         // the selected set; in KEY mode the set whose key equaliser is edited
     int keyEditChannel = -1; // -1 outside KEY mode
     double dbRange = curve::defaultDbRange;

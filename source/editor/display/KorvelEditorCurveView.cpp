@@ -2,12 +2,11 @@
 
 #include "editor/frame/KorvelEditor.h"
 
-#include "core/engine/curve/ResponseCurve.h"
 #include "core/engine/solo/SoloBand.h"
 #include "editor/bar/ChannelSetEdits.h"
 #include "editor/display/CurveView.h"
-#include "editor/display/KeyCurve.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 
 namespace korvel
 {
@@ -15,17 +14,7 @@ namespace korvel
 void KorvelEditor::updateCurveView (double dt)
 {
     const auto settings = processor.snapshotSettings();
-    const double rate = processor.getCurrentSampleRate();
-
-    const auto request = makeCurveRequest (settings, rate);
-    const auto key = curveRequestKey (request);
-    if (key != lastCurveRequestKey)
-    {
-        lastCurveRequestKey = key;
-        curve.post (request);
-    }
-
-    if (curve.collect (seenCurveGeneration, responseCurves))
+    if (curves.update (settings, processor.getCurrentSampleRate()))
         repaintDesignArea (layout::curveArea);
 
     if (keyEditChannel >= 0)
@@ -80,42 +69,34 @@ DotView KorvelEditor::dotView (const DisplayRecord& record) const
 {
     DotView view;
     static_cast<DisplayRecord&> (view) = record;
-    view.response = &responseCurves[selectedChannel == 1 ? 1 : 0];
-    view.keyCurve = &keyCurve;
+    view.response = &curves.responses()[selectedChannel == 1 ? 1 : 0];
+    view.keyCurve = &curves.keyCurve();
     return view;
 }
 
 void KorvelEditor::updateKeyCurve (const EngineSettings& settings)
 {
     const auto& inputs = settings.channels[(size_t) juce::jlimit (0, 1, keyEditChannel)].fetKey;
-    const double rate = processor.getCurrentSampleRate();
-    if (keyCurveInputsValid && inputs == keyCurveInputs && rate == keyCurveRate
-        && keyCurve.size() == (size_t) curvePointCount)
-        return;
-    keyCurveInputs = inputs;
-    keyCurveRate = rate;
-    keyCurveInputsValid = true;
-    keyCurve = computeKeyCurve (inputs, rate);
-    repaintDesignArea (layout::curveArea);
+    if (curves.updateKeyCurve (inputs, processor.getCurrentSampleRate()))
+        repaintDesignArea (layout::curveArea);
 }
 
 void KorvelEditor::paintCurveView (juce::Graphics& g)
 {
-    const float s = (float) getWidth() / (float) layout::designWidth;
-    const auto area = layout::curveArea.toFloat().transformedBy (juce::AffineTransform::scale (s));
-    if (! g.getClipBounds().toFloat().intersects (area))
+    const auto space = DesignSpace::of (*this);
+    if (! g.getClipBounds().toFloat().intersects (space.toPixels (layout::curveArea)))
         return;
 
     const auto record = displayRecord();
     CurveViewFrame frame;
     static_cast<DisplayRecord&> (frame) = record;
-    frame.responses = &responseCurves;
-    frame.keyCurve = &keyCurve;
+    frame.responses = &curves.responses();
+    frame.keyCurve = &curves.keyCurve();
     frame.analyzerView = &analyzer;
     frame.paintDots = [this, view = dotView (record)] (juce::Graphics& dotGraphics) { paintDotScene (dotGraphics, dots.scene (view)); };
 
     const juce::Graphics::ScopedSaveState saved (g);
-    g.addTransform (juce::AffineTransform::scale (s));
+    g.addTransform (space.designToPixels());
     curveview::paint (g, frame);
 }
 

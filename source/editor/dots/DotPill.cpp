@@ -1,5 +1,6 @@
 #include "editor/dots/DotPill.h"
 
+#include "editor/frame/DesignLayout.h"
 #include "editor/look/PanelFonts.h"
 
 #include <cmath>
@@ -63,11 +64,10 @@ juce::Font pillFont()
 
 juce::Rectangle<float> pillBoxFor (const juce::String& text, juce::Point<float> dot)
 {
-    constexpr float left = 298.0f, right = 1551.0f;
-    constexpr float raise = 42.0f, drop = 22.0f, highestTop = 43.0f;
+    constexpr float raise = 42.0f, drop = 22.0f;
     const float w = pillWidth (text);
-    const float x = juce::jmax (left, juce::jmin (right - w, dot.x - w / 2.0f));
-    const float top = dot.y - raise > highestTop ? dot.y - raise : dot.y + drop;
+    const float x = juce::jmax (layout::pillLeft, juce::jmin (layout::pillRight - w, dot.x - w / 2.0f));
+    const float top = dot.y - raise > layout::pillHighestTop ? dot.y - raise : dot.y + drop;
     return { x, top, w, pillHeight };
 }
 

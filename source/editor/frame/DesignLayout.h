@@ -66,6 +66,43 @@ inline constexpr Box meterArea { 1588, 39, 214, 298 };
 inline constexpr Box matchTextArea { 1330, 1000, 480, 30 };
 inline constexpr Box logoBox { 70, 276, 170, 57 };
 
+// Inside the display.
+inline constexpr Box bannerBox { 304, 77, 1241, 250 }; // BYPASS and the solo banners, set top right
+inline constexpr Box helpLineBox { 334, 305, 1181, 14 };
+inline constexpr std::array<Box, 2> legendBoxes { { { 338, 45, 44, 14 }, { 382, 45, 50, 14 } } }; // outside Stereo
+inline constexpr float keyPillCentreX = 924.5f;
+inline constexpr float keyPillTop = 45.0f;
+// Dot pills keep inside these edges, and drop below their dot rather than rise above the top.
+inline constexpr float pillLeft = 298.0f, pillRight = 1551.0f, pillHighestTop = 43.0f;
+// Grid labels: the frequencies along one row, the levels in one column.
+inline constexpr float frequencyLabelTop = 323.0f;
+inline constexpr float levelLabelLeft = 298.0f;
+// A curve beyond the dB range: a triangle at the plot's top or bottom edge and its reading beside it.
+struct OffScaleSpot
+{
+    float apexY, baseY, textTop;
+};
+inline constexpr OffScaleSpot offScaleTop { 42.0f, 51.0f, 42.0f };
+inline constexpr OffScaleSpot offScaleBottom { 334.0f, 325.0f, 318.0f };
+inline constexpr float offScaleTextMinX = 296.0f, offScaleTextMaxX = 1483.0f;
+
+// The meter panel beside the display: peak readouts over the input and output meters, the dB
+// scales' columns (input, gain reduction, output) and the captions under the meters.
+inline constexpr std::array<Box, 2> meterReadoutBoxes { { { 1603, 45, 58, 18 }, { 1719, 45, 58, 18 } } };
+struct ScaleColumn
+{
+    float x, w;
+};
+inline constexpr ScaleColumn inputScaleColumn { 1591.0f, 21.0f };
+inline constexpr ScaleColumn gainReductionScaleColumn { 1677.0f, 26.0f };
+inline constexpr ScaleColumn outputScaleColumn { 1768.0f, 21.0f };
+inline constexpr float scaleLabelHeight = 12.0f;
+inline constexpr std::array<Box, 3> meterCaptionBoxes { { { 1609, 317, 46, 14 }, { 1655, 317, 70, 14 }, { 1725, 317, 46, 14 } } };
+
+// The status lines at the bar's right end.
+inline constexpr Box latencyLineBox { 1430, 1001, 372, 13 };
+inline constexpr Box matchLineBox { 1430, 1015, 372, 13 };
+
 // The three EQ sections of each strip.
 // clang-format off
 enum Section { low, mid, high };
@@ -249,10 +286,4 @@ inline bool isGainKnob (int param) noexcept
     return false;
 }
 
-// Design units to the smallest enclosing pixel rectangle at a scale, grown by 2 pixels and
-// clipped to the window.
-inline juce::Rectangle<int> repaintPixels (Box box, float scale, juce::Rectangle<int> window) noexcept
-{
-    return (box.toFloat() * scale).getSmallestIntegerContainer().expanded (2).getIntersection (window);
-}
 } // namespace korvel::layout

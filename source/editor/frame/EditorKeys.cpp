@@ -43,7 +43,7 @@ juce::String channelControlTitle (const juce::String& set, int param)
 void KorvelEditor::rebuildControlDirectory()
 {
     controls.clear();
-    const auto titles = StaticPanel::stripTitles (juce::jmax (0, channelsets::currentMode (processor)));
+    const auto titles = StaticPanel::stripTitles (channelsets::currentMode (processor));
     for (auto& strip : strips)
     {
         const auto set = titleCase (titles[(size_t) strip.index]);

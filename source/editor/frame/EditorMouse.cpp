@@ -1,19 +1,19 @@
 #include "editor/frame/KorvelEditor.h"
 
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 
 namespace korvel
 {
 
 juce::Point<float> KorvelEditor::toDesignUnits (const juce::MouseEvent& e) const
 {
-    return e.position / ((float) getWidth() / (float) layout::designWidth);
+    return DesignSpace::of (*this).toDesign (e.position);
 }
 
 void KorvelEditor::repaintDots()
 {
-    const float s = (float) getWidth() / (float) layout::designWidth;
-    repaint (layout::dotRepaintBox.toFloat().transformedBy (juce::AffineTransform::scale (s)).getSmallestIntegerContainer());
+    repaintDesignArea (layout::dotRepaintBox);
 }
 
 void KorvelEditor::mouseMove (const juce::MouseEvent& e)

@@ -2,7 +2,9 @@
 
 #include "core/parameters/ParameterTable.h"
 #include "editor/bar/ChannelSetEdits.h"
+#include "editor/bar/ScaleMenu.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/frame/UiSettings.h"
 #include "editor/look/ChildPic.h"
 #include "editor/look/Palette.h"
@@ -106,12 +108,8 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     listenLabel.setInterceptsMouseClicks (false, false);
     contentComponent.addAndMakeVisible (listenLabel);
 
-    const int mode = channelsets::currentMode (processor);
-    for (size_t m = 0; m < bar::modeButtons.size(); ++m)
-        barButton (bar::modeButtons[m]).setToggleState ((int) m == mode, juce::dontSendNotification);
-    const int listen = juce::roundToInt (processor.getState().getRawParameterValue (engineParamSpecs[ep::listen].id)->load());
-    barButton (bar::listenMid).setToggleState (listen == 1, juce::dontSendNotification);
-    barButton (bar::listenSide).setToggleState (listen == 2, juce::dontSendNotification);
+    updateModeButtons (channelsets::currentMode (processor));
+    updateListenButtons();
 
     presets.rebuildMenu();
     bindControls();
@@ -161,9 +159,9 @@ KorvelEditor::~KorvelEditor()
 void KorvelEditor::bindControls()
 {
     auto& state = processor.getState();
-    const int m = channelsets::currentMode (processor);
+    const bool linked = modes::isLinked (channelsets::currentMode (processor));
     for (size_t t = 0; t < strips.size(); ++t)
-        strips[t].bind (state, channelSetIdPrefixes[m != 0 && t == 1 ? 1 : 0]);
+        strips[t].bind (state, channelSetIdPrefixes[! linked && t == 1 ? 1 : 0]);
 
     output.detach();
     if (auto* param = state.getParameter (output.globalId))
@@ -190,12 +188,11 @@ void KorvelEditor::applySteps()
 void KorvelEditor::applyWindowScale()
 {
     const juce::ScopedValueSetter<bool> applying (applyingScale, true);
-    setResizeLimits (juce::roundToInt (layout::designWidth * layout::minScale),
-                     juce::roundToInt (layout::designHeight * layout::minScale),
-                     juce::roundToInt (layout::designWidth * layout::maxScale),
-                     juce::roundToInt (layout::designHeight * layout::maxScale));
+    const auto smallest = DesignSpace::atScale (layout::minScale), largest = DesignSpace::atScale (layout::maxScale);
+    setResizeLimits (smallest.getWidth(), smallest.getHeight(), largest.getWidth(), largest.getHeight());
     getConstrainer()->setFixedAspectRatio (layout::aspectRatio);
-    setSize (juce::roundToInt (scale * layout::designWidth), juce::roundToInt (scale * layout::designHeight));
+    const auto window = DesignSpace::atScale (scale);
+    setSize (window.getWidth(), window.getHeight());
 }
 
 void KorvelEditor::resized()
@@ -203,7 +200,8 @@ void KorvelEditor::resized()
     if (getWidth() < 1)
         return;
 
-    const double s = getWidth() / (double) layout::designWidth;
+    const auto space = DesignSpace::of (*this);
+    const double s = space.scale();
     if (! applyingScale)
     {
         scale = juce::jlimit (layout::minScale, layout::maxScale, s);
@@ -212,9 +210,9 @@ void KorvelEditor::resized()
 
     contentComponent.setTransform ({});
     contentComponent.setBounds (0, 0, layout::designWidth, layout::designHeight);
-    contentComponent.setTransform (juce::AffineTransform::scale ((float) s));
+    contentComponent.setTransform (space.designToPixels());
     placeControls();
-    barButton (bar::scale).setButtonText (juce::String (juce::roundToInt (s * 100.0 / layout::defaultScale)) + " %");
+    barButton (bar::scale).setButtonText (juce::String (scalemenu::percentOf (s)) + " %");
 }
 
 void KorvelEditor::placeControls()
@@ -236,8 +234,7 @@ void KorvelEditor::placeControls()
 
 void KorvelEditor::keyCurveChanged()
 {
-    keyCurveInputsValid = false;
-    keyCurve.clear();
+    curves.forgetKeyCurve();
     if (keyEditChannel >= 0)
         updateKeyCurve (processor.snapshotSettings());
 }
@@ -255,7 +252,7 @@ void KorvelEditor::paint (juce::Graphics& g)
     inputs.pixelHeight = juce::roundToInt ((float) getHeight() * p);
     inputs.dbRange = dbRange;
     inputs.dotsView = dotsView;
-    inputs.mode = lastMode >= 0 ? lastMode : channelsets::currentMode (processor);
+    inputs.mode = shownMode();
     const auto& background = staticPanel.get (inputs, strips);
     g.drawImageTransformed (background, juce::AffineTransform::scale ((float) getWidth() / (float) background.getWidth(), (float) getHeight() / (float) background.getHeight()));
     paintCurveView (g);
@@ -283,28 +280,33 @@ void KorvelEditor::setDbRange (double range)
 
 void KorvelEditor::updateChannelLabels()
 {
-    const int mode = juce::jmax (0, lastMode >= 0 ? lastMode : channelsets::currentMode (processor));
-    const bool midSide = mode == 2;
+    const auto mode = shownMode();
+    const bool midSide = mode == RoutingMode::midSide, linked = modes::isLinked (mode);
     barButton (bar::left).setButtonText (midSide ? "MID" : "LEFT");
     barButton (bar::right).setButtonText (midSide ? "SIDE" : "RIGHT");
-    barButton (bar::left).setVisible (dotsView && mode != 0);
-    barButton (bar::right).setVisible (dotsView && mode != 0);
+    barButton (bar::left).setVisible (dotsView && ! linked);
+    barButton (bar::right).setVisible (dotsView && ! linked);
     barButton (bar::left).setToggleState (selectedChannel == 0, juce::dontSendNotification);
     barButton (bar::right).setToggleState (selectedChannel == 1, juce::dontSendNotification);
-    barButton (bar::link).setToggleState (mode == 0, juce::dontSendNotification);
+    barButton (bar::link).setToggleState (linked, juce::dontSendNotification);
 
     const auto titles = StaticPanel::stripTitles (mode);
     for (size_t t = 0; t < strips.size(); ++t)
     {
         auto& strip = strips[t];
         strip.copyTo.setButtonText ("COPY TO " + titles[1 - t]);
-        strip.copyTo.setVisible (mode != 0);
+        strip.copyTo.setVisible (! linked);
         if (auto* link = strip.findSwitch (cp::fetLink))
         {
-            link->button.setEnabled (mode == 0);
-            link->button.setAlpha (mode == 0 ? 1.0f : 0.4f);
+            link->button.setEnabled (linked);
+            link->button.setAlpha (linked ? 1.0f : 0.4f);
         }
     }
+}
+
+RoutingMode KorvelEditor::shownMode() const
+{
+    return lastMode.has_value() ? *lastMode : channelsets::currentMode (processor);
 }
 
 void KorvelEditor::repaintEverything()
@@ -353,10 +355,10 @@ void KorvelEditor::frameUpdate (double dt)
         resyncSettings();
     }
 
-    const int mode = channelsets::currentMode (processor);
+    const auto mode = channelsets::currentMode (processor);
     if (mode != lastMode)
     {
-        if (mode == 0)
+        if (modes::isLinked (mode))
             selectedChannel = 0;
         if (keyEditChannel >= 0)
         {
@@ -364,8 +366,7 @@ void KorvelEditor::frameUpdate (double dt)
             processor.getMeters().analyzerSource.store (keyEditChannel);
         }
         lastMode = mode;
-        for (size_t m = 0; m < bar::modeButtons.size(); ++m)
-            barButton (bar::modeButtons[m]).setToggleState ((int) m == mode, juce::dontSendNotification);
+        updateModeButtons (mode);
         bindControls();
         updateChannelLabels();
         updateKeyButtons();

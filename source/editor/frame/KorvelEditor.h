@@ -9,7 +9,7 @@
 #include "editor/controls/ControlDirectory.h"
 #include "editor/controls/ParamControls.h"
 #include "editor/display/AnalyzerView.h"
-#include "editor/display/CurveThread.h"
+#include "editor/display/CurveFeed.h"
 #include "editor/dots/DotEditing.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/frame/FrameClock.h"
@@ -46,10 +46,6 @@ public:
     // had it, so Tab and the arrows go on from there.
     void focusGained (FocusChangeType) override;
 
-    // The host's menu for a control's parameter where the host has one, else the panel's own
-    // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
-    void showParameterMenu (juce::Component& control, juce::Point<float> at);
-
     // The curve view's dots and the logo link (EditorMouse.cpp).
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
@@ -59,9 +55,18 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
 
+private:
+    // Tests and the screenshot tool reach the panel's insides through it alone.
+    friend class EditorTestAccess;
+
     // Opens the maker's site; replaceable so that nothing launches a browser unasked.
     std::function<bool (const juce::URL&)> openSite = [] (const juce::URL& url) { return url.launchInDefaultBrowser(); };
     static constexpr const char* siteAddress = "https://brellow.audio";
+    static constexpr int numGlobalSwitches = (int) bar::switches.size();
+
+    // The host's menu for a control's parameter where the host has one, else the panel's own
+    // ("Set to default", and "Enter value..." on knobs). `at` is in the control's coordinates.
+    void showParameterMenu (juce::Component& control, juce::Point<float> at);
 
     // (Re)attaches every control; the mode decides which set the second strip moves.
     void bindControls();
@@ -76,47 +81,18 @@ public:
     void updateChannelLabels();
 
     // Stereo / Dual / Mid/Side as one undo step; leaving Stereo starts R/S equal to L/M.
-    void setMode (int mode);
-    // Copies one channel set's values onto the other.
-    void copyChannel (int fromSet, int toSet);
+    void setMode (RoutingMode mode);
     // The set the curve view edits (and, in KEY mode, whose key equaliser).
     void selectChannel (int set);
     // The scale menu's answer: an item ID, or 0 when it was dismissed.
     void chooseScale (int itemId);
-    // Where the save dialog's answer goes.
-    bool savePresetTo (const juce::File& chosen) { return presets.saveChosen (chosen); }
 
-    double getScale() const noexcept { return scale; }
-    double getDbRange() const noexcept { return dbRange; }
-    bool isDotsView() const noexcept { return dotsView; }
-    int getSelectedChannel() const noexcept { return selectedChannel; }
-    // The channel set whose key equaliser the curve view edits, -1 outside KEY mode.
-    int getKeyEditChannel() const noexcept { return keyEditChannel; }
-    juce::Component& getContent() noexcept { return contentComponent; }
-    ChannelStrip& getStrip (int t) noexcept { return strips[(size_t) t]; }
-    ParamKnob& getOutputKnob() noexcept { return output; }
-    ParamSwitch& getGlobalSwitch (int i) noexcept { return globals[(size_t) i]; }
     juce::TextButton& barButton (bar::Button b) noexcept { return barButtons[(size_t) b]; }
     const juce::TextButton& barButton (bar::Button b) const noexcept { return barButtons[(size_t) b]; }
-    PresetSelector& getPresetSelector() noexcept { return presetSelector; }
-    const PresetMenu& getPresetMenu() const noexcept { return presets.getMenu(); }
-    // Every control's name, help and parameter: what tests find the panel's controls by.
-    const ControlDirectory& getControls() const noexcept { return controls; }
-    const StatusText& getStatusText() const noexcept { return statusText; }
-    const StaticPanel& getStaticPanel() const noexcept { return staticPanel; }
-    const DotEditing& getDots() const noexcept { return dots; }
     // What the display shows right now, and what the dots see of it.
     DisplayRecord displayRecord() const;
     DotView dotView() const;
-    // Repaints of the display the editor asked for, counted for tests.
-    int getDisplayRepaintCount() const noexcept { return displayRepaints; }
 
-    static constexpr int numGlobalSwitches = (int) bar::switches.size();
-
-    // The worker that computes the response curves off the message thread.
-    using Curve = CurveThread;
-
-private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
     void rebuildControlDirectory();
@@ -125,6 +101,10 @@ private:
     void placeControls();
     void resyncSettings();
     void repaintEverything();
+    // The mode the panel was last set up for, the processor's before the first frame.
+    RoutingMode shownMode() const;
+    void updateModeButtons (RoutingMode);
+    void updateListenButtons();
     // Curve view: posting requests, picking up results, the key curve, the analyzer, painting.
     void updateCurveView (double dt);
     void updateKeyCurve (const EngineSettings& settings);
@@ -160,18 +140,11 @@ private:
     juce::Component contentComponent;
 
     int selectedChannel = 0;
-    int keyEditChannel = -1;
-    std::array<std::vector<float>, 2> responseCurves;
-    std::vector<float> keyCurve;
-    FetKeySettings keyCurveInputs;
-    double keyCurveRate = 0.0;
-    bool keyCurveInputsValid = false;
+    int keyEditChannel = -1; // the set whose key equaliser the curve view edits, -1 outside KEY mode
     DisplayRecord shownRecord;
     int displayRepaints = 0;
-    std::optional<CurveRequestKey> lastCurveRequestKey;
-    int32_t seenCurveGeneration = 0;
     AnalyzerView analyzer;
-    int lastMode = -1;
+    std::optional<RoutingMode> lastMode; // the mode the panel was last set up for
     DotEditing dots { processor.getState() };
     bool overLogo = false;
 
@@ -200,7 +173,7 @@ private:
     juce::Label listenLabel { {}, "LISTEN" };
 
     bool dotsView = false;
-    double scale = 0.7;
+    double scale = layout::defaultScale;
     bool applyingScale = false;
     StaticPanel staticPanel;
     MeterDisplay meterDisplay;
@@ -209,7 +182,7 @@ private:
     int32_t seenStateVersion = -1;
     int32_t seenHistoryVersion = -1;
     juce::VBlankAttachment verticalBlank;
-    Curve curve; // last, so the worker stops before anything it could be handed goes away
+    CurveFeed curves; // last, so its worker stops before anything it could be handed goes away
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelEditor)
 };

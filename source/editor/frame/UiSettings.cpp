@@ -3,6 +3,7 @@
 #include "core/plugin/KorvelProcessor.h"
 #include "core/plugin/StateFormat.h"
 
+#include "editor/bar/EngineModes.h"
 #include "editor/display/CurveGeometry.h"
 #include "editor/frame/DesignLayout.h"
 
@@ -48,9 +49,10 @@ bool readAnalyzer (const juce::ValueTree& state)
     return (bool) state.getProperty (analyzer, true);
 }
 
-int readUnlinkMode (const juce::ValueTree& state)
+RoutingMode readUnlinkMode (const juce::ValueTree& state)
 {
-    return juce::jlimit (1, 2, juce::roundToInt (readNumber (state, unlinkMode, 1.0)));
+    const int stored = juce::roundToInt (readNumber (state, unlinkMode, modes::choiceOf (RoutingMode::dual)));
+    return modes::routingFromChoice (juce::jmax (modes::choiceOf (RoutingMode::dual), stored));
 }
 
 void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value)

@@ -4,6 +4,7 @@
 // project saves them with the plug-in. Written without an undo manager: they are not edits.
 // The read functions take a copy of the root's properties (KorvelProcessor::copyStateProperties).
 
+#include "core/parameters/EngineSettings.h"
 #include "core/plugin/StateFormat.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -24,12 +25,12 @@ inline const juce::Identifier unlinkMode { "unlinkMode" };
 // The preset name is the state's own property.
 inline const juce::Identifier& preset = stateformat::presetAttribute;
 
-double readScale (const juce::ValueTree& state);   // 0.35 .. 1.5, default 0.7
-double readDbRange (const juce::ValueTree& state); // 12 .. 36, default 24
-bool readDots (const juce::ValueTree& state);      // default false
-bool readSteps (const juce::ValueTree& state);     // default false
-bool readAnalyzer (const juce::ValueTree& state);  // default true
-int readUnlinkMode (const juce::ValueTree& state); // 1 .. 2, default 1
+double readScale (const juce::ValueTree& state);           // layout's scale limits and default
+double readDbRange (const juce::ValueTree& state);         // 12 .. 36, default 24
+bool readDots (const juce::ValueTree& state);              // default false
+bool readSteps (const juce::ValueTree& state);             // default false
+bool readAnalyzer (const juce::ValueTree& state);          // default true
+RoutingMode readUnlinkMode (const juce::ValueTree& state); // Dual or Mid/Side, default Dual
 
 // Through the processor, which guards the tree against hosts saving from other threads.
 void write (KorvelProcessor& processor, const juce::Identifier& name, const juce::var& value);

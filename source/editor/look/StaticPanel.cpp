@@ -2,10 +2,12 @@
 
 #include "KorvelResources.h"
 #include "core/parameters/ParameterTable.h"
+#include "editor/bar/EngineModes.h"
 #include "editor/bar/MeterGeometry.h"
 #include "editor/controls/ChoiceLabels.h"
 #include "editor/display/CurveGeometry.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 #include "editor/look/Palette.h"
 #include "editor/look/PanelFonts.h"
 #include "editor/look/PlotShape.h"
@@ -20,23 +22,23 @@ const juce::Image& StaticPanel::get (const Inputs& inputs, std::array<ChannelStr
     return cache;
 }
 
-std::array<juce::String, 2> StaticPanel::stripTitles (int mode)
+std::array<juce::String, 2> StaticPanel::stripTitles (RoutingMode mode)
 {
-    if (mode == 1)
+    if (mode == RoutingMode::dual)
         return { "LEFT", "RIGHT" };
-    if (mode == 2)
+    if (mode == RoutingMode::midSide)
         return { "MID", "SIDE" };
     return { "STEREO", "LINKED" };
 }
 
-std::array<juce::Colour, 2> StaticPanel::stripTitleColours (int mode)
+std::array<juce::Colour, 2> StaticPanel::stripTitleColours (RoutingMode mode)
 {
-    return { palette::amber, mode == 0 ? palette::paleText : palette::cyan };
+    return { palette::amber, modes::isLinked (mode) ? palette::paleText : palette::cyan };
 }
 
-juce::String StaticPanel::fetTitle (int mode, int strip)
+juce::String StaticPanel::fetTitle (RoutingMode mode, int strip)
 {
-    if (mode == 0)
+    if (modes::isLinked (mode))
         return juce::String ("FET ") + (strip == 0 ? "L" : "R");
     return "FET " + stripTitles (mode)[(size_t) strip];
 }
@@ -66,10 +68,10 @@ void StaticPanel::render (const Inputs& inputs, std::array<ChannelStrip, 2>& str
     g.fillAll (juce::Colours::black);
     drawFaceplate (g, inputs);
 
-    const float unitsToPixels = (float) inputs.pixelWidth / (float) layout::designWidth;
-    drawPlot (g, unitsToPixels, inputs.dbRange);
+    const DesignSpace space (inputs.pixelWidth, inputs.pixelHeight);
+    drawPlot (g, (float) space.scale(), inputs.dbRange);
 
-    g.addTransform (juce::AffineTransform::scale (unitsToPixels));
+    g.addTransform (space.designToPixels());
     drawTitles (g, inputs.mode);
     drawChoiceLabels (g, strips);
     drawMeterPanel (g);
@@ -94,9 +96,9 @@ void StaticPanel::drawFaceplate (juce::Graphics& g, const Inputs& inputs)
         logo = juce::ImageCache::getFromMemory (KorvelResources::brellow_logo_png, KorvelResources::brellow_logo_pngSize);
     if (logo.isValid())
     {
-        const float unitsToPixels = (float) inputs.pixelWidth / (float) layout::designWidth;
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (logo, layout::logoBox.toFloat() * unitsToPixels, juce::RectanglePlacement::centred);
+        g.drawImage (logo, DesignSpace (inputs.pixelWidth, inputs.pixelHeight).toPixels (layout::logoBox),
+                     juce::RectanglePlacement::centred);
     }
 }
 
@@ -129,7 +131,7 @@ void StaticPanel::drawPlot (juce::Graphics& g, float k, double dbRange)
     }
 }
 
-void StaticPanel::drawTitles (juce::Graphics& g, int mode)
+void StaticPanel::drawTitles (juce::Graphics& g, RoutingMode mode)
 {
     const auto titles = stripTitles (mode);
     const auto colours = stripTitleColours (mode);
@@ -181,28 +183,32 @@ void StaticPanel::drawMeterPanel (juce::Graphics& g)
 
     g.setFont (panelfonts::font (10.5f, false));
     g.setColour (palette::greyText);
+    const auto label = [&g] (int n, const layout::ScaleColumn& column, float y, juce::Justification justification) {
+        g.drawText (juce::String (n), juce::Rectangle<float> (column.x, y, column.w, layout::scaleLabelHeight), justification, false);
+    };
     for (int n = 0; n <= 54; n += 6)
     {
         const float y = meters::levelY ((float) -n) - 6.0f;
-        g.drawText (juce::String (n), juce::Rectangle<float> (1591.0f, y, 21.0f, 12.0f), juce::Justification::centredRight, false);
-        g.drawText (juce::String (n), juce::Rectangle<float> (1768.0f, y, 21.0f, 12.0f), juce::Justification::centredLeft, false);
+        label (n, layout::inputScaleColumn, y, juce::Justification::centredRight);
+        label (n, layout::outputScaleColumn, y, juce::Justification::centredLeft);
     }
     for (int n : { 18, 12, 6, 3, 0, -3, -6, -12, -18 })
     {
         const float y = meters::gainReductionCentre
             - meters::gainReductionSpan * juce::jlimit (-1.0f, 1.0f, (float) n / 18.0f) - 6.0f;
-        g.drawText (juce::String (n), juce::Rectangle<float> (1677.0f, y, 26.0f, 12.0f), juce::Justification::centred, false);
+        label (n, layout::gainReductionScaleColumn, y, juce::Justification::centred);
     }
 
+    // The gain reduction meters' zero, a one-unit line across each track.
     g.setColour (palette::meterCentreMark);
-    g.fillRect (1661.0f, 190.5f, 16.0f, 1.0f);
-    g.fillRect (1703.0f, 190.5f, 16.0f, 1.0f);
+    for (size_t track : meters::gainReductionTracks)
+        g.fillRect (meters::trackX[track], meters::gainReductionCentre - 0.5f, meters::trackWidth, 1.0f);
 
     g.setFont (panelfonts::font (11.0f, true));
     g.setColour (palette::greyText);
-    g.drawText ("IN", juce::Rectangle<int> (1609, 317, 46, 14), juce::Justification::centred, false);
-    g.drawText ("GR", juce::Rectangle<int> (1655, 317, 70, 14), juce::Justification::centred, false);
-    g.drawText ("OUT", juce::Rectangle<int> (1725, 317, 46, 14), juce::Justification::centred, false);
+    const std::array<const char*, 3> captions { "IN", "GR", "OUT" };
+    for (size_t i = 0; i < captions.size(); ++i)
+        g.drawText (captions[i], layout::meterCaptionBoxes[i].toRect(), juce::Justification::centred, false);
 }
 
 } // namespace korvel

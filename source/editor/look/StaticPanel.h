@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/parameters/EngineSettings.h"
 #include "editor/controls/ChannelStrip.h"
 #include "editor/display/CurveGeometry.h"
 
@@ -21,7 +22,7 @@ public:
         int pixelHeight = 0;
         double dbRange = curve::defaultDbRange;
         bool dotsView = false;
-        int mode = 0;
+        RoutingMode mode = RoutingMode::stereo;
 
         bool operator== (const Inputs& o) const noexcept
         {
@@ -36,15 +37,15 @@ public:
     int getRenderCount() const noexcept { return renderCount; }
 
     // The strip and FET titles a mode gives: { strip 0, strip 1 }.
-    static std::array<juce::String, 2> stripTitles (int mode);
-    static std::array<juce::Colour, 2> stripTitleColours (int mode);
-    static juce::String fetTitle (int mode, int strip);
+    static std::array<juce::String, 2> stripTitles (RoutingMode mode);
+    static std::array<juce::Colour, 2> stripTitleColours (RoutingMode mode);
+    static juce::String fetTitle (RoutingMode mode, int strip);
 
 private:
     void render (const Inputs&, std::array<ChannelStrip, 2>& strips);
     void drawFaceplate (juce::Graphics&, const Inputs&);
     static void drawPlot (juce::Graphics&, float unitsToPixels, double dbRange);
-    static void drawTitles (juce::Graphics&, int mode);
+    static void drawTitles (juce::Graphics&, RoutingMode mode);
     static void drawChoiceLabels (juce::Graphics&, std::array<ChannelStrip, 2>& strips);
     static void drawMeterPanel (juce::Graphics&);
 

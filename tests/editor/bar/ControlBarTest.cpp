@@ -27,7 +27,7 @@ struct ControlBar : EditorFixture
     std::string litSolos (int strip)
     {
         std::string lit;
-        for (auto& b : editor->getStrip (strip).solos)
+        for (auto& b : access().getStrip (strip).solos)
             lit += b.getToggleState() ? '1' : '0';
         return lit;
     }
@@ -41,48 +41,48 @@ TEST_F (ControlBar, DualFromStereoCopiesTheFirstSetAndUndoesInOneStep)
     setPlain ("l_low_cut", 2.0f);
     setPlain ("l_in_shelf", 0.0f);
     setPlain ("l_fet_mix", 40.0f);
-    auto& e = open();
+    open();
 
-    click (e.barButton (bar::dual));
+    click (access().barButton (bar::dual));
     EXPECT_EQ (choice ("mode"), 1);
     for (const auto& definition : channelParamSpecs)
         EXPECT_NEAR (normalised (juce::String ("r_") + definition.id), normalised (juce::String ("l_") + definition.id), 1e-7f)
             << definition.id;
 
     frame();
-    EXPECT_TRUE (e.barButton (bar::dual).getToggleState());
-    EXPECT_FALSE (e.barButton (bar::stereo).getToggleState());
-    EXPECT_NEAR (e.getStrip (1).findKnob (cp::lfBoost)->slider.getValue(), 4.0, 1e-6);
+    EXPECT_TRUE (access().barButton (bar::dual).getToggleState());
+    EXPECT_FALSE (access().barButton (bar::stereo).getToggleState());
+    EXPECT_NEAR (access().getStrip (1).findKnob (cp::lfBoost)->slider.getValue(), 4.0, 1e-6);
 
     // The current mode again records nothing, so one undo still returns to Stereo.
-    click (e.barButton (bar::dual));
+    click (access().barButton (bar::dual));
     frame();
-    ASSERT_TRUE (e.barButton (bar::undo).isEnabled());
-    click (e.barButton (bar::undo));
+    ASSERT_TRUE (access().barButton (bar::undo).isEnabled());
+    click (access().barButton (bar::undo));
     EXPECT_EQ (choice ("mode"), 0);
     EXPECT_EQ (plainValue ("r_lf_boost"), 0.0f);
     EXPECT_EQ (plainValue ("l_lf_boost"), 4.0f);
     frame();
-    EXPECT_TRUE (e.barButton (bar::stereo).getToggleState());
-    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
+    EXPECT_TRUE (access().barButton (bar::stereo).getToggleState());
+    EXPECT_FALSE (access().barButton (bar::undo).isEnabled());
 }
 
 TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
 {
     setPlain ("mode", 2.0f);
-    auto& e = open();
-    EXPECT_FALSE (e.barButton (bar::link).getToggleState());
+    open();
+    EXPECT_FALSE (access().barButton (bar::link).getToggleState());
 
-    click (e.barButton (bar::link));
+    click (access().barButton (bar::link));
     EXPECT_EQ (choice ("mode"), 0);
     EXPECT_EQ ((int) state().getProperty (uisettings::unlinkMode), 2);
     frame();
-    EXPECT_TRUE (e.barButton (bar::link).getToggleState());
+    EXPECT_TRUE (access().barButton (bar::link).getToggleState());
 
-    click (e.barButton (bar::link));
+    click (access().barButton (bar::link));
     EXPECT_EQ (choice ("mode"), 2);
     frame();
-    EXPECT_FALSE (e.barButton (bar::link).getToggleState());
+    EXPECT_FALSE (access().barButton (bar::link).getToggleState());
 
     // With nothing remembered, or something out of range, LINK unlinks to Dual.
     for (const juce::var& remembered : { juce::var(), juce::var (7) })
@@ -93,27 +93,27 @@ TEST_F (ControlBar, LinkRemembersTheUnlinkedMode)
         if (! remembered.isVoid())
             uisettings::write (*processor, uisettings::unlinkMode, remembered);
         frame();
-        click (e.barButton (bar::link));
+        click (access().barButton (bar::link));
         EXPECT_EQ (choice ("mode"), remembered.isVoid() ? 1 : 2) << remembered.toString();
     }
 }
 
 TEST_F (ControlBar, DbRangeButtonCycles)
 {
-    auto& e = open();
-    ASSERT_EQ (e.getDbRange(), 24.0);
+    open();
+    ASSERT_EQ (access().getDbRange(), 24.0);
     for (double expected : { 36.0, 12.0, 24.0, 36.0 })
     {
-        click (e.barButton (bar::dbRange));
-        EXPECT_EQ (e.getDbRange(), expected);
+        click (access().barButton (bar::dbRange));
+        EXPECT_EQ (access().getDbRange(), expected);
         EXPECT_EQ ((double) state().getProperty (uisettings::dbRange), expected);
-        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().endsWith (juce::String ((int) expected) + " dB"));
+        EXPECT_TRUE (access().barButton (bar::dbRange).getButtonText().endsWith (juce::String ((int) expected) + " dB"));
     }
 }
 
 TEST_F (ControlBar, SoloButtonsLightForTheirValueAndSoloTwoLightsBothShelves)
 {
-    auto& e = open();
+    open();
     struct Case
     {
         float solo;
@@ -131,21 +131,21 @@ TEST_F (ControlBar, SoloButtonsLightForTheirValueAndSoloTwoLightsBothShelves)
     // The lit LOW "S" under solo 2 takes over with its own value; clicking it again clears it.
     setPlain ("solo", 2.0f);
     frame();
-    click (e.getStrip (0).solos[1]);
+    click (access().getStrip (0).solos[1]);
     EXPECT_EQ (choice ("solo"), 5);
     frame();
     EXPECT_EQ (litSolos (1), "01000");
-    click (e.getStrip (1).solos[1]);
+    click (access().getStrip (1).solos[1]);
     EXPECT_EQ (choice ("solo"), 0);
-    click (e.getStrip (1).solos[3]);
+    click (access().getStrip (1).solos[3]);
     EXPECT_EQ (choice ("solo"), 4);
 }
 
 TEST_F (ControlBar, ListenButtonsToggleTheirValue)
 {
-    auto& e = open();
-    auto& mid = e.barButton (bar::listenMid);
-    auto& side = e.barButton (bar::listenSide);
+    open();
+    auto& mid = access().barButton (bar::listenMid);
+    auto& side = access().barButton (bar::listenSide);
     click (mid);
     EXPECT_EQ (choice ("listen"), 1);
     frame();
@@ -161,67 +161,67 @@ TEST_F (ControlBar, ListenButtonsToggleTheirValue)
     frame();
     EXPECT_FALSE (side.getToggleState());
     // Monitoring is not an edit.
-    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::undo).isEnabled());
 }
 
 TEST_F (ControlBar, KeyOfEitherStripInStereoEditsTheFirstSet)
 {
-    auto& e = open();
+    open();
     auto& source = processor->getMeters().analyzerSource;
 
-    click (e.getStrip (1).key);
-    EXPECT_EQ (e.getKeyEditChannel(), 0);
+    click (access().getStrip (1).key);
+    EXPECT_EQ (access().getKeyEditChannel(), 0);
     EXPECT_EQ (source.load(), 0);
-    EXPECT_EQ (e.getSelectedChannel(), 0);
-    EXPECT_TRUE (e.getStrip (0).key.getToggleState());
-    EXPECT_TRUE (e.getStrip (1).key.getToggleState());
+    EXPECT_EQ (access().getSelectedChannel(), 0);
+    EXPECT_TRUE (access().getStrip (0).key.getToggleState());
+    EXPECT_TRUE (access().getStrip (1).key.getToggleState());
 
-    click (e.getStrip (0).key);
-    EXPECT_EQ (e.getKeyEditChannel(), -1);
+    click (access().getStrip (0).key);
+    EXPECT_EQ (access().getKeyEditChannel(), -1);
     EXPECT_EQ (source.load(), -1);
-    EXPECT_FALSE (e.getStrip (0).key.getToggleState());
-    EXPECT_FALSE (e.getStrip (1).key.getToggleState());
+    EXPECT_FALSE (access().getStrip (0).key.getToggleState());
+    EXPECT_FALSE (access().getStrip (1).key.getToggleState());
 }
 
 TEST_F (ControlBar, KeyModeFollowsTheSelectedChannelOutsideStereo)
 {
     setPlain ("mode", 1.0f);
-    auto& e = open();
+    open();
     auto& source = processor->getMeters().analyzerSource;
 
-    click (e.getStrip (1).key);
-    EXPECT_EQ (e.getKeyEditChannel(), 1);
-    EXPECT_EQ (e.getSelectedChannel(), 1);
+    click (access().getStrip (1).key);
+    EXPECT_EQ (access().getKeyEditChannel(), 1);
+    EXPECT_EQ (access().getSelectedChannel(), 1);
     EXPECT_EQ (source.load(), 1);
-    EXPECT_FALSE (e.getStrip (0).key.getToggleState());
-    EXPECT_TRUE (e.getStrip (1).key.getToggleState());
-    EXPECT_TRUE (e.barButton (bar::right).getToggleState());
+    EXPECT_FALSE (access().getStrip (0).key.getToggleState());
+    EXPECT_TRUE (access().getStrip (1).key.getToggleState());
+    EXPECT_TRUE (access().barButton (bar::right).getToggleState());
 
-    click (e.barButton (bar::dots)); // the channel buttons show in the dots view
-    ASSERT_TRUE (e.barButton (bar::left).isVisible());
-    click (e.barButton (bar::left));
-    EXPECT_EQ (e.getSelectedChannel(), 0);
-    EXPECT_EQ (e.getKeyEditChannel(), 0);
+    click (access().barButton (bar::dots)); // the channel buttons show in the dots view
+    ASSERT_TRUE (access().barButton (bar::left).isVisible());
+    click (access().barButton (bar::left));
+    EXPECT_EQ (access().getSelectedChannel(), 0);
+    EXPECT_EQ (access().getKeyEditChannel(), 0);
     EXPECT_EQ (source.load(), 0);
-    EXPECT_TRUE (e.getStrip (0).key.getToggleState());
-    EXPECT_FALSE (e.getStrip (1).key.getToggleState());
-    EXPECT_TRUE (e.barButton (bar::left).getToggleState());
-    EXPECT_FALSE (e.barButton (bar::right).getToggleState());
+    EXPECT_TRUE (access().getStrip (0).key.getToggleState());
+    EXPECT_FALSE (access().getStrip (1).key.getToggleState());
+    EXPECT_TRUE (access().barButton (bar::left).getToggleState());
+    EXPECT_FALSE (access().barButton (bar::right).getToggleState());
 
     // Back in Stereo the first set is selected, and KEY mode goes with it.
-    click (e.barButton (bar::right));
-    click (e.barButton (bar::link));
+    click (access().barButton (bar::right));
+    click (access().barButton (bar::link));
     frame();
-    EXPECT_EQ (e.getSelectedChannel(), 0);
-    EXPECT_EQ (e.getKeyEditChannel(), 0);
+    EXPECT_EQ (access().getSelectedChannel(), 0);
+    EXPECT_EQ (access().getKeyEditChannel(), 0);
     EXPECT_EQ (source.load(), 0);
-    EXPECT_TRUE (e.getStrip (1).key.getToggleState());
+    EXPECT_TRUE (access().getStrip (1).key.getToggleState());
 }
 
 TEST_F (ControlBar, ChannelButtonsShowOnlyInTheDotsViewOutsideStereo)
 {
-    auto& e = open();
-    auto& left = e.barButton (bar::left);
+    open();
+    auto& left = access().barButton (bar::left);
     struct Case
     {
         float mode;
@@ -233,17 +233,17 @@ TEST_F (ControlBar, ChannelButtonsShowOnlyInTheDotsViewOutsideStereo)
                     Case { 2, true, true, "MID" } })
     {
         setPlain ("mode", c.mode);
-        if (c.dots != e.isDotsView())
-            click (e.barButton (bar::dots));
+        if (c.dots != access().isDotsView())
+            click (access().barButton (bar::dots));
         frame();
-        EXPECT_EQ (e.isDotsView(), c.dots);
+        EXPECT_EQ (access().isDotsView(), c.dots);
         EXPECT_EQ ((bool) state().getProperty (uisettings::dots), c.dots);
         EXPECT_EQ (left.isVisible(), c.visible) << c.mode << c.dots;
-        EXPECT_EQ (e.barButton (bar::right).isVisible(), c.visible);
+        EXPECT_EQ (access().barButton (bar::right).isVisible(), c.visible);
         EXPECT_EQ (left.getButtonText(), c.text);
     }
-    EXPECT_EQ (e.barButton (bar::right).getButtonText(), "SIDE");
-    EXPECT_EQ (e.getStrip (1).copyTo.getButtonText(), "COPY TO MID");
+    EXPECT_EQ (access().barButton (bar::right).getButtonText(), "SIDE");
+    EXPECT_EQ (access().getStrip (1).copyTo.getButtonText(), "COPY TO MID");
 }
 
 TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
@@ -252,8 +252,8 @@ TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
     setPlain ("r_lf_boost", 6.0f);
     const float dip = plainValue ("l_dip_freq");
     setPlain ("r_dip_freq", dip > 0.0f ? 0.0f : 1.0f);
-    auto& e = open();
-    auto& copyTo = e.getStrip (1).copyTo;
+    open();
+    auto& copyTo = access().getStrip (1).copyTo;
     ASSERT_TRUE (copyTo.isVisible());
     EXPECT_EQ (copyTo.getButtonText(), "COPY TO LEFT");
 
@@ -261,7 +261,7 @@ TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
     EXPECT_EQ (plainValue ("l_lf_boost"), 6.0f);
     EXPECT_EQ (plainValue ("l_dip_freq"), plainValue ("r_dip_freq"));
     frame();
-    click (e.barButton (bar::undo));
+    click (access().barButton (bar::undo));
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     EXPECT_EQ (plainValue ("r_lf_boost"), 6.0f);
     EXPECT_EQ (plainValue ("l_dip_freq"), dip);
@@ -269,20 +269,20 @@ TEST_F (ControlBar, CopyToCopiesTheStripsSetAsOneStep)
 
 TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
 {
-    auto& e = open();
-    auto& a = e.barButton (bar::slotA);
-    auto& b = e.barButton (bar::slotB);
+    open();
+    auto& a = access().barButton (bar::slotA);
+    auto& b = access().barButton (bar::slotB);
     EXPECT_TRUE (a.getToggleState());
     EXPECT_FALSE (b.getToggleState());
-    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
-    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::redo).isEnabled());
 
     // Keep a setting in A, then copy it to B: A and B are equal, as one step.
-    drag (e.getStrip (0).findKnob (cp::lfBoost)->slider, { 0.0f, -96.0f });
+    drag (access().getStrip (0).findKnob (cp::lfBoost)->slider, { 0.0f, -96.0f });
     pump();
     const float boost = plainValue ("l_lf_boost");
     ASSERT_GT (boost, 3.0f);
-    click (e.barButton (bar::copySlot));
+    click (access().barButton (bar::copySlot));
     click (b);
     EXPECT_EQ (processor->getSlotIndex(), 1);
     EXPECT_EQ (plainValue ("l_lf_boost"), boost);
@@ -290,24 +290,24 @@ TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
     frame();
     EXPECT_TRUE (b.getToggleState());
     EXPECT_FALSE (a.getToggleState());
-    EXPECT_TRUE (e.barButton (bar::undo).isEnabled());
-    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
+    EXPECT_TRUE (access().barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::redo).isEnabled());
 
-    click (e.barButton (bar::undo)); // back to A
+    click (access().barButton (bar::undo)); // back to A
     frame();
     EXPECT_TRUE (a.getToggleState());
-    EXPECT_TRUE (e.barButton (bar::redo).isEnabled());
-    click (e.barButton (bar::undo)); // before the copy: B held the defaults
+    EXPECT_TRUE (access().barButton (bar::redo).isEnabled());
+    click (access().barButton (bar::undo)); // before the copy: B held the defaults
     click (b);
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
-    EXPECT_FALSE (e.barButton (bar::redo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::redo).isEnabled());
     click (a);
-    click (e.barButton (bar::undo));
-    click (e.barButton (bar::redo)); // still disabled: the buttons follow the history per frame
+    click (access().barButton (bar::undo));
+    click (access().barButton (bar::redo)); // still disabled: the buttons follow the history per frame
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
     frame();
-    click (e.barButton (bar::redo));
+    click (access().barButton (bar::redo));
     frame();
     EXPECT_TRUE (a.getToggleState());
     EXPECT_EQ (plainValue ("l_lf_boost"), boost);
@@ -315,16 +315,16 @@ TEST_F (ControlBar, SlotAndHistoryButtonsFollowTheProcessorEachFrame)
 
 TEST_F (ControlBar, StepsAndAnalyzerButtonsStoreTheirSetting)
 {
-    auto& e = open();
-    click (e.barButton (bar::steps));
+    open();
+    click (access().barButton (bar::steps));
     EXPECT_TRUE ((bool) state().getProperty (uisettings::steps));
-    EXPECT_EQ (e.getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.5);
-    click (e.barButton (bar::steps));
+    EXPECT_EQ (access().getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.5);
+    click (access().barButton (bar::steps));
     EXPECT_FALSE ((bool) state().getProperty (uisettings::steps));
-    EXPECT_EQ (e.getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.0);
+    EXPECT_EQ (access().getStrip (1).findKnob (cp::hmPeak)->slider.getInterval(), 0.0);
 
     ASSERT_TRUE (processor->getMeters().analyzerEnabled.load());
-    click (e.barButton (bar::analyzer));
+    click (access().barButton (bar::analyzer));
     EXPECT_FALSE ((bool) state().getProperty (uisettings::analyzer));
     EXPECT_FALSE (processor->getMeters().analyzerEnabled.load());
 }
@@ -355,24 +355,24 @@ TEST_F (ControlBar, ScaleMenuTicksTheCurrentSizeAndSetsTheChosenOne)
     };
     for (auto c : { Case { 1, 0.35, 658 }, Case { 6, 1.4, 2632 }, Case { 3, 0.7, 1316 } })
     {
-        e.chooseScale (c.item);
-        EXPECT_NEAR (e.getScale(), c.scale, 1e-12);
+        access().chooseScale (c.item);
+        EXPECT_NEAR (access().getScale(), c.scale, 1e-12);
         EXPECT_NEAR ((double) state().getProperty (uisettings::uiScale), c.scale, 1e-12);
         EXPECT_EQ (e.getWidth(), c.width);
     }
 
     // A dismissed menu answers 0, which changes nothing.
-    e.chooseScale (6);
-    e.chooseScale (0);
+    access().chooseScale (6);
+    access().chooseScale (0);
     EXPECT_EQ (e.getWidth(), 2632);
     EXPECT_NEAR ((double) state().getProperty (uisettings::uiScale), 1.4, 1e-12);
 }
 
 TEST_F (ControlBar, SelectingAFactoryPresetLoadsItAsOneUndoStep)
 {
-    auto& e = open();
+    open();
     const auto before = processor->captureSlotValues();
-    auto& selector = e.getPresetSelector();
+    auto& selector = access().getPresetSelector();
     const int itemId = 2; // the first preset after "Default"
     const auto name = juce::String (factoryPresets()[1].name);
     ASSERT_EQ (selector.getItemText (selector.indexOfItemId (itemId)), name);
@@ -387,13 +387,13 @@ TEST_F (ControlBar, SelectingAFactoryPresetLoadsItAsOneUndoStep)
     ASSERT_GT (changed, 0);
 
     frame();
-    click (e.barButton (bar::undo));
+    click (access().barButton (bar::undo));
     const auto undone = processor->captureSlotValues();
     for (size_t i = 0; i < before.values.size(); ++i)
         EXPECT_NEAR (undone.values[i], before.values[i], 1e-5f) << i;
     frame();
     EXPECT_EQ (selector.getText(), "Default");
-    EXPECT_FALSE (e.barButton (bar::undo).isEnabled());
+    EXPECT_FALSE (access().barButton (bar::undo).isEnabled());
 
     // A text that names no item selects nothing and loads nothing.
     selector.setText ("Nothing by this name", juce::sendNotificationSync);
@@ -404,41 +404,41 @@ TEST_F (ControlBar, SelectingAFactoryPresetLoadsItAsOneUndoStep)
 TEST_F (ControlBar, SavingTheChosenFileWritesItAndListsIt)
 {
     ScopedHome home;
-    auto& e = open();
+    open();
     const auto folder = presetFolder();
     ASSERT_TRUE (folder.isAChildOf (home.folder));
     setPlain ("l_fet_ratio", 2.0f);
 
     // What the save dialog answers: a name without extension in the preset folder.
     folder.createDirectory();
-    ASSERT_TRUE (e.savePresetTo (folder.getChildFile ("Vocals 2")));
+    ASSERT_TRUE (access().savePresetTo (folder.getChildFile ("Vocals 2")));
     const auto written = folder.getChildFile ("Vocals 2.xml");
     EXPECT_TRUE (written.existsAsFile());
     EXPECT_TRUE (written.loadFileAsString().contains ("l_fet_ratio"));
     EXPECT_EQ (state().getProperty (uisettings::preset).toString(), "Vocals 2");
 
-    auto& selector = e.getPresetSelector();
-    ASSERT_EQ (e.getPresetMenu().getUserFiles().size(), 1u);
-    EXPECT_EQ (e.getPresetMenu().getUserFiles()[0], written);
+    auto& selector = access().getPresetSelector();
+    ASSERT_EQ (access().getPresetMenu().getUserFiles().size(), 1u);
+    EXPECT_EQ (access().getPresetMenu().getUserFiles()[0], written);
     EXPECT_EQ (selector.getSelectedId(), 1000);
     EXPECT_EQ (selector.getText(), "Vocals 2");
 
     // A cancelled dialog and an unwritable target change nothing.
-    EXPECT_FALSE (e.savePresetTo ({}));
-    EXPECT_FALSE (e.savePresetTo (home.folder.getChildFile ("missing").getChildFile ("deeper").getChildFile ("X")));
+    EXPECT_FALSE (access().savePresetTo ({}));
+    EXPECT_FALSE (access().savePresetTo (home.folder.getChildFile ("missing").getChildFile ("deeper").getChildFile ("X")));
     EXPECT_EQ (state().getProperty (uisettings::preset).toString(), "Vocals 2");
-    EXPECT_EQ (e.getPresetMenu().getUserFiles().size(), 1u);
+    EXPECT_EQ (access().getPresetMenu().getUserFiles().size(), 1u);
 }
 
 TEST_F (ControlBar, SavingOverAnExistingPresetAsksFirst)
 {
     ScopedHome home;
-    auto& e = open();
+    open();
     const auto folder = presetFolder();
     folder.createDirectory();
     const auto target = folder.getChildFile ("Vocals.xml");
     setPlain ("l_fet_ratio", 2.0f);
-    ASSERT_TRUE (e.savePresetTo (folder.getChildFile ("Vocals")));
+    ASSERT_TRUE (access().savePresetTo (folder.getChildFile ("Vocals")));
     const auto first = target.loadFileAsString();
     setPlain ("l_fet_ratio", 3.0f);
     setPlain ("l_lf_boost", 4.0f);
@@ -454,22 +454,22 @@ TEST_F (ControlBar, SavingOverAnExistingPresetAsksFirst)
     };
 
     // Cancel writes nothing and keeps the preset's name.
-    EXPECT_FALSE (e.savePresetTo (folder.getChildFile ("Vocals")));
+    EXPECT_FALSE (access().savePresetTo (folder.getChildFile ("Vocals")));
     EXPECT_EQ (target.loadFileAsString(), first);
     answer (false);
     EXPECT_EQ (target.loadFileAsString(), first);
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
 
     // Replace writes the current settings, also when the answer named the extension.
-    EXPECT_FALSE (e.savePresetTo (target));
+    EXPECT_FALSE (access().savePresetTo (target));
     answer (true);
     EXPECT_NE (target.loadFileAsString(), first);
     EXPECT_TRUE (target.loadFileAsString().contains ("l_lf_boost"));
     EXPECT_EQ (state().getProperty (uisettings::preset).toString(), "Vocals");
-    EXPECT_EQ (e.getPresetMenu().getUserFiles().size(), 1u);
+    EXPECT_EQ (access().getPresetMenu().getUserFiles().size(), 1u);
 
     // A question still open when the window closes answers into nothing.
-    EXPECT_FALSE (e.savePresetTo (target));
+    EXPECT_FALSE (access().savePresetTo (target));
     const auto second = target.loadFileAsString();
     closeEditor();
     pump();
@@ -483,8 +483,8 @@ TEST_F (ControlBar, APresetThatFailsToLoadLeavesTheLoadedNameShown)
     const auto folder = presetFolder();
     folder.createDirectory();
     ASSERT_TRUE (folder.getChildFile ("Broken.xml").replaceWithText ("not a preset"));
-    auto& e = open();
-    auto& selector = e.getPresetSelector();
+    open();
+    auto& selector = access().getPresetSelector();
     const int broken = selector.getItemId (selector.getNumItems() - 1);
     ASSERT_EQ (selector.getItemText (selector.indexOfItemId (broken)), "Broken");
 
@@ -512,7 +512,7 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
 
     // With MATCH off only the latency line shows.
     const auto latency = "LATENCY " + juce::String (processor->getLatencySamples()) + " smp";
-    EXPECT_EQ (e.getStatusText().getText(), latency + "\n");
+    EXPECT_EQ (access().getStatusText().getText(), latency + "\n");
     auto paleIn = [&] (const juce::Image& shot, juce::Rectangle<float> box) {
         int n = 0;
         for (float y = box.getY(); y < box.getBottom(); y += 0.5f)
@@ -524,10 +524,10 @@ TEST_F (ControlBar, MetersAndStatusLinesArePaintedOverThePanel)
     EXPECT_GT (paleIn (loud, latencyLine), 0);
     EXPECT_EQ (paleIn (loud, matchLine), paleIn (quiet, matchLine));
 
-    click (e.getGlobalSwitch (1).button); // MATCH
+    click (access().getGlobalSwitch (1).button); // MATCH
     pump();
     frame();
-    EXPECT_EQ (e.getStatusText().getText(), latency + "\nMATCH learning...");
+    EXPECT_EQ (access().getStatusText().getText(), latency + "\nMATCH learning...");
     EXPECT_GT (paleIn (render(), matchLine), paleIn (loud, matchLine));
 }
 

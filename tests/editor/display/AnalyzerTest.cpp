@@ -363,7 +363,7 @@ TEST_F (AnalyzerDrawing, SilenceAndAnUnbuiltAnalyzerDrawNothing)
 TEST_F (Analyzer, ButtonSwitchesTheFeedAndIsRemembered)
 {
     auto findAnalyzerButton = [this]() -> juce::Button& {
-        for (auto* child : editor->getContent().getChildren())
+        for (auto* child : access().getContent().getChildren())
             if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == "ANALYZER")
                 return *b;
         throw std::runtime_error ("no ANALYZER button");

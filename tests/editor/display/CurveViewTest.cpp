@@ -82,9 +82,9 @@ TEST (CurveViewText, LevelsAndKeyPill)
 {
     EXPECT_EQ (curveview::levelText (14.23), "+14.2 dB");
     EXPECT_EQ (curveview::levelText (-13.0), "-13.0 dB");
-    EXPECT_EQ (curveview::keyPillText (0, 0), "KEY   FET STEREO   -   the EQ is locked (KEY again: back)");
-    EXPECT_EQ (curveview::keyPillText (1, 1), "KEY   FET RIGHT   -   the EQ is locked (KEY again: back)");
-    EXPECT_EQ (curveview::keyPillText (2, 0), "KEY   FET MID   -   the EQ is locked (KEY again: back)");
+    EXPECT_EQ (curveview::keyPillText (RoutingMode::stereo, 0), "KEY   FET STEREO   -   the EQ is locked (KEY again: back)");
+    EXPECT_EQ (curveview::keyPillText (RoutingMode::dual, 1), "KEY   FET RIGHT   -   the EQ is locked (KEY again: back)");
+    EXPECT_EQ (curveview::keyPillText (RoutingMode::midSide, 0), "KEY   FET MID   -   the EQ is locked (KEY again: back)");
 }
 
 TEST (CurveViewPaintTest, StereoDrawsOnlyTheSelectedSet)
@@ -95,10 +95,10 @@ TEST (CurveViewPaintTest, StereoDrawsOnlyTheSelectedSet)
     const int lowLine = juce::roundToInt (curve::yForDb (-6.0, 24.0));
     const juce::Rectangle<int> band (700, lowLine - 1, 400, 3);
 
-    view.frame.mode = 0;
+    view.frame.mode = RoutingMode::stereo;
     EXPECT_EQ (countNear (view.render(), band, palette::cyan), 0);
 
-    view.frame.mode = 1;
+    view.frame.mode = RoutingMode::dual;
     EXPECT_GT (countNear (view.render(), band, palette::cyan), 300);
 }
 

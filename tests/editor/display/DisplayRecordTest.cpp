@@ -2,6 +2,7 @@
 
 #include "core/parameters/ParameterTable.h"
 #include "editor/frame/DesignLayout.h"
+#include "editor/frame/DesignSpace.h"
 
 #include <functional>
 
@@ -18,7 +19,7 @@ struct DisplayRecordFixture : EditorFixture
     {
         for (int i = 0; i < 12; ++i)
         {
-            editor->frameUpdate (0.016);
+            access().frameUpdate (0.016);
             pump (15);
         }
     }
@@ -26,8 +27,7 @@ struct DisplayRecordFixture : EditorFixture
     // Pixels of the display that differ between two renders.
     static int changedDisplayPixels (const juce::Image& a, const juce::Image& b)
     {
-        const float s = (float) a.getWidth() / (float) layout::designWidth;
-        const auto area = (layout::curveArea.toFloat() * s).getSmallestIntegerContainer().getIntersection (a.getBounds());
+        const auto area = DesignSpace (a.getWidth(), a.getHeight()).enclosingPixels (layout::curveArea).getIntersection (a.getBounds());
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)
             for (int x = area.getX(); x < area.getRight(); ++x)
@@ -74,15 +74,15 @@ TEST_F (DisplayRecordFixture, EveryInputRepaintsTheDisplayAndChangesItsPicture)
         { "solo high band", nothing, [] (auto& f) { setSolo (f, 6); } },
         { "solo off", [] (auto& f) { setSolo (f, 5); }, [] (auto& f) { setSolo (f, 0); } },
         { "analyzer off", [] (auto& f) { f.feedNoise (40); },
-          [] (auto& f) { f.editor->barButton (bar::analyzer).triggerClick(); } },
+          [] (auto& f) { f.access().barButton (bar::analyzer).triggerClick(); } },
         { "bypass", nothing, [] (auto& f) { f.setPlain ("bypass", 1.0f); } },
-        { "dB range", nothing, [] (auto& f) { f.editor->setDbRange (12.0); } },
-        { "dots view", nothing, [] (auto& f) { f.editor->setDotsView (true); } },
-        { "KEY", nothing, [] (auto& f) { f.editor->getStrip (0).key.triggerClick(); } },
+        { "dB range", nothing, [] (auto& f) { f.access().setDbRange (12.0); } },
+        { "dots view", nothing, [] (auto& f) { f.access().setDotsView (true); } },
+        { "KEY", nothing, [] (auto& f) { f.access().getStrip (0).key.triggerClick(); } },
         { "mode", nothing, dual },
-        { "channel", [&] (auto& f) { dual (f); f.editor->setDotsView (true); },
-          [] (auto& f) { f.editor->selectChannel (1); } },
-        { "sample rate", [] (auto& f) { f.editor->getStrip (0).key.triggerClick(); },
+        { "channel", [&] (auto& f) { dual (f); f.access().setDotsView (true); },
+          [] (auto& f) { f.access().selectChannel (1); } },
+        { "sample rate", [] (auto& f) { f.access().getStrip (0).key.triggerClick(); },
           [] (auto& f) { f.processor->prepareToPlay (22050.0, 512); } },
     };
 
@@ -99,12 +99,12 @@ TEST_F (DisplayRecordFixture, EveryInputRepaintsTheDisplayAndChangesItsPicture)
         pump();
         settle();
         const auto shownBefore = render();
-        const int repaintsBefore = editor->getDisplayRepaintCount();
+        const int repaintsBefore = access().getDisplayRepaintCount();
 
         c.change (*this);
         pump();
         settle();
-        EXPECT_GT (editor->getDisplayRepaintCount(), repaintsBefore);
+        EXPECT_GT (access().getDisplayRepaintCount(), repaintsBefore);
         const auto shownAfter = render();
         EXPECT_GT (changedDisplayPixels (shownBefore, shownAfter), 200);
         keepShot (shownAfter, juce::String ("display-") + juce::String (c.input).replaceCharacter (' ', '-'));

@@ -35,7 +35,7 @@ struct DotFixture : EditorFixture
     {
         state().setProperty (uisettings::steps, steps, nullptr);
         auto& e = openEditor();
-        e.setDotsView (true);
+        access().setDotsView (true);
         for (auto* p : processor->getParameters())
             p->addListener (&gestures);
         return e;
@@ -50,10 +50,10 @@ struct DotFixture : EditorFixture
 
     juce::Point<float> pixels (juce::Point<float> design) const
     {
-        return design * ((float) editor->getWidth() / 1880.0f);
+        return DesignSpace::of (*editor).toPixels (design);
     }
 
-    juce::Point<float> eqDot (int row) const { return editor->getDots().eqPositions (editor->dotView())[(size_t) row]; }
+    juce::Point<float> eqDot (int row) const { return access().getDots().eqPositions (access().dotView())[(size_t) row]; }
 
     juce::MouseEvent at (juce::Point<float> design, juce::ModifierKeys mods = {}, int clicks = 1)
     {
@@ -131,7 +131,7 @@ TEST_F (DotDrag, LowShelfUpBoostsDownAttenuatesAltAttenuatesAlone)
         // The frequency, boost and atten gestures, all closed.
         EXPECT_EQ (gestures.begins, 3);
         EXPECT_EQ (gestures.ends, 3);
-        EXPECT_FALSE (editor->getDots().getDragged().exists());
+        EXPECT_FALSE (access().getDots().getDragged().exists());
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F (DotWheel, OverEmptySpaceGoesToTheParent)
     EXPECT_EQ (gestures.begins, 1);
 
     // With the dots view off the same place is empty.
-    editor->setDotsView (false);
+    access().setDotsView (false);
     wheel (eqDot (2), 1.0f);
     EXPECT_EQ (parent.wheels, 2);
     EXPECT_EQ (gestures.begins, 1);
@@ -312,7 +312,7 @@ TEST_F (DotClicks, LogoOpensTheSiteThroughTheOpener)
 {
     openDots();
     juce::StringArray opened;
-    editor->openSite = [&] (const juce::URL& url) {
+    access().openSite() = [&] (const juce::URL& url) {
         opened.add (url.toString (true));
         return true;
     };
@@ -340,17 +340,17 @@ TEST_F (DotClicks, PointingHandOverTheLogoAndTheDots)
         e.mouseMove (at (c.p));
         EXPECT_EQ (e.getMouseCursor() == juce::MouseCursor::PointingHandCursor, c.pointing)
             << c.p.toString();
-        EXPECT_EQ (e.getDots().getHovered().row, c.hovered) << c.p.toString();
+        EXPECT_EQ (access().getDots().getHovered().row, c.hovered) << c.p.toString();
     }
 
     e.mouseMove (at (eqDot (3)));
     e.mouseExit (at ({ 0.0f, 0.0f }));
-    EXPECT_FALSE (e.getDots().getHovered().exists());
+    EXPECT_FALSE (access().getDots().getHovered().exists());
 
     // A dot's place is empty outside the dots view.
-    e.setDotsView (false);
+    access().setDotsView (false);
     e.mouseMove (at (eqDot (3)));
-    EXPECT_FALSE (e.getDots().getHovered().exists());
+    EXPECT_FALSE (access().getDots().getHovered().exists());
     EXPECT_TRUE (e.getMouseCursor() == juce::MouseCursor::NormalCursor);
 }
 
@@ -360,10 +360,10 @@ TEST_F (DotClicks, PillReadsTheLiveValues)
     setPlain ("l_lf_freq", 2.0f);
     setPlain ("l_lf_boost", 4.0f);
     setPlain ("l_lf_atten", 2.5f);
-    EXPECT_EQ (editor->getDots().pillText (0, { 2, false }), "LOW   60 Hz   BOOST 4.0   ATTEN 2.5");
+    EXPECT_EQ (access().getDots().pillText (0, { 2, false }), "LOW   60 Hz   BOOST 4.0   ATTEN 2.5");
     setPlain ("r_dip_freq", 6.0f);
     setPlain ("r_dip", 1.0f);
-    EXPECT_EQ (editor->getDots().pillText (1, { 6, false }), "DIP   2 kHz   1.0");
+    EXPECT_EQ (access().getDots().pillText (1, { 6, false }), "DIP   2 kHz   1.0");
 }
 
 namespace
@@ -434,7 +434,7 @@ TEST_F (DotClicks, TheEditorPaintsTheDotsInTheDotsViewOnly)
         return image.getPixelAt (juce::roundToInt (lc.x - 9.0f), juce::roundToInt (lc.y));
     };
     EXPECT_TRUE (near (sample(), palette::filterDot));
-    editor->setDotsView (false);
+    access().setDotsView (false);
     EXPECT_FALSE (near (sample(), palette::filterDot));
 }
 

@@ -15,9 +15,9 @@ TEST_F (Frame, OpensAtTheDefaultSizeWithOneScaledContent)
     EXPECT_EQ (e.getWidth(), 1316);
     EXPECT_EQ (e.getHeight(), 731);
     EXPECT_TRUE (e.isOpaque());
-    EXPECT_EQ (e.barButton (bar::scale).getButtonText(), "100 %");
+    EXPECT_EQ (access().barButton (bar::scale).getButtonText(), "100 %");
 
-    auto& content = e.getContent();
+    auto& content = access().getContent();
     EXPECT_EQ (content.getParentComponent(), &e);
     EXPECT_EQ (content.getBounds(), juce::Rectangle<int> (0, 0, 1880, 1044));
     EXPECT_EQ (content.getTransform().mat01, 0.0f);
@@ -32,28 +32,28 @@ TEST_F (Frame, OpensAtTheDefaultSizeWithOneScaledContent)
 
     for (int t = 0; t < 2; ++t)
     {
-        auto& strip = e.getStrip (t);
+        auto& strip = access().getStrip (t);
         EXPECT_EQ (strip.knobs.size(), 23u);
         EXPECT_EQ (strip.switches.size(), 13u);
         for (auto& k : strip.knobs)
             EXPECT_EQ (k.slider.getParentComponent(), &content);
     }
     // Worked examples of the placement.
-    EXPECT_EQ (e.getStrip (0).findKnob (cp::lfBoost)->slider.getBounds(), juce::Rectangle<int> (37, 546, 92, 110));
-    EXPECT_EQ (e.getStrip (1).findKnob (cp::highCut)->slider.getBounds(), juce::Rectangle<int> (1753, 840, 74, 92));
-    EXPECT_EQ (e.getStrip (0).findKnob (cp::fetRatio)->caption.getBounds().getY(), 714 - 30);
-    EXPECT_EQ (e.getStrip (0).findKnob (cp::lfBoost)->caption.getBounds(), juce::Rectangle<int> (33, 530, 100, 14));
+    EXPECT_EQ (access().getStrip (0).findKnob (cp::lfBoost)->slider.getBounds(), juce::Rectangle<int> (37, 546, 92, 110));
+    EXPECT_EQ (access().getStrip (1).findKnob (cp::highCut)->slider.getBounds(), juce::Rectangle<int> (1753, 840, 74, 92));
+    EXPECT_EQ (access().getStrip (0).findKnob (cp::fetRatio)->caption.getBounds().getY(), 714 - 30);
+    EXPECT_EQ (access().getStrip (0).findKnob (cp::lfBoost)->caption.getBounds(), juce::Rectangle<int> (33, 530, 100, 14));
 }
 
 TEST_F (Frame, ZeroWidthLeavesTheLayoutAlone)
 {
     auto& e = openEditor();
-    const auto transform = e.getContent().getTransform();
+    const auto transform = access().getContent().getTransform();
     const auto stored = state().getProperty (uisettings::uiScale);
     e.setSize (0, 0);
-    EXPECT_TRUE (e.getContent().getTransform() == transform);
+    EXPECT_TRUE (access().getContent().getTransform() == transform);
     EXPECT_EQ (state().getProperty (uisettings::uiScale), stored);
-    EXPECT_EQ (e.barButton (bar::scale).getButtonText(), "100 %");
+    EXPECT_EQ (access().barButton (bar::scale).getButtonText(), "100 %");
 }
 
 TEST_F (Frame, HostResizeKeepsTheAspectAndIsRestoredOnReopening)
@@ -65,7 +65,7 @@ TEST_F (Frame, HostResizeKeepsTheAspectAndIsRestoredOnReopening)
     const int w = e.getWidth(), h = e.getHeight();
     EXPECT_NEAR ((double) w / h, 1880.0 / 1044.0, 0.005) << w << " x " << h;
     EXPECT_NEAR ((double) state().getProperty (uisettings::uiScale), w / 1880.0, 1e-9);
-    EXPECT_NEAR (e.getScale(), w / 1880.0, 1e-9);
+    EXPECT_NEAR (access().getScale(), w / 1880.0, 1e-9);
 
     // Beyond the limits the constrainer stops at 1.5.
     constrainer->setBoundsForComponent (&e, { 0, 0, 4000, 3000 }, false, false, true, true);
@@ -95,9 +95,9 @@ TEST_F (Frame, StoredSettingsAreClampedOnOpening)
         auto& e = openEditor();
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);
-        EXPECT_EQ (e.getDbRange(), c.range);
-        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().endsWith (c.rangeText));
-        EXPECT_TRUE (e.barButton (bar::dbRange).getButtonText().startsWith (juce::CharPointer_UTF8 ("\xc2\xb1")));
+        EXPECT_EQ (access().getDbRange(), c.range);
+        EXPECT_TRUE (access().barButton (bar::dbRange).getButtonText().endsWith (c.rangeText));
+        EXPECT_TRUE (access().barButton (bar::dbRange).getButtonText().startsWith (juce::CharPointer_UTF8 ("\xc2\xb1")));
     }
 }
 
@@ -115,10 +115,10 @@ TEST_F (Frame, StoredTextWithOversizedExponentsOpensSafely)
 
 TEST_F (Frame, StereoStripsShareTheFirstSetAndDualSeparatesThem)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
-    auto& boost0 = e.getStrip (0).findKnob (cp::lfBoost)->slider;
-    auto& boost1 = e.getStrip (1).findKnob (cp::lfBoost)->slider;
+    openEditor();
+    access().frameUpdate (0.016);
+    auto& boost0 = access().getStrip (0).findKnob (cp::lfBoost)->slider;
+    auto& boost1 = access().getStrip (1).findKnob (cp::lfBoost)->slider;
 
     // 240 pixels of drag cover the whole range: 120 up is half of 0..10.
     drag (boost1, { 0.0f, -120.0f });
@@ -127,7 +127,7 @@ TEST_F (Frame, StereoStripsShareTheFirstSetAndDualSeparatesThem)
     EXPECT_NEAR (boost0.getValue(), 5.0, 0.05);
 
     setPlain ("mode", 1.0f);
-    e.frameUpdate (0.016);
+    access().frameUpdate (0.016);
     EXPECT_NEAR (boost0.getValue(), 5.0, 0.05);
     EXPECT_NEAR (boost1.getValue(), 0.0, 1e-6);
     EXPECT_NEAR (plainValue ("l_lf_boost"), 5.0f, 0.05f);
@@ -137,39 +137,39 @@ TEST_F (Frame, StereoStripsShareTheFirstSetAndDualSeparatesThem)
     EXPECT_NEAR (plainValue ("l_lf_boost"), 5.0f, 0.05f);
 
     // A stepped knob moves a choice per 160 / (count - 1) pixels.
-    auto& lowCut1 = e.getStrip (1).findKnob (cp::lowCut)->slider;
+    auto& lowCut1 = access().getStrip (1).findKnob (cp::lowCut)->slider;
     drag (lowCut1, { 0.0f, -32.0f });
     EXPECT_EQ (plainValue ("r_low_cut"), 2.0f);
     EXPECT_EQ (plainValue ("l_low_cut"), 0.0f);
 
     // Switches follow the same binding.
-    auto& in1 = e.getStrip (1).findSwitch (cp::inShelf)->button;
+    auto& in1 = access().getStrip (1).findSwitch (cp::inShelf)->button;
     in1.triggerClick();
     pump();
     EXPECT_EQ (plainValue ("r_in_shelf"), 0.0f);
     EXPECT_EQ (plainValue ("l_in_shelf"), 1.0f);
-    EXPECT_TRUE (e.barButton (bar::dual).getToggleState());
-    EXPECT_FALSE (e.barButton (bar::stereo).getToggleState());
+    EXPECT_TRUE (access().barButton (bar::dual).getToggleState());
+    EXPECT_FALSE (access().barButton (bar::stereo).getToggleState());
 }
 
 TEST_F (Frame, DoubleClickAndAltClickReturnToTheDefault)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
-    auto& boost = e.getStrip (0).findKnob (cp::lfBoost)->slider;
+    openEditor();
+    access().frameUpdate (0.016);
+    auto& boost = access().getStrip (0).findKnob (cp::lfBoost)->slider;
     drag (boost, { 0.0f, -96.0f });
     ASSERT_NEAR (plainValue ("l_lf_boost"), 4.0f, 0.05f);
     doubleClick (boost);
     EXPECT_EQ (plainValue ("l_lf_boost"), 0.0f);
 
-    auto& mix = e.getStrip (0).findKnob (cp::fetMix)->slider;
+    auto& mix = access().getStrip (0).findKnob (cp::fetMix)->slider;
     const float mixDefault = plainValue ("l_fet_mix");
     drag (mix, { 0.0f, 60.0f });
     ASSERT_LT (plainValue ("l_fet_mix"), mixDefault - 10.0f);
     click (mix, juce::ModifierKeys::altModifier);
     EXPECT_NEAR (plainValue ("l_fet_mix"), mixDefault, 1e-4f);
 
-    auto& output = e.getOutputKnob().slider;
+    auto& output = access().getOutputKnob().slider;
     setPlain ("out_db", -6.0f);
     doubleClick (output);
     EXPECT_EQ (plainValue ("out_db"), 0.0f);
@@ -177,16 +177,16 @@ TEST_F (Frame, DoubleClickAndAltClickReturnToTheDefault)
 
 TEST_F (Frame, GlobalControlsMoveTheirParameters)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
+    openEditor();
+    access().frameUpdate (0.016);
     const std::array<const char*, 4> ids { "bypass", "match", "delta", "fet_pre" };
-    for (int i = 0; i < KorvelEditor::numGlobalSwitches; ++i)
+    for (int i = 0; i < EditorTestAccess::numGlobalSwitches; ++i)
     {
-        e.getGlobalSwitch (i).button.triggerClick();
+        access().getGlobalSwitch (i).button.triggerClick();
         pump();
         EXPECT_EQ (plainValue (ids[(size_t) i]), 1.0f) << ids[(size_t) i];
     }
-    e.getOutputKnob().slider.setValue (3.5, juce::sendNotificationSync);
+    access().getOutputKnob().slider.setValue (3.5, juce::sendNotificationSync);
     EXPECT_NEAR (plainValue ("out_db"), 3.5f, 1e-4f);
 }
 
@@ -200,14 +200,14 @@ struct GestureLog : juce::AudioProcessorParameter::Listener
 
 TEST_F (Frame, HostModeChangeDuringAKnobDragClosesTheGesture)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
+    openEditor();
+    access().frameUpdate (0.016);
     GestureLog left, right;
     param ("l_lf_boost").addListener (&left);
     param ("r_lf_boost").addListener (&right);
 
     // Mid-drag on the second strip's knob, which moves set L/M in Stereo.
-    auto& knob = e.getStrip (1).findKnob (cp::lfBoost)->slider;
+    auto& knob = access().getStrip (1).findKnob (cp::lfBoost)->slider;
     const auto start = knob.getLocalBounds().toFloat().getCentre();
     const juce::ModifierKeys down { juce::ModifierKeys::leftButtonModifier };
     knob.mouseDown (mouseEvent (knob, start, start, down, 1, false));
@@ -218,7 +218,7 @@ TEST_F (Frame, HostModeChangeDuringAKnobDragClosesTheGesture)
 
     // The host switches to Dual: the strip moves set R/S from now on.
     param ("mode").setValueNotifyingHost (param ("mode").convertTo0to1 (1.0f));
-    e.frameUpdate (0.016);
+    access().frameUpdate (0.016);
     EXPECT_EQ (left.ends, 1);
 
     // The rest of the drag moves nothing and opens or closes nothing.
@@ -237,19 +237,19 @@ TEST_F (Frame, HostModeChangeDuringAKnobDragClosesTheGesture)
 TEST_F (Frame, StepsSnapTheGainKnobs)
 {
     uisettings::write (*processor, uisettings::steps, true);
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
-    auto& boost = e.getStrip (0).findKnob (cp::lfBoost)->slider;
+    openEditor();
+    access().frameUpdate (0.016);
+    auto& boost = access().getStrip (0).findKnob (cp::lfBoost)->slider;
     EXPECT_EQ (boost.getInterval(), 0.5);
     drag (boost, { 0.0f, -29.0f }); // 1.21 of the range's 10 snaps to 1.0
     EXPECT_EQ (plainValue ("l_lf_boost"), 1.0f);
-    EXPECT_EQ (e.getStrip (0).findKnob (cp::fetMix)->slider.getInterval(), 0.0);
+    EXPECT_EQ (access().getStrip (0).findKnob (cp::fetMix)->slider.getInterval(), 0.0);
 }
 
 TEST_F (Frame, LoadedStateIsPickedUpByTheNextFrame)
 {
     auto& e = openEditor();
-    e.frameUpdate (0.016);
+    access().frameUpdate (0.016);
 
     KorvelProcessor other;
     uisettings::write (other, uisettings::dbRange, 36.0);
@@ -261,16 +261,16 @@ TEST_F (Frame, LoadedStateIsPickedUpByTheNextFrame)
     other.getStateInformation (saved);
     processor->setStateInformation (saved.getData(), (int) saved.getSize());
 
-    e.frameUpdate (0.016);
-    EXPECT_EQ (e.getDbRange(), 36.0);
+    access().frameUpdate (0.016);
+    EXPECT_EQ (access().getDbRange(), 36.0);
     EXPECT_FALSE (processor->getMeters().analyzerEnabled.load());
-    EXPECT_EQ (e.getPresetSelector().getText(), "Mix Bus");
+    EXPECT_EQ (access().getPresetSelector().getText(), "Mix Bus");
     // The saved size applies at once, without reopening the window.
     EXPECT_EQ (e.getWidth(), 1880);
     EXPECT_EQ (e.getHeight(), 1044);
-    EXPECT_TRUE (e.barButton (bar::midSide).getToggleState());
-    EXPECT_TRUE (e.getStrip (0).copyTo.isVisible());
-    EXPECT_EQ (e.getStrip (0).copyTo.getButtonText(), "COPY TO SIDE");
+    EXPECT_TRUE (access().barButton (bar::midSide).getToggleState());
+    EXPECT_TRUE (access().getStrip (0).copyTo.isVisible());
+    EXPECT_EQ (access().getStrip (0).copyTo.getButtonText(), "COPY TO SIDE");
 }
 
 TEST_F (Frame, ClosingTheEditorStopsTheAnalyzerFeed)

@@ -108,8 +108,8 @@ TEST (PanelLook, ChoiceLabelTexts)
 
 TEST_F (EditorFixture, ChoiceLabelsSurroundTheSteppedKnobsOnly)
 {
-    auto& e = openEditor();
-    auto& ratio = e.getStrip (0).findKnob (cp::fetRatio)->slider;
+    openEditor();
+    auto& ratio = access().getStrip (0).findKnob (cp::fetRatio)->slider;
     const auto font = panelfonts::font (choicelabels::fontHeight, false);
     const auto labels = choicelabels::place (ratio, choicesOf (cp::fetRatio), font);
     ASSERT_EQ (labels.size(), 5u);
@@ -130,7 +130,7 @@ TEST_F (EditorFixture, ChoiceLabelsSurroundTheSteppedKnobsOnly)
     EXPECT_LT (labels[2].box.getCentreY(), centre.y);
 
     // Continuous knobs have no choices and so no labels.
-    EXPECT_TRUE (choicelabels::place (e.getStrip (0).findKnob (cp::lfBoost)->slider, {}, font).empty());
+    EXPECT_TRUE (choicelabels::place (access().getStrip (0).findKnob (cp::lfBoost)->slider, {}, font).empty());
 }
 
 TEST (PanelLook, EmbeddedTypefaceIsTheDefault)
@@ -161,12 +161,12 @@ TEST (PanelLook, KnobImageCacheIsBounded)
 
 TEST_F (EditorFixture, ChildPicsRepaintAtANewPixelScale)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
-    auto& knob = e.getStrip (0).findKnob (cp::lfBoost)->slider;
+    openEditor();
+    access().frameUpdate (0.016);
+    auto& knob = access().getStrip (0).findKnob (cp::lfBoost)->slider;
     auto* pic = dynamic_cast<ChildPic*> (knob.getCachedComponentImage());
     ASSERT_NE (pic, nullptr);
-    for (auto* child : e.getContent().getChildren())
+    for (auto* child : access().getContent().getChildren())
         EXPECT_NE (dynamic_cast<ChildPic*> (child->getCachedComponentImage()), nullptr);
 
     render (1.0f);
@@ -181,7 +181,7 @@ TEST_F (EditorFixture, ChildPicsRepaintAtANewPixelScale)
     EXPECT_EQ (pic->getImage().getWidth(), pic->getPixelArea().getWidth());
 
     // A change of value invalidates only the control that changed.
-    auto* otherPic = dynamic_cast<ChildPic*> (e.getStrip (0).findKnob (cp::dip)->slider.getCachedComponentImage());
+    auto* otherPic = dynamic_cast<ChildPic*> (access().getStrip (0).findKnob (cp::dip)->slider.getCachedComponentImage());
     setPlain ("l_lf_boost", 7.0f);
     EXPECT_FALSE (pic->isValid());
     EXPECT_TRUE (otherPic->isValid());
@@ -190,9 +190,9 @@ TEST_F (EditorFixture, ChildPicsRepaintAtANewPixelScale)
 TEST_F (EditorFixture, DisabledSwitchDrawsAtItsAlpha)
 {
     setPlain ("mode", 1.0f); // Dual: FET LINK is dimmed
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
-    auto& link = e.getStrip (0).findSwitch (cp::fetLink)->button;
+    openEditor();
+    access().frameUpdate (0.016);
+    auto& link = access().getStrip (0).findSwitch (cp::fetLink)->button;
     ASSERT_FALSE (link.isEnabled());
     ASSERT_NEAR (link.getAlpha(), 0.4f, 0.01f);
 
@@ -214,26 +214,26 @@ TEST_F (EditorFixture, DisabledSwitchDrawsAtItsAlpha)
 
 TEST_F (EditorFixture, AnIdleFrameRepaintsNothing)
 {
-    auto& e = openEditor();
-    e.frameUpdate (0.016);
+    openEditor();
+    access().frameUpdate (0.016);
     render();
-    const int renders = e.getStaticPanel().getRenderCount();
+    const int renders = access().getStaticPanel().getRenderCount();
     for (int i = 0; i < 10; ++i)
-        e.frameUpdate (0.016);
-    for (auto* child : e.getContent().getChildren())
+        access().frameUpdate (0.016);
+    for (auto* child : access().getContent().getChildren())
     {
         auto* pic = dynamic_cast<ChildPic*> (child->getCachedComponentImage());
         ASSERT_NE (pic, nullptr);
         EXPECT_TRUE (pic->isValid() || ! child->isVisible()) << child->getName();
     }
     render();
-    EXPECT_EQ (e.getStaticPanel().getRenderCount(), renders);
+    EXPECT_EQ (access().getStaticPanel().getRenderCount(), renders);
 
     // A mode change redraws the panel once (titles change).
     setPlain ("mode", 1.0f);
-    e.frameUpdate (0.016);
+    access().frameUpdate (0.016);
     render();
-    EXPECT_EQ (e.getStaticPanel().getRenderCount(), renders + 1);
+    EXPECT_EQ (access().getStaticPanel().getRenderCount(), renders + 1);
 }
 
 } // namespace korvel::testing
