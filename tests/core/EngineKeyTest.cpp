@@ -134,6 +134,12 @@ TEST (EngineKey, MonoKeyFeedsBothSets)
     auto mono = probeEngine (RoutingMode::stereo, false, 1);
     runProbe (mono, key.l.data(), nullptr, 1);
     EXPECT_EQ (mono.stages.fets[ProbeEngine::Bank::stereoFetUnit].first[1000], key.l[(size_t) (1000 - delay)]);
+    // A mono main signal hears a stereo key's mix.
+    auto mixed = probeEngine (RoutingMode::stereo, false, 1);
+    runProbe (mixed, key.l.data(), key.r.data(), 1);
+    const auto& heard = mixed.stages.fets[ProbeEngine::Bank::stereoFetUnit];
+    EXPECT_EQ (heard.first[1000], (key.l[(size_t) (1000 - delay)] + key.r[(size_t) (1000 - delay)]) * 0.5f);
+    EXPECT_EQ (heard.second[1000], -1.0f);
 }
 
 TEST (EngineKey, WithoutAKeyTheUnitsAreAskedForTheirOwnSignal)
@@ -168,7 +174,10 @@ struct KeyedEngine
     std::vector<float> l, r, keyL, keyR;
 
     explicit KeyedEngine (RoutingMode mode, bool external)
-        : l (main()), r (main()), keyL (loudKey()), keyR (loudKey())
+        : l (main())
+        , r (main())
+        , keyL (loudKey())
+        , keyR (loudKey())
     {
         auto& s = engine.settings;
         s.mode = (int32_t) mode;
@@ -243,7 +252,12 @@ TEST (EngineKey, InternalIgnoresAGivenKeyBitForBit)
 // no step between two samples exceeds the largest of the steady signal before and after.
 TEST (EngineKey, SwitchingTheSourceDoesNotClick)
 {
-    enum Change { toExternal, toInternal, keyRemoved };
+    enum Change
+    {
+        toExternal,
+        toInternal,
+        keyRemoved
+    };
     for (auto change : { toExternal, toInternal, keyRemoved })
     {
         KeyedEngine e (RoutingMode::stereo, change != toExternal);

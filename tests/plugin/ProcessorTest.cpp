@@ -46,7 +46,7 @@ TEST_F (ProcessorFixture, ExtraChannelsAreCleared)
         EXPECT_EQ (b.getSample (2, i), 0.0f);
 }
 
-TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayoutsAndTheKeyFollowsOrIsMono)
+TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayoutsForTheMainBusAndTheKey)
 {
     KorvelProcessor p;
     using Set = juce::AudioChannelSet;
@@ -67,7 +67,7 @@ TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayoutsAndTheKeyFollowsOrIsMono)
                            Case { Set::stereo(), Set::stereo(), Set::stereo(), true },
                            Case { Set::stereo(), Set::stereo(), Set::mono(), true },
                            Case { Set::mono(), Set::mono(), Set::mono(), true },
-                           Case { Set::mono(), Set::mono(), Set::stereo(), false },
+                           Case { Set::mono(), Set::mono(), Set::stereo(), true },
                            Case { Set::stereo(), Set::stereo(), Set::create5point1(), false },
                            Case { Set::mono(), Set::stereo(), Set::disabled(), false },
                            Case { Set::create5point1(), Set::create5point1(), Set::disabled(), false } })

@@ -428,7 +428,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
 }
 
 // The key of one sub-block as the compressor hears it: guarded as the main input is, delayed by
-// the stages before the compressor, and in Mid/Side encoded as the main signal is. The lines run
+// the stages before the compressor, and in Mid/Side encoded as the main signal is (a mono main
+// hears a stereo key's mix). The lines run
 // with FET First too, so that they hold the key's history when the order changes back.
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 KeyInput DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::alignKey (int nch, int count, int offset) noexcept
@@ -446,6 +447,12 @@ KeyInput DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::alignKey (int 
         keyLines[(size_t) k].process (guarded, keyAligned[(size_t) k].data(), count);
     }
     auto& heard = delayed ? keyAligned : keyInput;
+    if (lines == 2 && nch == 1)
+    {
+        for (int i = 0; i < count; ++i)
+            heard[0][(size_t) i] = (heard[0][(size_t) i] + heard[1][(size_t) i]) * 0.5f;
+        return { heard[0].data(), nullptr };
+    }
     if (lines == 2 && nch == 2 && applied.midSide())
         for (int i = 0; i < count; ++i)
         {

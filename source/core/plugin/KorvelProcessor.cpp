@@ -131,9 +131,10 @@ bool KorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     if (layouts.inputBuses.size() < 2)
         return true;
-    // The key: off, like the main bus, or mono (which keys both channel sets).
+    // The key: off, mono (which keys both channel sets) or stereo (a mono main hears its mix). A
+    // VST3 host proposes the aux bus's last arrangement with any main one, even while it is off.
     const auto key = layouts.getChannelSet (true, 1);
-    return key.isDisabled() || key == in || key == juce::AudioChannelSet::mono();
+    return key.isDisabled() || key == juce::AudioChannelSet::mono() || key == juce::AudioChannelSet::stereo();
 }
 
 KorvelProcessor::KeyLines KorvelProcessor::keyLines (juce::AudioBuffer<float>& buffer) const noexcept
