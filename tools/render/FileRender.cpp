@@ -43,7 +43,7 @@ juce::AudioChannelSet layoutOf (int channels)
 class KeySource
 {
 public:
-    static std::optional<KeySource> open (const juce::File& file, int mainChannels, double mainRate, juce::String& error)
+    static std::optional<KeySource> open (const juce::File& file, double mainRate, juce::String& error)
     {
         auto reader = SoundFileReader::open (file, error);
         if (! reader)
@@ -52,9 +52,9 @@ public:
             return std::nullopt;
         }
         const int channels = reader->channels();
-        if (channels != 1 && channels != mainChannels)
+        if (channels != 1 && channels != 2)
         {
-            error = "the key must be mono or have the input's channels, not " + juce::String (channels);
+            error = "the key must be mono or stereo, not " + juce::String (channels) + " channels";
             return std::nullopt;
         }
         if (reader->sampleRate() != mainRate)
@@ -110,7 +110,7 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
         return failed (error);
     std::optional<KeySource> key;
     if (o.key)
-        if (key = KeySource::open (*o.key, channels, reader->sampleRate(), error); ! key)
+        if (key = KeySource::open (*o.key, reader->sampleRate(), error); ! key)
             return failed (error);
     const auto layout = layoutOf (channels);
     const auto keyLayout = key ? layoutOf (key->channels()) : juce::AudioChannelSet::disabled();

@@ -32,7 +32,7 @@ Settings, applied in this order:
   --preset NAME_OR_FILE  a factory preset by name, or a user preset file
   --set ID=VALUE         one parameter in its own units, as --list-params shows them
   --save-state FILE      writes the state after rendering (one input only)
-  --key FILE             feeds the key input (same rate; mono, or the input's channels) for the
+  --key FILE             feeds the key input (same rate; mono or stereo) for the
                          channel sets whose FET Key Source is External; without it they key
                          from their own signal
 
