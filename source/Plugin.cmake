@@ -45,12 +45,15 @@ if(KORVEL_SANITIZE)
 endif()
 
 # The wrapper writes the scale points of stepped parameters normalised while it declares and
-# accepts their real range, so hosts offering them as a menu would pick the wrong item.
+# accepts their real range, so hosts offering them as a menu would pick the wrong item. It leaves
+# the key input's ports unmarked, so hosts would not offer them as a sidechain.
 if(TARGET KORVEL_LV2)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_custom_command(TARGET KORVEL_LV2 POST_BUILD
         COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/lv2_scale_points.py
                 "$<TARGET_FILE_DIR:KORVEL_LV2>/dsp.ttl"
+        COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/tools/lv2_key_ports.py
+                "$<TARGET_FILE_DIR:KORVEL_LV2>/dsp.ttl" Key
         VERBATIM)
 endif()
 

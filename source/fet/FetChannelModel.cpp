@@ -220,7 +220,7 @@ void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel
     ch[(size_t) toChannel] = o.ch[(size_t) fromChannel];
 }
 
-void FetChannelModel::process (float* first, float* second, int count, double* gainOut) noexcept
+void FetChannelModel::process (float* first, float* second, int count, KeyInput key, double* gainOut) noexcept
 {
     if (first == nullptr || count <= 0)
         return;
@@ -228,7 +228,7 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
     for (int done = 0; done < count; done += chunkLength)
     {
         float* io[maxChannels] = { first + done, second != nullptr ? second + done : nullptr };
-        processChunk (io, channels, std::min (chunkLength, count - done),
+        processChunk (io, channels, std::min (chunkLength, count - done), key.from (done),
                       gainOut != nullptr ? gainOut + done : nullptr);
     }
     isRunning = true;
@@ -242,18 +242,19 @@ void FetChannelModel::process (float* first, float* second, int count, double* g
 
 // Only the control voltage depends on the previous sample; splitting it from the filters and the
 // gain cell lets each of those run over the whole chunk without waiting on the recursion.
-void FetChannelModel::processChunk (float* const* io, int channels, int count, double* gainOut) noexcept
+void FetChannelModel::processChunk (float* const* io, int channels, int count, KeyInput key, double* gainOut) noexcept
 {
     const int internalCount = count * fir.factor();
-    upsampleChunk (io, channels, count);
+    upsampleChunk (io, channels, count, key);
     advanceCvChunk (channels, internalCount);
     gainCellChunk (channels, internalCount);
     outputChunk (io, channels, count, gainOut);
 }
 
-void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) noexcept
+void FetChannelModel::upsampleChunk (float* const* io, int channels, int count, KeyInput key) noexcept
 {
     const int history = inputHistory();
+    const float* external[maxChannels] = { key.channel (0), key.channel (1) };
     bool keyUsed = false;
     for (int n = 0; n < count; ++n)
     {
@@ -272,13 +273,18 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count) 
         scratch.outputGain[n] = outputGain.next();
 
         // Input and key path. While the key is off its line is left as it is: the blend is 0
-        // then, and the key line is primed from the main line before it is heard again.
+        // then, and the key line is primed from the main line before it is heard again. Without
+        // a key given, a key path still fading from the external key fades from silence.
         for (int c = 0; c < channels; ++c)
         {
             Channel& chan = ch[(size_t) c];
             const double x = sanitise (io[c][n]);
             if (keyOn)
-                chan.key[(size_t) (history + n)] = chan.keyHp.process (inputHp, chan.keyPath.process (x, 0)) * inG;
+            {
+                const double keyed = external[c] != nullptr ? sanitise (external[c][n]) : 0.0;
+                const double keyIn = chan.keyPath.keySource (x, keyed);
+                chan.key[(size_t) (history + n)] = chan.keyHp.process (inputHp, chan.keyPath.process (keyIn, 0)) * inG;
+            }
             chan.in[(size_t) (history + n)] = chan.inHp.process (inputHp, x) * inG;
         }
     }

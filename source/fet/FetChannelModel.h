@@ -9,6 +9,7 @@
 #include "fet/FetFilters.h"
 #include "fet/FetOversampler.h"
 #include "fet/FetSettings.h"
+#include "fet/key/KeyInput.h"
 #include "fet/key/KeyPath.h"
 #include "fet/model/FetGainLaw.h"
 #include "fet/model/FetModelData.h"
@@ -36,8 +37,13 @@ public:
     void setHfMakeUp (bool on) noexcept;
 
     // In place; a null second channel runs the model mono. When gainOut is
-    // given it receives the cell gain of every base sample.
-    void process (float* first, float* second, int count, double* gainOut = nullptr) noexcept;
+    // given it receives the cell gain of every base sample. The external key,
+    // when given, is read in step with the main signal.
+    void process (float* first, float* second, int count, KeyInput key, double* gainOut = nullptr) noexcept;
+    void process (float* first, float* second, int count, double* gainOut = nullptr) noexcept
+    {
+        process (first, second, count, KeyInput {}, gainOut);
+    }
 
     // Negative while compressing.
     double gainReductionDb() const noexcept;
@@ -127,8 +133,8 @@ private:
     int inputHistory() const noexcept { return fir.interpolationSpan() - 1; }
     double currentGrDb() const noexcept { return grDbAt (cv.g); }
     double grDbAt (double g) const noexcept;
-    void processChunk (float* const* io, int channels, int count, double* gainOut) noexcept;
-    void upsampleChunk (float* const* io, int channels, int count) noexcept;
+    void processChunk (float* const* io, int channels, int count, KeyInput key, double* gainOut) noexcept;
+    void upsampleChunk (float* const* io, int channels, int count, KeyInput key) noexcept;
     void detectorChunk (int channels, int count, bool keyUsed) noexcept;
     void advanceCvChunk (int channels, int internalCount) noexcept;
     void gainCellChunk (int channels, int internalCount) noexcept;

@@ -23,7 +23,7 @@ public:
     void setSettings (const FetCoreSettings& s, bool active) noexcept;
     void setKeySettings (const FetKeySettings& s) noexcept;
 
-    void process (float* first, float* second, int count) noexcept;
+    void process (float* first, float* second, int count, KeyInput key = {}) noexcept;
 
     double gainReductionDb() const noexcept { return primary.gainReductionDb(); }
     int latency() const noexcept { return primary.latency(); }

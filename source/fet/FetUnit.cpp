@@ -142,24 +142,24 @@ void FetUnit::followLinkTarget() noexcept
     linkTarget = wanted;
 }
 
-void FetUnit::wetPath (float* first, float* second, int count) noexcept
+void FetUnit::wetPath (float* first, float* second, int count, KeyInput key) noexcept
 {
     if (second == nullptr)
     {
-        linked.process (first, nullptr, count);
+        linked.process (first, nullptr, count, key.only (0));
         return;
     }
 
     followLinkTarget();
     if (link >= 1.0 && linkTarget >= 1.0)
     {
-        linked.process (first, second, count);
+        linked.process (first, second, count, key);
         return;
     }
     if (link <= 0.0 && linkTarget <= 0.0)
     {
-        left.process (first, nullptr, count);
-        right.process (second, nullptr, count);
+        left.process (first, nullptr, count, key.only (0));
+        right.process (second, nullptr, count, key.only (1));
         return;
     }
 
@@ -172,9 +172,10 @@ void FetUnit::wetPath (float* first, float* second, int count) noexcept
         float* sb = linkScratch[1].data();
         std::copy (a, a + n, sa);
         std::copy (b, b + n, sb);
-        linked.process (a, b, n);
-        left.process (sa, nullptr, n);
-        right.process (sb, nullptr, n);
+        const auto chunkKey = key.from (done);
+        linked.process (a, b, n, chunkKey);
+        left.process (sa, nullptr, n, chunkKey.only (0));
+        right.process (sb, nullptr, n, chunkKey.only (1));
         for (int i = 0; i < n; ++i)
         {
             if (linkHold > 0)
@@ -189,7 +190,7 @@ void FetUnit::wetPath (float* first, float* second, int count) noexcept
     }
 }
 
-void FetUnit::mixChunk (float* first, float* second, int count) noexcept
+void FetUnit::mixChunk (float* first, float* second, int count, KeyInput key) noexcept
 {
     float* io[2] = { first, second };
     const int channels = second != nullptr ? 2 : 1;
@@ -207,7 +208,7 @@ void FetUnit::mixChunk (float* first, float* second, int count) noexcept
     }
     dryWrite = (int) ((dryWrite + count) % dryLength);
 
-    wetPath (first, second, count);
+    wetPath (first, second, count, key);
 
     for (int i = 0; i < count; ++i)
     {
@@ -218,7 +219,7 @@ void FetUnit::mixChunk (float* first, float* second, int count) noexcept
     }
 }
 
-void FetUnit::process (float* first, float* secondOrNull, int count) noexcept
+void FetUnit::process (float* first, float* secondOrNull, int count, KeyInput key) noexcept
 {
     if (first == nullptr || count <= 0)
         return;
@@ -243,14 +244,14 @@ void FetUnit::process (float* first, float* secondOrNull, int count) noexcept
         }
         dryWrite = (int) ((dryWrite + (long long) count) % dryLength);
         outputGain.skip (count);
-        wetPath (first, secondOrNull, count);
+        wetPath (first, secondOrNull, count, key);
     }
     else
     {
         for (int done = 0; done < count;)
         {
             const int n = std::min (chunkSize, count - done);
-            mixChunk (first + done, secondOrNull != nullptr ? secondOrNull + done : nullptr, n);
+            mixChunk (first + done, secondOrNull != nullptr ? secondOrNull + done : nullptr, n, key.from (done));
             done += n;
         }
     }

@@ -28,8 +28,9 @@ public:
     void setCoreSettings (const FetCoreSettings& s) noexcept;
     void setKeySettings (const FetKeySettings& s) noexcept;
 
-    // In place; a null second channel processes mono through the linked core.
-    void process (float* first, float* secondOrNull, int count) noexcept;
+    // In place; a null second channel processes mono through the linked core. The external key
+    // (for its channels see KeyInput) is heard where the key settings ask for it.
+    void process (float* first, float* secondOrNull, int count, KeyInput key = {}) noexcept;
 
     // Negative while compressing; the harder side while unlinked.
     double gainReductionDb() const noexcept;
@@ -56,9 +57,9 @@ public:
 
 private:
     void applyCoreSettings() noexcept;
-    void wetPath (float* first, float* second, int count) noexcept;
+    void wetPath (float* first, float* second, int count, KeyInput key) noexcept;
     void followLinkTarget() noexcept;
-    void mixChunk (float* first, float* second, int count) noexcept;
+    void mixChunk (float* first, float* second, int count, KeyInput key) noexcept;
     double outputGainTarget() const noexcept;
 
     FetCore linked, left, right;

@@ -3,6 +3,7 @@
 #include "CrossFormatRender.h"
 #include "dsp/MathConstants.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,17 +109,18 @@ TEST (ClapLatency, EqualsTheVst3sAt48k)
     EXPECT_EQ (plugin->latency(), (uint32_t) KORVEL_EXPECTED_LATENCY_48K);
 }
 
-TEST (ClapPorts, OneStereoPairInAndOut)
+TEST (ClapPorts, OneStereoPairInAndOutAndTheKeyBeside)
 {
     auto plugin = newInstance();
     ASSERT_NE (plugin, nullptr);
     const auto* ports = plugin->extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
     ASSERT_NE (ports, nullptr);
-    ASSERT_EQ (ports->count (plugin->get(), true), 1u);
+    ASSERT_EQ (ports->count (plugin->get(), true), 2u);
     ASSERT_EQ (ports->count (plugin->get(), false), 1u);
-    clap_audio_port_info in {}, out {};
+    clap_audio_port_info in {}, out {}, key {};
     ASSERT_TRUE (ports->get (plugin->get(), 0, true, &in));
     ASSERT_TRUE (ports->get (plugin->get(), 0, false, &out));
+    ASSERT_TRUE (ports->get (plugin->get(), 1, true, &key));
     for (const auto* p : { &in, &out })
     {
         EXPECT_EQ (p->channel_count, 2u);
@@ -127,6 +129,61 @@ TEST (ClapPorts, OneStereoPairInAndOut)
     }
     EXPECT_EQ (in.in_place_pair, out.id);
     EXPECT_EQ (out.in_place_pair, in.id);
+    // The key: a second input that is not the main one and pairs with no output.
+    EXPECT_STREQ (key.name, "Key");
+    EXPECT_EQ (key.flags & CLAP_AUDIO_PORT_IS_MAIN, 0u);
+    EXPECT_EQ (key.channel_count, 2u);
+    EXPECT_EQ (key.in_place_pair, CLAP_INVALID_ID);
+    EXPECT_NE (key.id, in.id);
+}
+
+namespace
+{
+// Both sets' compressor in, keyed from `source`, over a quiet 220 Hz main tone; a loud 60 Hz key
+// on the key port when `withKey`. Returns the interleaved main output.
+std::vector<float> keyedRender (const char* source, bool withKey)
+{
+    auto plugin = newInstance();
+    EXPECT_NE (plugin, nullptr);
+    EXPECT_TRUE (plugin->activate (48000.0, 512));
+    std::vector<ParamChange> changes;
+    for (const char* set : { "L/M ", "R/S " })
+    {
+        changes.push_back ({ *plugin->paramIdByName (std::string (set) + "FET In"), 1.0 });
+        changes.push_back ({ *plugin->paramIdByName (std::string (set) + "FET Key Source"), std::strcmp (source, "External") == 0 ? 1.0 : 0.0 });
+    }
+    constexpr uint32_t n = 512, blocks = 40;
+    std::vector<float> main (2 * n * blocks), key (2 * n * blocks);
+    for (size_t i = 0; i < n * blocks; ++i)
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            main[2 * i + ch] = 0.05f * (float) std::sin (2.0 * korvel::pi * 220.0 * (double) i / 48000.0);
+            key[2 * i + ch] = 0.9f * (float) std::sin (2.0 * korvel::pi * 60.0 * (double) i / 48000.0);
+        }
+    for (uint32_t k = 0; k < blocks; ++k)
+        plugin->process (main, 2, n, k == 0 ? changes : std::vector<ParamChange> {}, (size_t) k * n, withKey ? &key : nullptr, 2);
+    return main;
+}
+
+float lastTenthPeak (const std::vector<float>& x)
+{
+    float peak = 0.0f;
+    for (size_t i = x.size() * 9 / 10; i < x.size(); ++i)
+        peak = std::max (peak, std::abs (x[i]));
+    return peak;
+}
+} // namespace
+
+TEST (ClapKey, ALoudKeyCompressesTheMainSignalOnlyWhenExternal)
+{
+    const float keyed = lastTenthPeak (keyedRender ("External", true)), plain = lastTenthPeak (keyedRender ("Internal", true));
+    EXPECT_LT (20.0f * std::log10 (keyed / plain), -6.0f);
+}
+
+// A host that hands the main port alone: External falls back, bit for bit the internal key.
+TEST (ClapKey, WithoutTheKeyPortExternalChangesNoBit)
+{
+    EXPECT_EQ (keyedRender ("External", false), keyedRender ("Internal", false));
 }
 
 // The other formats also run mono; a CLAP host can only choose it through a port configuration.
@@ -154,7 +211,7 @@ TEST (ClapParams, EveryParameterIsDescribed)
     auto plugin = newInstance();
     ASSERT_NE (plugin, nullptr);
     const auto infos = plugin->paramInfos();
-    ASSERT_EQ (infos.size(), 106u);
+    ASSERT_EQ (infos.size(), 108u);
     std::set<clap_id> ids;
     std::set<std::string> names;
     for (const auto& info : infos)

@@ -111,7 +111,8 @@ void ClapPlugin::deactivate()
 }
 
 clap_process_status ClapPlugin::process (std::vector<float>& interleaved, uint32_t channels, uint32_t frames,
-                                         const std::vector<ParamChange>& changes, size_t offsetFrames)
+                                         const std::vector<ParamChange>& changes, size_t offsetFrames,
+                                         const std::vector<float>* key, uint32_t keyChannels)
 {
     TestHost::setAudioThread (true);
     if (! processing)
@@ -127,16 +128,24 @@ clap_process_status ClapPlugin::process (std::vector<float>& interleaved, uint32
         in[ch] = inputs[ch].data();
         out[ch] = outputs[ch].data();
     }
-    clap_audio_buffer_t inBuffer { in.data(), nullptr, channels, 0, 0 };
+    keyInputs.assign (key != nullptr ? keyChannels : 0, std::vector<float> (frames));
+    std::vector<float*> keyLines;
+    for (uint32_t ch = 0; ch < keyInputs.size(); ++ch)
+    {
+        for (uint32_t i = 0; i < frames; ++i)
+            keyInputs[ch][i] = (*key)[(offsetFrames + i) * keyChannels + ch];
+        keyLines.push_back (keyInputs[ch].data());
+    }
+    clap_audio_buffer_t inBuffers[2] { { in.data(), nullptr, channels, 0, 0 }, { keyLines.data(), nullptr, keyChannels, 0, 0 } };
     clap_audio_buffer_t outBuffer { out.data(), nullptr, channels, 0, 0 };
     InputEvents events (changes);
 
     clap_process_t p {};
     p.steady_time = steadyTime;
     p.frames_count = frames;
-    p.audio_inputs = &inBuffer;
+    p.audio_inputs = inBuffers;
     p.audio_outputs = &outBuffer;
-    p.audio_inputs_count = 1;
+    p.audio_inputs_count = key != nullptr ? 2 : 1;
     p.audio_outputs_count = 1;
     p.in_events = &events.list;
     p.out_events = &outputEvents;

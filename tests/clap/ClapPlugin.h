@@ -41,9 +41,12 @@ public:
     void deactivate();
 
     // Processes interleaved audio of `channels` channels in place, starting processing first if
-    // needed; the changes arrive as the block's input events.
+    // needed; the changes arrive as the block's input events. A key, when given (interleaved, of
+    // `keyChannels` channels), goes to the second input port; without one the host hands the
+    // main port alone.
     clap_process_status process (std::vector<float>& interleaved, uint32_t channels, uint32_t frames,
-                                 const std::vector<ParamChange>& changes = {}, size_t offsetFrames = 0);
+                                 const std::vector<ParamChange>& changes = {}, size_t offsetFrames = 0,
+                                 const std::vector<float>* key = nullptr, uint32_t keyChannels = 0);
 
     std::vector<clap_param_info> paramInfos() const;
     std::optional<clap_id> paramIdByName (const std::string& name) const;
@@ -61,6 +64,6 @@ private:
     const clap_plugin_t* plugin = nullptr;
     bool active = false, processing = false;
     int64_t steadyTime = 0;
-    std::vector<std::vector<float>> inputs, outputs;
+    std::vector<std::vector<float>> inputs, outputs, keyInputs;
 };
 } // namespace korvel::claptest

@@ -228,3 +228,88 @@ TEST (GoldenScenario, FullChainCompressesSeveralDecibels)
     EXPECT_GT (deepest, 3.0f);
     EXPECT_LT (deepest, 12.0f);
 }
+
+namespace
+{
+// A bass line on the main input, keyed by a kick on the key input, in each routing mode.
+struct KeyedCase
+{
+    const char* mode;
+    const char* name;
+};
+
+const KeyedCase keyedCases[] { { "Stereo", "keyed_stereo" }, { "Dual L/R", "keyed_dual" }, { "Mid/Side", "keyed_mid_side" } };
+
+std::vector<float> renderKeyed (const KeyedCase& c)
+{
+    constexpr double fs = 48000.0;
+    constexpr int total = 48000, blockSize = 512;
+    KorvelProcessor processor;
+    const auto stereo = juce::AudioChannelSet::stereo();
+    EXPECT_TRUE (processor.setBusesLayout ({ { stereo, stereo }, { stereo } }));
+    const auto setText = [&processor] (const juce::String& id, const juce::String& text) {
+        auto* p = processor.getState().getParameter (id);
+        p->setValueNotifyingHost (p->getValueForText (text));
+    };
+    setText ("mode", c.mode);
+    for (const char* set : { "l_", "r_" })
+    {
+        setText (juce::String (set) + "in_fet", "On");
+        setText (juce::String (set) + "fet_key_src", "External");
+        setText (juce::String (set) + "fet_ratio", "8:1");
+    }
+    processor.prepareToPlay (fs, blockSize);
+
+    std::vector<float> output ((size_t) total * 2);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min (blockSize, total - start);
+        juce::AudioBuffer<float> block (4, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = (start + i) / fs;
+            const double beat = std::fmod (t, 0.25);
+            const float bass = (float) (0.3 * std::sin (2.0 * pi * 55.0 * t));
+            const float kick = (float) (0.9 * std::exp (-beat * 30.0) * std::sin (2.0 * pi * (50.0 + 100.0 * std::exp (-beat * 40.0)) * beat));
+            block.setSample (0, i, bass);
+            block.setSample (1, i, (float) (bass * 0.8 + 0.05 * std::sin (2.0 * pi * 440.0 * t)));
+            block.setSample (2, i, kick);
+            block.setSample (3, i, kick * 0.6f); // a wider kick on the left
+        }
+        processor.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy (block.getReadPointer (ch), block.getReadPointer (ch) + n, output.begin() + (ptrdiff_t) (ch * total + start));
+    }
+    return output;
+}
+
+class KeyedRender : public ::testing::TestWithParam<KeyedCase>
+{
+};
+} // namespace
+
+TEST_P (KeyedRender, MatchesTheStoredReference)
+{
+    const auto& c = GetParam();
+    const auto output = renderKeyed (c);
+    const auto path = std::string (KORVEL_GOLDEN_DIR) + "/" + c.name + "_48000.f32";
+    if (updating())
+    {
+        writeReference (path, output);
+        GTEST_SKIP() << "rewrote " << path;
+    }
+    const auto reference = readReference (path);
+    ASSERT_EQ (reference.size(), output.size()) << "missing or truncated reference " << path;
+    double maxResidual = 0.0, peak = 0.0;
+    for (size_t i = 0; i < output.size(); ++i)
+    {
+        maxResidual = std::max (maxResidual, std::abs ((double) output[i] - (double) reference[i]));
+        peak = std::max (peak, std::abs ((double) reference[i]));
+    }
+    EXPECT_GT (peak, 0.05);
+    EXPECT_LT (20.0 * std::log10 (std::max (maxResidual, 1e-30)), residualLimitDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Keyed, KeyedRender, ::testing::ValuesIn (keyedCases),
+                          [] (const ::testing::TestParamInfo<KeyedCase>& p) { return std::string (p.param.name); });

@@ -4,6 +4,7 @@
 
 #include "CrossFormatRender.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,57 @@
 // Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
 namespace
 {
+// Sets a parameter by its text, as a host's menu would.
+void setByText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            p->setValue (p->getValueForText (text));
+}
+
+// Both channel sets' compressor in, keyed from `source`; then 40 blocks of a quiet 220 Hz main
+// tone with a loud 60 Hz tone on whatever key channels the plug-in's buffer has. Returns the
+// main output's peak over the last ten blocks, and the whole main output in `out`.
+float keyedRun (juce::AudioPluginInstance& plugin, const juce::String& source, juce::AudioBuffer<float>* out = nullptr)
+{
+    for (const char* set : { "L/M ", "R/S " })
+    {
+        setByText (plugin, juce::String (set) + "FET In", "On");
+        setByText (plugin, juce::String (set) + "FET Key Source", source);
+    }
+    constexpr int n = 512, blocks = 40;
+    const int channels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    if (out != nullptr)
+        out->setSize (2, n * blocks);
+    for (int k = 0; k < blocks; ++k)
+    {
+        juce::AudioBuffer<float> b (channels, n);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double t = (double) (k * n + i) / 48000.0;
+                b.setSample (ch, i, ch < 2 ? 0.05f * (float) std::sin (2.0 * korvel::pi * 220.0 * t) : 0.9f * (float) std::sin (2.0 * korvel::pi * 60.0 * t));
+            }
+        plugin.processBlock (b, midi);
+        if (k >= blocks - 10)
+            peak = std::max ({ peak, b.getMagnitude (0, 0, n), b.getMagnitude (1, 0, n) });
+        if (out != nullptr)
+            for (int ch = 0; ch < 2; ++ch)
+                out->copyFrom (ch, k * n, b, ch, 0, n);
+    }
+    return peak;
+}
+
+bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
 // The bundle folder holds Contents/<arch>/KORVEL.so.
 const juce::String bundlePath = juce::File (KORVEL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
 
@@ -30,9 +82,9 @@ struct HostedPlugin : ::testing::Test
         ASSERT_NE (plugin, nullptr) << error;
     }
 
-    void prepare (const juce::AudioChannelSet& set, int maxBlock)
+    void prepare (const juce::AudioChannelSet& set, int maxBlock, const juce::AudioChannelSet& key = juce::AudioChannelSet::disabled())
     {
-        ASSERT_TRUE (plugin->setBusesLayout ({ { set }, { set } }));
+        ASSERT_TRUE (plugin->setBusesLayout ({ { set, key }, { set } }));
         plugin->prepareToPlay (48000.0, maxBlock);
         // The plug-in announces latency changes to the host asynchronously.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
@@ -64,14 +116,21 @@ TEST_F (HostedPlugin, IdentityAndParameters)
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
 
+    // The key input is offered off, so that a host that routes none sees in = out.
+    ASSERT_EQ (plugin->getBusCount (true), 2);
+    EXPECT_EQ (plugin->getBus (true, 1)->getName(), "Key");
+    EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
+
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 106);
+    ASSERT_EQ (params.size(), 108);
     EXPECT_EQ (params[0]->getName (100), "L/M Filters In");
     EXPECT_EQ (params[48]->getName (100), "L/M High In");
     EXPECT_EQ (params[49]->getName (100), "R/S Filters In");
     EXPECT_EQ (params[98]->getName (100), "Mode");
     EXPECT_EQ (params[101]->getName (100), "Bypass");
     EXPECT_EQ (params[105]->getName (100), "Solo");
+    EXPECT_EQ (params[106]->getName (100), "L/M FET Key Source");
+    EXPECT_EQ (params[107]->getName (100), "R/S FET Key Source");
     EXPECT_EQ (params[5]->getCurrentValueAsText(), "Off"); // l_high_cut at its default
 }
 
@@ -382,6 +441,36 @@ TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
 }
 #endif
 
+// The key as a VST3 host routes it: the aux input bus switched on.
+TEST_F (HostedPlugin, ALoudKeyCompressesTheMainSignalOnlyWhenExternal)
+{
+    juce::String error;
+    auto internal = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (internal, nullptr) << error;
+    for (auto* p : { plugin.get(), internal.get() })
+    {
+        ASSERT_TRUE (p->setBusesLayout ({ { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } }));
+        p->prepareToPlay (48000.0, 512);
+    }
+    ASSERT_EQ (plugin->getTotalNumInputChannels(), 4);
+    const float keyed = keyedRun (*plugin, "External"), plain = keyedRun (*internal, "Internal");
+    EXPECT_LT (juce::Decibels::gainToDecibels (keyed / plain), -6.0f);
+}
+
+// With the key bus off, External falls back to the internal key: the output is the same bits.
+TEST_F (HostedPlugin, WithTheKeyBusOffExternalChangesNoBit)
+{
+    juce::String error;
+    auto internal = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (internal, nullptr) << error;
+    for (auto* p : { plugin.get(), internal.get() })
+        p->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> a, b;
+    keyedRun (*plugin, "External", &a);
+    keyedRun (*internal, "Internal", &b);
+    EXPECT_TRUE (sameBits (a, b));
+}
+
 #if JUCE_PLUGINHOST_LV2
 namespace
 {
@@ -420,7 +509,8 @@ struct HostedLv2 : ::testing::Test
     // The host learns the plug-in's own values from what it sends while processing.
     void process()
     {
-        juce::AudioBuffer<float> block (2, 512);
+        // Room for the key's ports, which LV2 hosts always connect.
+        juce::AudioBuffer<float> block (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
         juce::MidiBuffer midi;
         for (int i = 0; i < 3; ++i)
         {
@@ -432,12 +522,22 @@ struct HostedLv2 : ::testing::Test
 };
 } // namespace
 
+// LV2 hosts connect the key's ports, marked as a sidechain, always: silence when nothing is routed.
+TEST_F (HostedLv2, ALoudKeyCompressesTheMainSignalOnlyWhenExternal)
+{
+    ASSERT_EQ (plugin->getTotalNumInputChannels(), 4);
+    const float keyed = keyedRun (*plugin, "External");
+    plugin->reset();
+    const float plain = keyedRun (*plugin, "Internal");
+    EXPECT_LT (juce::Decibels::gainToDecibels (keyed / plain), -6.0f);
+}
+
 // Whatever values a host set before, a restored state gives every parameter exactly the value
 // the state implies (LV2 carries plain values, which the plug-in takes onto its steps).
 TEST_F (HostedLv2, RestoredStateGivesEveryParameterTheSameValue)
 {
     const auto& params = plugin->getParameters();
-    ASSERT_GE (params.size(), 106); // and the host's own switch for the "enabled" port
+    ASSERT_GE (params.size(), 108); // and the host's own switch for the "enabled" port
     auto setAll = [&] (int round) {
         for (int i = 0; i < params.size(); ++i)
             params[i]->setValue (offGridValue (*params[i], i, round));

@@ -51,7 +51,7 @@ struct Lv2Host : ::testing::Test
     LV2_Feature mapFeature {}, optionsFeature {}, boundedFeature {};
     std::vector<float> controls;
     std::vector<AtomBuffer> atoms;
-    std::vector<std::vector<float>> audioIn, audioOut;
+    std::vector<std::vector<float>> audioIn, audioOut, keyIn;
     int latencyPort = -1;
 
     void SetUp() override
@@ -113,7 +113,10 @@ struct Lv2Host : ::testing::Test
             const bool input = portIs (port, LV2_CORE__InputPort);
             if (portIs (port, LV2_CORE__AudioPort))
             {
-                auto& list = input ? audioIn : audioOut;
+                LilvNode* sideChain = lilv_new_uri (world, LV2_CORE_PREFIX "isSideChain");
+                const bool key = lilv_port_has_property (plugin, port, sideChain);
+                lilv_node_free (sideChain);
+                auto& list = key ? keyIn : (input ? audioIn : audioOut);
                 list.emplace_back ((size_t) maxBlock, 0.0f);
                 lilv_instance_connect_port (instance, i, list.back().data());
             }
@@ -160,6 +163,7 @@ TEST_F (Lv2Host, InstantiatesAndProcessesStereoAudio)
 {
     ASSERT_EQ (audioIn.size(), 2u);
     ASSERT_EQ (audioOut.size(), 2u);
+    ASSERT_EQ (keyIn.size(), 2u); // the key input, marked as a sidechain
     LilvNode* name = lilv_plugin_get_name (plugin);
     EXPECT_STREQ (lilv_node_as_string (name), "KORVEL");
     lilv_node_free (name);

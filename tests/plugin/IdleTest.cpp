@@ -209,6 +209,31 @@ TEST (Idle, ASingleSampleWakesItAndTheTailsKeepItAwake)
     t.music (10);
 }
 
+// With the key bus on, a key sample wakes an idle instance as a main sample does.
+TEST (Idle, AKeySampleWakesIt)
+{
+    using Set = juce::AudioChannelSet;
+    Twins t;
+    t.call ([] (KorvelProcessor& p) {
+        ASSERT_TRUE (p.setBusesLayout ({ { Set::stereo(), Set::stereo() }, { Set::stereo() } }));
+        p.prepareToPlay (fs, blockSize);
+    });
+    engageTheChain (t);
+    t.set ("l_fet_key_src", 1);
+    juce::AudioBuffer<float> zeros (4, blockSize);
+    zeros.clear();
+    for (int k = 0; k < 200 && ! t.idling.isIdle(); ++k)
+        t.block (zeros);
+    ASSERT_TRUE (t.idling.isIdle());
+
+    auto keyed = zeros;
+    keyed.setSample (3, blockSize - 1, 0.5f);
+    t.block (keyed);
+    EXPECT_FALSE (t.idling.isIdle());
+    for (int k = 0; k < 20; ++k)
+        t.block (zeros);
+}
+
 TEST (Idle, MatchKeepsItsLearnedGainThroughAResetGap)
 {
     Twins t;

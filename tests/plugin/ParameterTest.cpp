@@ -52,6 +52,9 @@ const Expected engineTable[] {
 };
 // clang-format on
 
+// Per-channel parameters created after the engine-wide ones, so that the earlier 106 kept their places.
+const Expected lateChannelTable[] { { "fet_key_src", "FET Key Source", "Internal", 2 } };
+
 struct ParameterSet : ::testing::Test
 {
     KorvelProcessor processor;
@@ -87,7 +90,7 @@ void checkParameter (juce::AudioProcessorParameter* p, const juce::String& id, c
 TEST_F (ParameterSet, IdsNamesOrderDefaultsAndVersionHints)
 {
     const auto& params = processor.getParameters();
-    ASSERT_EQ (params.size(), 106);
+    ASSERT_EQ (params.size(), 108);
     const char* prefixes[2][2] { { "l_", "L/M " }, { "r_", "R/S " } };
     int index = 0;
     for (auto& prefix : prefixes)
@@ -99,7 +102,11 @@ TEST_F (ParameterSet, IdsNamesOrderDefaultsAndVersionHints)
         }
     for (const auto& e : engineTable)
         checkParameter (params[index++], e.id, e.name, e, 1);
+    for (auto& prefix : prefixes)
+        for (const auto& e : lateChannelTable)
+            checkParameter (params[index++], juce::String (prefix[0]) + e.id, juce::String (prefix[1]) + e.name, e, 3);
     EXPECT_EQ (processor.getBypassParameter(), &param ("bypass"));
+    EXPECT_EQ (param ("r_fet_key_src").getText (1.0f, 64), "External");
 }
 
 TEST_F (ParameterSet, RangesAndLabels)

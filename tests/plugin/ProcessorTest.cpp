@@ -46,24 +46,48 @@ TEST_F (ProcessorFixture, ExtraChannelsAreCleared)
         EXPECT_EQ (b.getSample (2, i), 0.0f);
 }
 
-TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayouts)
+TEST (ProcessorLayout, MonoAndStereoAreTheOnlyLayoutsForTheMainBusAndTheKey)
 {
     KorvelProcessor p;
     using Set = juce::AudioChannelSet;
-    auto layout = [] (Set in, Set out) { juce::AudioProcessor::BusesLayout l; l.inputBuses.add (in); l.outputBuses.add (out); return l; };
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
-    EXPECT_TRUE (p.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
-    EXPECT_FALSE (p.checkBusesLayoutSupported (layout (Set::create5point1(), Set::create5point1())));
+    auto layout = [] (Set in, Set out, Set key) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.inputBuses.add (key);
+        l.outputBuses.add (out);
+        return l;
+    };
+    struct Case
+    {
+        Set in, out, key;
+        bool supported;
+    };
+    for (const auto& c : { Case { Set::mono(), Set::mono(), Set::disabled(), true },
+                           Case { Set::stereo(), Set::stereo(), Set::disabled(), true },
+                           Case { Set::stereo(), Set::stereo(), Set::stereo(), true },
+                           Case { Set::stereo(), Set::stereo(), Set::mono(), true },
+                           Case { Set::mono(), Set::mono(), Set::mono(), true },
+                           Case { Set::mono(), Set::mono(), Set::stereo(), true },
+                           Case { Set::stereo(), Set::stereo(), Set::create5point1(), false },
+                           Case { Set::mono(), Set::stereo(), Set::disabled(), false },
+                           Case { Set::create5point1(), Set::create5point1(), Set::disabled(), false } })
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout (c.in, c.out, c.key)), c.supported)
+            << c.in.getDescription() << " / " << c.key.getDescription();
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    // The key input is there but off, so that a host that routes none sees in = out.
+    ASSERT_EQ (p.getBusCount (true), 2);
+    EXPECT_EQ (p.getBus (true, 1)->getName(), "Key");
+    EXPECT_FALSE (p.getBus (true, 1)->isEnabled());
+    EXPECT_FALSE (p.getBus (true, 1)->isEnabledByDefault());
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
 }
 
 TEST (ProcessorLayout, MonoProcessesChannelZeroOnly)
 {
     // Bypassed from the start, a mono block comes out as the input delayed by the latency.
     KorvelProcessor p;
-    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+    ASSERT_TRUE (p.setBusesLayout ({ { juce::AudioChannelSet::mono(), juce::AudioChannelSet::disabled() }, { juce::AudioChannelSet::mono() } }));
     auto* bypass = p.getState().getParameter ("bypass");
     bypass->setValueNotifyingHost (1.0f);
     p.prepareToPlay (fs, 512);

@@ -107,20 +107,21 @@ TEST (StateFormat, SavedBytesAreTheBinaryXmlWrapperWithTheStoredSlotLast)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KorvelEQ"));
     const int n = xml->getNumChildElements();
-    ASSERT_EQ (n, 107);
-    for (int i = 0; i < 106; ++i)
+    ASSERT_EQ (n, 109);
+    for (int i = 0; i < 108; ++i)
     {
         const auto* c = xml->getChildElement (i);
         EXPECT_TRUE (c->hasTagName ("PARAM"));
         EXPECT_EQ (c->getStringAttribute ("id"), dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i])->getParameterID());
         EXPECT_TRUE (c->hasAttribute ("value"));
     }
-    const auto* other = xml->getChildElement (106);
+    const auto* other = xml->getChildElement (108);
     EXPECT_TRUE (other->hasTagName ("ABOTHER"));
     EXPECT_EQ (other->getStringAttribute ("slot"), "0");
-    ASSERT_EQ (other->getNumChildElements(), 101);
+    ASSERT_EQ (other->getNumChildElements(), 103);
     EXPECT_EQ (other->getChildElement (0)->getStringAttribute ("id"), "l_in_filter");
     EXPECT_EQ (other->getChildElement (100)->getStringAttribute ("id"), "out_db");
+    EXPECT_EQ (other->getChildElement (102)->getStringAttribute ("id"), "r_fet_key_src");
     // Real units: "l_hf_freq" defaults to index 3, "out_db" to 0 dB.
     EXPECT_EQ (childWithId (*const_cast<juce::XmlElement*> (other), "l_hf_freq")->getDoubleAttribute ("value"), 3.0);
     for (const char* excluded : { "bypass", "match", "delta", "listen", "solo" })
@@ -152,12 +153,12 @@ TEST (StateRoundTrip, FreshInstanceGetsParametersSlotsPresetAndEditorSettings)
         EXPECT_NEAR (target.getParameters()[i]->getValue(), want, 1e-6f) << i;
         moved += std::abs (want - target.getParameters()[i]->getDefaultValue()) > 1e-6f;
     }
-    EXPECT_EQ (moved, 106); // the comparison is not between two sets of defaults
+    EXPECT_EQ (moved, 108); // the comparison is not between two sets of defaults
     EXPECT_EQ (target.getSlotIndex(), 1);
     const auto want = source.getOtherSlot(), got = target.getOtherSlot();
     EXPECT_EQ (got.preset, "First");
-    ASSERT_EQ (got.values.size(), 101u);
-    for (size_t i = 0; i < 101; ++i)
+    ASSERT_EQ (got.values.size(), 103u);
+    for (size_t i = 0; i < 103; ++i)
         EXPECT_NEAR (got.values[i], want.values[i], 1e-6f) << i;
     EXPECT_FALSE (slotsMatch (got, target.captureSlotValues()));
 
@@ -293,7 +294,7 @@ TEST_F (StateEdit, StoredSlotIgnoresUnknownIdsAndDefaultsMissingOnes)
     load (target, *doc);
 
     const auto slot = target.getOtherSlot();
-    EXPECT_EQ (slot.values.size(), 101u);
+    EXPECT_EQ (slot.values.size(), 103u);
     EXPECT_EQ (slot.preset, "Stored");
     EXPECT_FLOAT_EQ (storedReal (target, "l_dip"), 7.5f);
     EXPECT_EQ (storedReal (target, "r_hf_freq"), 6.0f);

@@ -88,7 +88,9 @@ TEST (PresetFile, WrittenDocumentHasHeaderCrLfAndParametersInOrder)
         const auto valueText = line.fromFirstOccurrenceOf ("value=\"", false, false).upToLastOccurrenceOf ("\"", false, false);
         EXPECT_EQ ((float) valueText.getDoubleValue(), params[i]->convertFrom0to1 (params[i]->getValue())) << id;
     }
-    EXPECT_EQ (params.back()->getParameterID(), "out_db");
+    // The parameters added later follow the older ones, which keep their places.
+    EXPECT_EQ (params[100]->getParameterID(), "out_db");
+    EXPECT_EQ (params.back()->getParameterID(), "r_fet_key_src");
 
     const auto readBack = presetfile::read (file);
     ASSERT_TRUE (readBack.has_value());

@@ -198,6 +198,70 @@ def latency_of(stdout):
     return int(re.search(r"latency (\d+) samples", stdout).group(1))
 
 
+# --- The key input -----------------------------------------------------------------------------
+
+class KeyTest(RenderCase):
+    """--key FILE feeds the key bus: a loud key on a quiet main signal compresses it with External
+    only, and without a key External renders as Internal does, bit for bit."""
+
+    KEYED = ["--set", "l_in_fet=On", "--tail", "0", "-q"]
+
+    def setUp(self):
+        super().setUp()
+        self.main = self.path("main.wav")
+        self.key = self.path("key.wav")
+        write_wav(self.main, [sine(1.0, 220.0, 0.05)] * 2)
+        write_wav(self.key, [sine(1.0, 60.0, 0.9)] * 2)
+
+    def tail_peak(self, path):
+        w = Wav(path)
+        return max(abs(v) for ch in w.samples for v in ch[w.frames * 9 // 10:])
+
+    def render_with(self, name, source, *extra):
+        out = self.path(name)
+        self.ok(self.main, out, *self.KEYED, "--set", "l_fet_key_src=" + source, *extra)
+        return out
+
+    def test_a_loud_key_compresses_only_when_external(self):
+        for mode in ("Stereo", "Dual L/R", "Mid/Side"):
+            with self.subTest(mode=mode):
+                on = ["--set", "mode=" + mode, "--set", "r_in_fet=On", "--set", "r_fet_key_src=External"]
+                keyed = self.tail_peak(self.render_with("ext.wav", "External", "--key", self.key, *on))
+                plain = self.tail_peak(self.render_with("int.wav", "Internal", "--key", self.key, "--set", "mode=" + mode))
+                self.assertLess(20 * math.log10(keyed / plain), -6.0)
+
+    def test_without_a_key_external_renders_as_internal(self):
+        external = self.render_with("ext.wav", "External")
+        internal = self.render_with("int.wav", "Internal")
+        self.assertEqual(open(external, "rb").read(), open(internal, "rb").read())
+
+    def test_a_mono_key_keys_a_stereo_input(self):
+        mono = self.path("mono-key.wav")
+        write_wav(mono, [sine(1.0, 60.0, 0.9)])
+        keyed = self.tail_peak(self.render_with("ext.wav", "External", "--key", mono))
+        plain = self.tail_peak(self.render_with("int.wav", "Internal"))
+        self.assertLess(20 * math.log10(keyed / plain), -6.0)
+
+    def test_key_errors(self):
+        other_rate = self.path("other-rate.wav")
+        write_wav(other_rate, [sine(0.1)], rate=44100)
+        three = self.path("three.wav")
+        write_wav(three, [sine(0.1)] * 3)
+        mono_main = self.path("mono-main.wav")
+        write_wav(mono_main, [sine(0.1)])
+        stereo_key = self.path("stereo-key.wav")
+        write_wav(stereo_key, [sine(0.1)] * 2)
+        for args, message in [
+            ([self.main, self.path("o.wav"), "--key", self.path("none.wav")], "key"),
+            ([self.main, self.path("o.wav"), "--key", other_rate], "rate"),
+            ([self.main, self.path("o.wav"), "--key", three], "the key must be mono or stereo"),
+        ]:
+            with self.subTest(message=message):
+                self.fails(message, *args)
+        # A stereo key on a mono input is mixed to mono, as in a host.
+        self.ok(mono_main, self.path("m.wav"), "--key", stereo_key, "-q")
+
+
 # --- The single-file form and its settings ------------------------------------------------------
 
 class RenderTest(RenderCase):

@@ -6,7 +6,9 @@
 #include "render/SoundFileReader.h"
 #include "render/SoundFileWriter.h"
 
+#include <array>
 #include <chrono>
+#include <optional>
 
 namespace korvel::render
 {
@@ -30,6 +32,65 @@ float peakOf (const juce::AudioBuffer<float>& block, int start, int frames)
 float toDbfs (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
 
 RenderResult failed (const juce::String& error) { return { error, {} }; }
+
+juce::AudioChannelSet layoutOf (int channels)
+{
+    return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+}
+
+// The key file beside the input, read block by block into the key bus's channels; silence once
+// it ends.
+class KeySource
+{
+public:
+    static std::optional<KeySource> open (const juce::File& file, double mainRate, juce::String& error)
+    {
+        auto reader = SoundFileReader::open (file, error);
+        if (! reader)
+        {
+            error = "key " + file.getFullPathName() + ": " + error;
+            return std::nullopt;
+        }
+        const int channels = reader->channels();
+        if (channels != 1 && channels != 2)
+        {
+            error = "the key must be mono or stereo, not " + juce::String (channels) + " channels";
+            return std::nullopt;
+        }
+        if (reader->sampleRate() != mainRate)
+        {
+            error = "the key's rate (" + juce::String (reader->sampleRate()) + " Hz) differs from the input's";
+            return std::nullopt;
+        }
+        return KeySource (std::move (*reader));
+    }
+
+    int channels() const noexcept { return reader.channels(); }
+
+    // The next `frames` frames (at most `capacity`), or null on a read error.
+    float* const* read (int frames, int capacity)
+    {
+        block.setSize (channels(), capacity, false, false, true);
+        block.clear();
+        if (! ended)
+        {
+            const int got = reader.read (block, frames);
+            if (got < 0)
+                return nullptr;
+            ended = got < frames;
+        }
+        return block.getArrayOfWritePointers();
+    }
+
+private:
+    explicit KeySource (SoundFileReader r)
+        : reader (std::move (r))
+    {}
+
+    SoundFileReader reader;
+    juce::AudioBuffer<float> block;
+    bool ended = false;
+};
 } // namespace
 
 RenderResult renderFile (const FileJob& job, const RenderOptions& o, const ProgressCallback& progress)
@@ -47,8 +108,13 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
     auto processor = std::make_unique<KorvelProcessor>();
     if (error = applySettings (*processor, o); error.isNotEmpty())
         return failed (error);
-    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    if (! processor->setBusesLayout ({ { layout }, { layout } }))
+    std::optional<KeySource> key;
+    if (o.key)
+        if (key = KeySource::open (*o.key, reader->sampleRate(), error); ! key)
+            return failed (error);
+    const auto layout = layoutOf (channels);
+    const auto keyLayout = key ? layoutOf (key->channels()) : juce::AudioChannelSet::disabled();
+    if (! processor->setBusesLayout ({ { layout, keyLayout }, { layout } }))
         return failed ("channel layout not supported");
     const double rate = o.rate.value_or (reader->sampleRate());
     processor->prepareToPlay (rate, o.blockSize);
@@ -65,7 +131,10 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
 
     OutputSpan span (o.compensate ? report.latency : 0,
                      o.compensate ? (int64_t) std::llround (o.tailSeconds * rate) : 0, rate);
+    const int keyChannels = key ? key->channels() : 0;
     juce::AudioBuffer<float> block (channels, o.blockSize);
+    // The processor's buffer: the main channels, then the key's.
+    std::array<float*, 4> lines {};
     juce::MidiBuffer midi;
     int64_t inputFrames = 0;
     bool inputEnded = false;
@@ -91,8 +160,17 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
             // Past the input the processor hears silence, as in a host that plays on.
             block.clear();
         }
+        for (int ch = 0; ch < channels; ++ch)
+            lines[(size_t) ch] = block.getWritePointer (ch);
+        if (key)
+        {
+            auto* const* keyLines = key->read (frames, o.blockSize);
+            if (keyLines == nullptr)
+                return failed ("cannot read key samples");
+            std::copy (keyLines, keyLines + keyChannels, lines.begin() + channels);
+        }
 
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), channels, 0, frames);
+        juce::AudioBuffer<float> view (lines.data(), channels + keyChannels, 0, frames);
         const auto processStart = Clock::now();
         processor->processBlock (view, midi);
         report.processSeconds += secondsSince (processStart);

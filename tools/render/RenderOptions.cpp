@@ -32,6 +32,9 @@ Settings, applied in this order:
   --preset NAME_OR_FILE  a factory preset by name, or a user preset file
   --set ID=VALUE         one parameter in its own units, as --list-params shows them
   --save-state FILE      writes the state after rendering (one input only)
+  --key FILE             feeds the key input (same rate; mono or stereo) for the
+                         channel sets whose FET Key Source is External; without it they key
+                         from their own signal
 
 Rendering:
   --no-compensate        the raw stream: delayed by the latency, cut at the input's length
@@ -52,6 +55,7 @@ Examples:
   korvel-render take.flac take-out.flac --set l_low_cut="80 Hz" --set l_lf_boost=4 --set out_db=-1
   korvel-render episodes/*.mp3 -o done --format flac --bits 16 --preset "Podcast Voice"
   korvel-render vocal.wav vocal-out.wav --set mode=Mid/Side --set l_in_fet=On --set l_fet_input=-30
+  korvel-render bass.wav bass-out.wav --key kick.wav --set l_in_fet=On --set l_fet_key_src=External
 )";
 } // namespace
 
@@ -107,6 +111,7 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
     });
     file ("--state", o.stateIn);
     file ("--save-state", o.stateOut);
+    file ("--key", o.key);
     file ("-o,--output-dir", o.outputDir);
     option ("--preset", {}, [&o] (const juce::String& v) { o.preset = v; return true; });
     option ("--format", "must be one of " + containerNames(), [&o] (const juce::String& v) { return (o.format = containerNamed (v)).has_value(); });

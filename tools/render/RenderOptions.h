@@ -31,6 +31,7 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> settings; // ID, value text
     std::optional<juce::File> stateIn, stateOut;                 // --state, --save-state
     std::optional<juce::String> preset;                          // factory name or user file, applied after the state
+    std::optional<juce::File> key;                               // --key: the key input's signal
     std::optional<double> rate;
     int blockSize = 512;
     bool compensate = true;

@@ -7,7 +7,10 @@
 #include "core/engine/StageSettings.h"
 #include "core/engine/output/OutputStage.h"
 #include "core/parameters/EngineSettings.h"
+#include "dsp/DelayLine.h"
+#include "dsp/InputGuard.h"
 #include "dsp/SampleRate.h"
+#include "fet/key/KeyInput.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +40,12 @@ public:
 
     // The analyzer asks for the compressor-stage input of the current host block.
     void setCapture (float* first, float* second) noexcept { capture = { first, second }; }
+    // The host's key input for the next process() call: a null first line for none, a null
+    // second one for a mono key. Read only, never written.
+    void setKey (const float* first, const float* second) noexcept { key = { first, second }; }
+    bool keyGiven() const noexcept { return key.given(); }
+    // What the stages before the compressor delay the main signal by, and so the key.
+    int keyDelay() const noexcept { return applied.fetFirst ? 0 : latencies[stage::filters] + latencies[stage::shelves] + latencies[stage::mids]; }
 
     int getLatency() const noexcept;
     double getStagePosition (int stageIndex, int channel) const noexcept { return lanes[(size_t) stageIndex][(size_t) channel].position; }
@@ -74,9 +83,10 @@ private:
     int settleLength (int numChannels) const noexcept;
 
     void resetStage (int stageIndex, int channel) noexcept;
-    void processStage (int stageIndex, int channel, float* data, int count) noexcept;
-    void runStage (int stageIndex, float* const* channels, int numChannels, int count, int offset) noexcept;
-    void runStereoFet (float* const* channels, int numChannels, int count) noexcept;
+    void processStage (int stageIndex, int channel, float* data, int count, KeyInput subKey) noexcept;
+    KeyInput alignKey (int numChannels, int count, int offset) noexcept;
+    void runStage (int stageIndex, float* const* channels, int numChannels, int count, int offset, KeyInput subKey) noexcept;
+    void runStereoFet (float* const* channels, int numChannels, int count, KeyInput subKey) noexcept;
     bool bothSettled (int stageIndex) const noexcept;
     void processSubBlock (float* const* channels, int numChannels, int count, int offset) noexcept;
 
@@ -95,8 +105,13 @@ private:
     OutputStage output;
     LoudnessMatch loudness;
     bool reapply = true;
+    // The key at the main signal's place before the compressor; fed whenever a key is given.
+    std::array<DelayLine, 2> keyLines;
 
     // Per-block scratch.
+    KeyInput key;
+    std::array<std::array<float, maxSubBlock>, 2> keyInput {};
+    std::array<std::array<float, maxSubBlock>, 2> keyAligned {};
     std::array<std::array<float, maxSubBlock>, 2> inputCopy {};
     std::array<std::array<float, maxSubBlock>, 2> stageDry {};
     std::array<float*, 2> capture {};
@@ -133,6 +148,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::prepare (double fs
     for (int s = 0; s < stage::count; ++s)
         for (auto& lane : lanes[(size_t) s])
             lane.dry.setDelay (latencies[(size_t) s]);
+    for (auto& line : keyLines)
+        line.setDelay (latencies[stage::filters] + latencies[stage::shelves] + latencies[stage::mids]);
 
     output.prepare (fs, getLatency());
     loudness.prepare (fs);
@@ -174,6 +191,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetState() noexc
         }
     stereoFet.running = isActive (stage::fet, 0);
     warmup = {};
+    for (auto& line : keyLines)
+        line.clear();
 
     loudness.clearFilterStates();
     loudness.clearAccumulators();
@@ -234,7 +253,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::handSettings (int 
     for (int unit = 0; unit < 3; ++unit)
     {
         const auto& p = settings.channels[unit == 1 ? 1 : 0];
-        applyFetSettings (stages.fets[(size_t) unit], p);
+        applyFetSettings (stages.fets[(size_t) unit], p, key.given());
         applyRestSettings (stages.fets[(size_t) unit], rest, gainAfterStagesDb (p, applied.fetFirst, applied.outputDb)[stage::fet]);
     }
 }
@@ -298,10 +317,10 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetStage (int st
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processStage (int stageIndex, int channel, float* data, int count) noexcept
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processStage (int stageIndex, int channel, float* data, int count, KeyInput subKey) noexcept
 {
     if (stageIndex == stage::fet)
-        stages.fets[(size_t) channel].process (data, nullptr, count);
+        processFetUnit (stages.fets[(size_t) channel], data, nullptr, count, subKey.only (channel));
     else
         stages.visitEqualiser (stageIndex, [&] (auto& pair) { pair[(size_t) channel].process (data, count); });
 }
@@ -320,6 +339,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::visitState (Region
             lane.visitState (region);
     region (&stereoFet, sizeof (stereoFet));
     region (&warmup, sizeof (warmup));
+    for (const auto& line : keyLines)
+        line.visitState (region);
     output.visitState (region);
     loudness.visitState (region);
     region (&reapply, sizeof (reapply));
@@ -338,6 +359,8 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (i
         for (auto& stageLanes : lanes)
             for (int ch = 0; ch < nch; ++ch)
                 stageLanes[(size_t) ch].dry.skipSilence (count);
+        for (auto& line : keyLines)
+            line.skipSilence (count);
         output.skipSilence (nch, count);
         if (measuring)
             loudness.finishBlock (count);
@@ -387,9 +410,10 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
         }
 
     handSettings (nch);
+    const KeyInput subKey = alignKey (nch, count, offset);
 
     for (int s : stage::order (applied.fetFirst))
-        runStage (s, channels, nch, count, offset);
+        runStage (s, channels, nch, count, offset, subKey);
 
     if (midSide)
         for (int i = 0; i < count; ++i)
@@ -410,8 +434,44 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::processSubBlock (f
     output.process (channels, dry, nch, count, outputContext (allOut), loudness);
 }
 
+// The key of one sub-block as the compressor hears it: guarded as the main input is, delayed by
+// the stages before the compressor, and in Mid/Side encoded as the main signal is (a mono main
+// hears a stereo key's mix). The lines run
+// with FET First too, so that they hold the key's history when the order changes back.
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stageIndex, float* const* channels, int nch, int count, int offset) noexcept
+KeyInput DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::alignKey (int nch, int count, int offset) noexcept
+{
+    if (! key.given())
+        return {};
+    const int lines = key.second != nullptr ? 2 : 1;
+    const bool delayed = keyDelay() > 0;
+    for (int k = 0; k < lines; ++k)
+    {
+        const float* in = key.channel (k) + offset;
+        float* guarded = keyInput[(size_t) k].data();
+        for (int i = 0; i < count; ++i)
+            guarded[i] = (float) guardedInput (in[i]);
+        keyLines[(size_t) k].process (guarded, keyAligned[(size_t) k].data(), count);
+    }
+    auto& heard = delayed ? keyAligned : keyInput;
+    if (lines == 2 && nch == 1)
+    {
+        for (int i = 0; i < count; ++i)
+            heard[0][(size_t) i] = (heard[0][(size_t) i] + heard[1][(size_t) i]) * 0.5f;
+        return { heard[0].data(), nullptr };
+    }
+    if (lines == 2 && nch == 2 && applied.midSide())
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = heard[0][(size_t) i], r = heard[1][(size_t) i];
+            heard[0][(size_t) i] = (l + r) * 0.5f;
+            heard[1][(size_t) i] = (l - r) * 0.5f;
+        }
+    return { heard[0].data(), lines == 2 ? heard[1].data() : nullptr };
+}
+
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stageIndex, float* const* channels, int nch, int count, int offset, KeyInput subKey) noexcept
 {
     if (stageIndex == stage::fet)
         for (int ch = 0; ch < nch; ++ch)
@@ -423,7 +483,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stag
 
     if (stageIndex == stage::fet && stereoFetPath (nch))
     {
-        runStereoFet (channels, nch, count);
+        runStereoFet (channels, nch, count, subKey);
         return;
     }
 
@@ -455,7 +515,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stag
             crossfadeLane (
                 timing, lane.flags, lane.position, isActive (stageIndex, ch), keepRunning[(size_t) stageIndex],
                 equaliser ? nullptr : &warmup[(size_t) ch], data, dry, 1, n,
-                [&] { processStage (stageIndex, ch, data[0], n); }, [&] { resetStage (stageIndex, ch); });
+                [&] { processStage (stageIndex, ch, data[0], n, subKey.from (start)); }, [&] { resetStage (stageIndex, ch); });
         }
     }
     if (step > 0)
@@ -464,7 +524,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stag
 
 // The linked unit runs both channels with channel 0's activity, warm-up and crossfade.
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
-void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStereoFet (float* const* channels, int nch, int count) noexcept
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStereoFet (float* const* channels, int nch, int count, KeyInput subKey) noexcept
 {
     auto& unit = stages.fets[Bank::stereoFetUnit];
     auto& lanePair = lanes[stage::fet];
@@ -473,7 +533,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStereoFet (floa
     crossfadeLane (
         timing, stereoFet, lanePair[0].position, isActive (stage::fet, 0), keepRunning[stage::fet],
         &warmup[Bank::stereoFetUnit], channels, dry, nch, count,
-        [&] { unit.process (channels[0], second, count); }, [&] { unit.reset(); });
+        [&] { processFetUnit (unit, channels[0], second, count, subKey); }, [&] { unit.reset(); });
     lanePair[1].position = lanePair[0].position;
 }
 

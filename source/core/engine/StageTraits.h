@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fet/key/KeyInput.h"
+
 #include <cstddef>
 #include <type_traits>
 #include <utility>
@@ -106,6 +108,23 @@ void processStagePair (Stage& a, Stage& b, float* first, float* second, int coun
         a.process (first, count);
         b.process (second, count);
     }
+}
+
+template <class T, class = void>
+struct TakesKey : std::false_type
+{};
+template <class T>
+struct TakesKey<T, std::void_t<decltype (std::declval<T&>().process (std::declval<float*>(), std::declval<float*>(), 0, KeyInput {}))>> : std::true_type
+{};
+
+// A compressor unit's block with the external key; a unit without a key input runs without it.
+template <class Unit>
+void processFetUnit (Unit& unit, float* first, float* second, int count, KeyInput key)
+{
+    if constexpr (TakesKey<Unit>::value)
+        unit.process (first, second, count, key);
+    else
+        unit.process (first, second, count);
 }
 
 } // namespace korvel

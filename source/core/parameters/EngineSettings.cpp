@@ -88,7 +88,7 @@ ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& v
     key.mix = std::clamp ((double) v[cp::fetMix] / 100.0, 0.0, 1.0);
     key.scfHz = isOn (v[cp::fetScf]) ? clamped (v, cp::fetScfHz) : 0.0;
     key.punch = isOn (v[cp::fetPunch]);
-    key.externalKey = false;
+    key.externalKey = choiceOf (v, cp::fetKeySrc) == keySource::external;
     key.hf = isOn (v[cp::fetHf]);
     key.hpSlope = slopeOf (v, cp::fetKeyHpSlope);
     key.lsOn = isOn (v[cp::fetKeyLs]);

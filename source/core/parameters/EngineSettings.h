@@ -48,7 +48,7 @@ void syncEngineSettings (const RawParamValues& raw,
                          const std::array<std::array<float, numChannelParams>, 2>& defaults,
                          EngineSettings& out) noexcept;
 
-// One channel set's record from its 49 raw values (already repaired).
+// One channel set's record from its raw values (already repaired).
 ChannelParams channelParamsFromRaw (const std::array<float, numChannelParams>& values) noexcept;
 
 } // namespace korvel

@@ -67,6 +67,7 @@ inline constexpr std::array<ParamHelp, numChannelParams> channelParamHelp = [] {
     t[cp::fetKeyLpHz] = { "FET", "Frequency of the key's low-pass filter" };
     t[cp::fetKeyLpSlope] = { "FET", "Slope of the key's low-pass filter" };
     t[cp::inHigh] = { "High", "Switches the high boost and atten into the signal" };
+    t[cp::fetKeySrc] = { "FET", "Keys the compressor from the plug-in's Key input, routed from another track" };
     return t;
 }();
 

@@ -77,10 +77,10 @@ constexpr ParamSpec toggle (const char* id, const char* name, bool on, int versi
     return { id, name, ParamKind::toggle, 0.0, 1.0, on ? 1.0 : 0.0, {}, "", ParamText::standard, version };
 }
 
-constexpr ParamSpec choice (const char* id, const char* name, ChoiceTexts items, int defaultIndex) noexcept
+constexpr ParamSpec choice (const char* id, const char* name, ChoiceTexts items, int defaultIndex, int version = 1) noexcept
 {
     return { id, name, ParamKind::choice, 0.0, (double) (items.count - 1), (double) defaultIndex, items, "",
-             ParamText::standard, 1 };
+             ParamText::standard, version };
 }
 
 constexpr ParamSpec knob (const char* id, const char* name) noexcept
@@ -122,6 +122,7 @@ inline constexpr std::array<const char*, 5> ratioTexts { "4:1", "8:1", "12:1", "
 inline constexpr std::array<const char*, 3> slopeTexts { "6 dB/oct", "12 dB/oct", "24 dB/oct" };
 inline constexpr std::array<const char*, 3> modeTexts { "Stereo", "Dual L/R", "Mid/Side" };
 inline constexpr std::array<const char*, 3> listenTexts { "Stereo", "Mid", "Side" };
+inline constexpr std::array<const char*, 2> keySourceTexts { "Internal", "External" };
 inline constexpr std::array<const char*, 7> soloTexts { "Off", "Filters", "Shelves", "Mids", "FET", "Low", "High" };
 
 // Key filter slopes in dB/oct by choice index.
@@ -159,12 +160,25 @@ enum : int
     fetKeyLsHz, fetKeyLsDb, fetKeyBl, fetKeyBlHz, fetKeyBlDb,
     fetKeyBlQ, fetKeyHs, fetKeyHsHz, fetKeyHsDb, fetKeyLp,
     fetKeyLpHz, fetKeyLpSlope, inHigh,
+    fetKeySrc,
     count
 };
 // clang-format on
 } // namespace cp
 
-// Engine-wide parameters in creation order, after both sets.
+// The per-channel parameters from here on are created after the engine-wide ones, so that adding
+// them moved no earlier parameter's place.
+inline constexpr int firstLateChannelParam = cp::fetKeySrc;
+
+// The "fet_key_src" choices.
+namespace keySource
+{
+// clang-format off
+enum : int { internal = 0, external = 1 };
+// clang-format on
+} // namespace keySource
+
+// Engine-wide parameters in creation order, after the leading parameters of both sets.
 namespace ep
 {
 // clang-format off
@@ -172,7 +186,7 @@ enum : int { mode, fetPre, outDb, bypass, match, delta, listen, solo, count };
 // clang-format on
 } // namespace ep
 
-inline constexpr int numChannelParams = cp::count; // 49
+inline constexpr int numChannelParams = cp::count; // 50
 inline constexpr int numEngineParams = ep::count;  // 8
 
 inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = [] {
@@ -230,6 +244,8 @@ inline constexpr std::array<ParamSpec, numChannelParams> channelParamSpecs = [] 
     t[cp::fetKeyLpHz] = logarithmic ("fet_key_lp_hz", "FET Key Low-Pass Freq", 20.0, 20000.0, key.lpHz, "Hz", ParamText::frequency);
     t[cp::fetKeyLpSlope] = choice ("fet_key_lp_slope", "FET Key Low-Pass Slope", texts (slopeTexts), slopeIndex (key.lpSlope));
     t[cp::inHigh] = toggle ("in_high", "High In", true, 2);
+    t[cp::fetKeySrc] = choice ("fet_key_src", "FET Key Source", texts (keySourceTexts),
+                               key.externalKey ? keySource::external : keySource::internal, 3);
     return t;
 }();
 

@@ -50,12 +50,23 @@ void sanitiseInput (float* x, int n) noexcept
     for (int i = 0; i < n; ++i)
         x[i] = std::abs (x[i]) < hugeSample ? x[i] : 0.0f;
 }
+
 } // namespace
 
+// The key input is off by default, so that a host that routes no sidechain sees a plain effect.
+// The Standalone program has nothing to route to it.
+juce::AudioProcessor::BusesProperties KorvelProcessor::busesFor (WrapperType wrapper)
+{
+    auto buses = BusesProperties()
+                     .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                     .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    if (wrapper != wrapperType_Standalone)
+        buses = buses.withInput (keyBusName, juce::AudioChannelSet::stereo(), false);
+    return buses;
+}
+
 KorvelProcessor::KorvelProcessor (MillisecondClock clock)
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (busesFor (juce::PluginHostType::getPluginLoadedAs()))
     , parameters (*this, nullptr, stateformat::rootTag, createParameterLayout())
     , millisecondClock (clock)
 {
@@ -76,12 +87,13 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
     for (auto& engine : engines)
         syncEngineParams (engine);
 
-    for (int set = 0; set < 2; ++set)
-        for (int i = 0; i < numChannelParams; ++i)
-            snapshotParams.push_back (parameters.getParameter (channelParamId (set, i)));
+    juce::StringArray monitoringIds;
     for (int i = 0; i < numEngineParams; ++i)
-        if (! isMonitoringParam (i))
-            snapshotParams.push_back (parameters.getParameter (engineParamSpecs[(size_t) i].id));
+        if (isMonitoringParam (i))
+            monitoringIds.add (engineParamSpecs[(size_t) i].id);
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ! monitoringIds.contains (ranged->getParameterID()))
+            snapshotParams.push_back (ranged);
     otherSlot = captureSlotValues();
     markPresetReference();
 
@@ -115,7 +127,27 @@ bool KorvelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();
     const auto out = layouts.getMainOutputChannelSet();
-    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    if (in != out || (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo()))
+        return false;
+    if (layouts.inputBuses.size() < 2)
+        return true;
+    // The key: off, mono (which keys both channel sets) or stereo (a mono main hears its mix). A
+    // VST3 host proposes the aux bus's last arrangement with any main one, even while it is off.
+    const auto key = layouts.getChannelSet (true, 1);
+    return key.isDisabled() || key == juce::AudioChannelSet::mono() || key == juce::AudioChannelSet::stereo();
+}
+
+KorvelProcessor::KeyLines KorvelProcessor::keyLines (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    const auto* bus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+    if (bus == nullptr || ! bus->isEnabled())
+        return {};
+    const int count = std::min (bus->getNumberOfChannels(), 2);
+    const int first = bus->getChannelIndexInProcessBlockBuffer (0);
+    // A host may hand a buffer without the key's channels although the bus is on.
+    if (count <= 0 || first < 0 || first + count > buffer.getNumChannels())
+        return {};
+    return { buffer.getReadPointer (first), count > 1 ? buffer.getReadPointer (first + 1) : nullptr };
 }
 
 RawParamValues KorvelProcessor::readRawValues() const noexcept
@@ -158,7 +190,7 @@ void KorvelProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     playingSincePrepare.store (false);
     resetRequested.store (false);
-    preparedChannels = juce::jlimit (1, 2, getTotalNumInputChannels());
+    preparedChannels = juce::jlimit (1, 2, getMainBusNumInputChannels());
 
     acquireEngineLock();
     auto& active = engines[(size_t) activeEngine.load()];
@@ -276,20 +308,23 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
 
     float* channels[2] { buffer.getWritePointer (0), buffer.getWritePointer (c > 1 ? 1 : 0) };
     const bool stereoSource = isChoice (raw, ep::mode, (int32_t) RoutingMode::stereo);
+    const auto key = keyLines (buffer);
+    keyConnected.store (key.first != nullptr, std::memory_order_relaxed);
 
     // Bitwise, so that a NaN or a change of a zero's sign counts as a change. Silence needs no
-    // sanitising.
+    // sanitising; a key sample wakes the instance as an input sample does.
     const bool paramsUnchanged = std::memcmp (params.data(), previousBlockParams.data(), sizeof (params)) == 0;
     const bool mayIdle = idleAllowed.load (std::memory_order_relaxed);
-    const bool silentInput = mayIdle && isSilentBlock (channels[0], n) && (c < 2 || isSilentBlock (channels[1], n));
+    const bool silentKey = (key.first == nullptr || isSilentBlock (key.first, n))
+        && (key.second == nullptr || isSilentBlock (key.second, n));
+    const bool silentInput = mayIdle && isSilentBlock (channels[0], n) && (c < 2 || isSilentBlock (channels[1], n)) && silentKey;
     if (! silentInput)
         for (int ch = 0; ch < c; ++ch)
             sanitiseInput (buffer.getWritePointer (ch), n);
     lastBlockSkipped = silentInput && skipSettledBlock (engine, channels, paramsUnchanged, bypass, stereoSource, c, n);
     if (lastBlockSkipped)
     {
-        for (int ch = c; ch < buffer.getNumChannels(); ++ch)
-            buffer.clear (ch, 0, n);
+        clearUnusedOutputs (buffer, key, c, n);
         return;
     }
 
@@ -319,7 +354,9 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
     const bool tap = capture || (silentInput && (size_t) n <= captureBuffers[0].size());
     engine.setCapture (tap ? captureBuffers[0].data() : nullptr, tap && c > 1 ? captureBuffers[1].data() : nullptr);
     engine.getLoudnessMatch().startSilenceCheck();
+    engine.setKey (key.first, key.second);
     engine.process (channels, c, n);
+    engine.setKey (nullptr, nullptr);
     engine.setCapture (nullptr, nullptr);
 
     resetContinuation.crossfade (channels, c, n);
@@ -332,11 +369,18 @@ void KorvelProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool bypas
         idleGate.wake();
     publishMeters (engine, channels, capture, stereoSource, c, n);
 
-    for (int ch = c; ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, n);
+    clearUnusedOutputs (buffer, key, c, n);
 
     playingSincePrepare.store (true);
     audioStarted.store (true);
+}
+
+// Channels past the processed ones are cleared, but the key's: those are the host's input.
+void KorvelProcessor::clearUnusedOutputs (juce::AudioBuffer<float>& buffer, const KeyLines& key, int used, int n) noexcept
+{
+    for (int ch = used; ch < buffer.getNumChannels(); ++ch)
+        if (const float* line = buffer.getReadPointer (ch); line != key.first && line != key.second)
+            buffer.clear (ch, 0, n);
 }
 
 // A silent block with the settings, shape and state of a settled one: processing it would leave

@@ -105,6 +105,11 @@ public:
     // Off: every block is processed and no stage settles to rest, as processing without idling.
     void setIdleAllowed (bool allowed) noexcept { idleAllowed.store (allowed); }
 
+    // The name of the optional second input bus, whose signal an external key source listens to.
+    static constexpr const char* keyBusName = "Key";
+    // Whether the last block came with a key from the host (for the editor's KEY view).
+    bool isKeyConnected() const noexcept { return keyConnected.load (std::memory_order_relaxed); }
+
     // Peaks, gain reduction, match values and the analyzer ring, for the editor.
     ProcessorMeters& getMeters() noexcept { return meters; }
 
@@ -150,7 +155,16 @@ public:
     };
 
 private:
+    static BusesProperties busesFor (WrapperType wrapper);
+    struct KeyLines
+    {
+        const float* first = nullptr;
+        const float* second = nullptr; // null for a mono key
+    };
+    // The key bus's lines in a block's buffer, none when the host gives no key.
+    KeyLines keyLines (juce::AudioBuffer<float>& buffer) const noexcept;
     void processAudio (juce::AudioBuffer<float>& buffer, bool bypass) noexcept;
+    static void clearUnusedOutputs (juce::AudioBuffer<float>& buffer, const KeyLines& key, int used, int n) noexcept;
     bool skipSettledBlock (DspEngine& engine, float* const* channels, bool paramsUnchanged, bool bypass,
                            bool stereoSource, int c, int n) noexcept;
     void checkSettled (float* const* channels, bool silentInput, bool settledElsewhere, bool bypass, int c, int n) noexcept;
@@ -206,9 +220,10 @@ private:
     SoloBandFilter soloBand;
     IdleGate idleGate;
     std::atomic<bool> idleAllowed { true };
+    std::atomic<bool> keyConnected { false };
     bool lastBlockSkipped = false;
 
-    // Every parameter but the monitoring controls, in parameter order.
+    // Every parameter but the monitoring controls, in creation order.
     std::vector<juce::RangedAudioParameter*> snapshotParams;
     PresetReference presetReference;
     juce::CriticalSection abLock;

@@ -134,11 +134,15 @@ juce::String channelParamId (int set, int channelParam)
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (size_t set = 0; set < 2; ++set)
-        for (const auto& definition : channelParamSpecs)
-            layout.add (makeParameter (definition, channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
+    const auto addChannelParams = [&layout] (int from, int to) {
+        for (size_t set = 0; set < 2; ++set)
+            for (int i = from; i < to; ++i)
+                layout.add (makeParameter (channelParamSpecs[(size_t) i], channelSetIdPrefixes[set], channelSetNamePrefixes[set]));
+    };
+    addChannelParams (0, firstLateChannelParam);
     for (const auto& definition : engineParamSpecs)
         layout.add (makeParameter (definition, {}, {}));
+    addChannelParams (firstLateChannelParam, numChannelParams);
     return layout;
 }
 

@@ -5,7 +5,8 @@
 namespace korvel
 {
 
-// The 106 parameters in creation order: set L/M, set R/S, then the eight engine-wide ones.
+// The parameters in creation order: set L/M, set R/S, the eight engine-wide ones, then the late
+// per-channel ones (firstLateChannelParam on) of set L/M and of set R/S.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // The host ID of a per-channel parameter in set 0 (L/M) or 1 (R/S).

@@ -91,9 +91,11 @@ bool FetKeyPath::setSettings (const FetKeySettings& s, bool running) noexcept
 
     const double previousTarget = target;
     target = needed (s) ? 1.0 : 0.0;
+    sourceTarget = s.externalKey ? 1.0 : 0.0;
     if (! running)
     {
         amount = target;
+        source = sourceTarget;
         return false;
     }
     if (target > 0.0 && previousTarget <= 0.0 && amount <= 0.0)
@@ -110,6 +112,7 @@ bool FetKeyPath::setSettings (const FetKeySettings& s, bool running) noexcept
 void FetKeyPath::reset() noexcept
 {
     amount = target;
+    source = sourceTarget;
     sidechain.clearStates();
     sidechain.endCrossfade();
     eq.update (keySettings, false);
@@ -123,6 +126,10 @@ void FetKeyPath::advance() noexcept
         amount = amount + blendStep < target ? amount + blendStep : target;
     else if (amount > target)
         amount = amount - blendStep > target ? amount - blendStep : target;
+    if (source < sourceTarget)
+        source = source + blendStep < sourceTarget ? source + blendStep : sourceTarget;
+    else if (source > sourceTarget)
+        source = source - blendStep > sourceTarget ? source - blendStep : sourceTarget;
     if (! active())
         return;
     sidechain.advance();

@@ -37,7 +37,8 @@ private:
 
 // Sidechain filtering of one channel model's key signal, in the order
 // sidechain high-pass, key EQ, punch tilt, and the amount with which the
-// detector listens to it instead of the main signal (50 ms blend).
+// detector listens to it instead of the main signal (50 ms blend). The key
+// is the channel's own signal or, crossfaded, the external key.
 // The channel model's own key high-pass and input gain follow process().
 class FetKeyPath
 {
@@ -61,6 +62,18 @@ public:
     bool active() const noexcept { return amount > 0.0 || target > 0.0; }
     double blend() const noexcept { return amount; }
     double blendTarget() const noexcept { return target; }
+    // How much of the key comes from the external key rather than the channel's own signal
+    // (50 ms crossfade between the two).
+    double externalAmount() const noexcept { return source; }
+
+    // The key path's input: the channel's own sample, the external key's, or the crossfade
+    // between them. Exactly `own` while the external key is not heard.
+    double keySource (double own, double external) const noexcept
+    {
+        if (source <= 0.0)
+            return own;
+        return source >= 1.0 ? external : own + (external - own) * source;
+    }
 
     // Per base sample, once for all channels: blend, crossfades, key EQ glides.
     void advance() noexcept;
@@ -74,7 +87,7 @@ public:
 
     static bool needed (const FetKeySettings& s) noexcept
     {
-        return s.scfHz > 0.0 || s.punch || s.lsOn || s.blOn || s.hsOn || s.lpOn;
+        return s.scfHz > 0.0 || s.punch || s.lsOn || s.blOn || s.hsOn || s.lpOn || s.externalKey;
     }
 
 private:
@@ -85,6 +98,8 @@ private:
     double fs = defaultSampleRate;
     double amount = 0.0;
     double target = 0.0;
+    double source = 0.0;
+    double sourceTarget = 0.0;
     double blendStep = ramp::step (ramp::switchSeconds, defaultSampleRate);
 };
 
