@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace korvel
 {
@@ -108,6 +110,9 @@ void FetChannelModel::prepare (double hostRate)
 
 void FetChannelModel::reset() noexcept
 {
+    atRest = false;
+    restPhase = 0;
+    silence.clear();
     for (auto& c : ch)
         c.clear();
     grRing.clear();
@@ -119,8 +124,11 @@ void FetChannelModel::reset() noexcept
     isRunning = false;
 }
 
+// A change while resting is followed from the sample it arrives at, as processing would.
 void FetChannelModel::setSettings (const FetCoreSettings& s) noexcept
 {
+    if (atRest)
+        leaveRest();
     applySettings (s);
 }
 
@@ -156,6 +164,8 @@ void FetChannelModel::applySettings (const FetCoreSettings& s) noexcept
 
 void FetChannelModel::setKeySettings (const FetKeySettings& s) noexcept
 {
+    if (atRest)
+        leaveRest();
     keySettings = s;
     for (auto& c : ch)
         if (c.keyPath.setSettings (s, isRunning))
@@ -213,6 +223,10 @@ void FetChannelModel::copyStateFrom (const FetChannelModel& o) noexcept
     hfAmount = o.hfAmount;
     hfTarget = o.hfTarget;
     isRunning = o.isRunning;
+    restPhase = o.restPhase;
+    silence = o.silence;
+    restingCv = o.restingCv;
+    atRest = o.atRest;
 }
 
 void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel, int toChannel) noexcept
@@ -220,16 +234,49 @@ void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel
     ch[(size_t) toChannel] = o.ch[(size_t) fromChannel];
 }
 
+// Chunks end at the rest ticks, which count the model's own samples, so that whether and where it
+// settles never depends on how the host cuts its blocks.
 void FetChannelModel::process (float* first, float* second, int count, KeyInput key, double* gainOut) noexcept
 {
     if (first == nullptr || count <= 0)
         return;
     const int channels = second != nullptr ? 2 : 1;
-    for (int done = 0; done < count; done += chunkLength)
+    for (int done = 0; done < count;)
     {
+        const int n = std::min ({ count - done, chunkLength, restTickLength - restPhase });
         float* io[maxChannels] = { first + done, second != nullptr ? second + done : nullptr };
-        processChunk (io, channels, std::min (chunkLength, count - done), key.from (done),
-                      gainOut != nullptr ? gainOut + done : nullptr);
+        const KeyInput k = key.from (done);
+        double* g = gainOut != nullptr ? gainOut + done : nullptr;
+        const bool silent = restAllowed && silentSegment (io, channels, n, k);
+        if (atRest && ! silent)
+        {
+            // Rest up to the first sound, so that waking happens at its sample.
+            const int quiet = leadingSilence (io, channels, n, k);
+            if (quiet > 0)
+            {
+                restSegment (io, channels, quiet, g);
+                restPhase += quiet;
+                done += quiet;
+                continue;
+            }
+            leaveRest();
+        }
+        if (atRest)
+        {
+            restSegment (io, channels, n, g);
+        }
+        else
+        {
+            processChunk (io, channels, n, k, g);
+            silence.count (silent, n);
+        }
+        restPhase += n;
+        done += n;
+        if (restPhase == restTickLength)
+        {
+            restPhase = 0;
+            endOfRestTick();
+        }
     }
     isRunning = true;
 
@@ -238,6 +285,146 @@ void FetChannelModel::process (float* first, float* second, int count, KeyInput 
         sum += c.stateSum();
     if (! std::isfinite (sum))
         reset();
+}
+
+int FetChannelModel::leadingSilence (float* const* io, int channels, int count, KeyInput key) noexcept
+{
+    const auto sounds = [] (const float* line, int i) {
+        uint32_t bits;
+        std::memcpy (&bits, line + i, sizeof bits);
+        return bits != 0;
+    };
+    for (int i = 0; i < count; ++i)
+    {
+        for (int c = 0; c < channels; ++c)
+            if (sounds (io[c], i))
+                return i;
+        for (const float* line : { key.first, key.second })
+            if (line != nullptr && sounds (line, i))
+                return i;
+    }
+    return count;
+}
+
+bool FetChannelModel::silentSegment (float* const* io, int channels, int count, KeyInput key) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        if (! isSilentBlock (io[c], count))
+            return false;
+    for (const float* line : { key.first, key.second })
+        if (line != nullptr && ! isSilentBlock (line, count))
+            return false;
+    return true;
+}
+
+bool FetChannelModel::skipSilence (int count, bool mono) noexcept
+{
+    if (! atRest)
+        return false;
+    for (int done = 0; done < count;)
+    {
+        const int n = std::min ({ count - done, chunkLength, restTickLength - restPhase });
+        if (! atRest)
+        {
+            for (auto& line : silentChunk)
+                std::fill (line.begin(), line.begin() + n, 0.0f);
+            process (silentChunk[0].data(), mono ? nullptr : silentChunk[1].data(), n);
+            done += n;
+            continue;
+        }
+        restPhase += n;
+        done += n;
+        if (restPhase == restTickLength)
+        {
+            restPhase = 0;
+            endOfRestTick();
+        }
+    }
+    isRunning = true;
+    return true;
+}
+
+void FetChannelModel::setRestAllowed (bool allowed) noexcept
+{
+    if (allowed == restAllowed)
+        return;
+    restAllowed = allowed;
+    silence.clear();
+    if (! allowed && atRest)
+        leaveRest();
+}
+
+// At rest every line and filter holds zeros, so the output is exact silence; only the slow
+// control-voltage states move, a whole tick at a time at the tick's end.
+void FetChannelModel::restSegment (float* const* io, int channels, int count, double* gainOut) noexcept
+{
+    for (int c = 0; c < channels; ++c)
+        std::fill (io[c], io[c] + count, 0.0f);
+    if (gainOut != nullptr)
+        std::fill (gainOut, gainOut + count, cv.g);
+}
+
+void FetChannelModel::endOfRestTick() noexcept
+{
+    if (atRest)
+    {
+        restingCv.advance (cv, co, data->laws[co.all ? 1 : 0]);
+        if (! FetRestingCv::attackSleeps (cv, co))
+            leaveRest();
+        return;
+    }
+    if (restAllowed && silence.heldFor (restTickLength) && fastStatesAtRest())
+        enterRest();
+}
+
+// What still sounds after silence: the lines and filters of the main, key and output paths and
+// the key path's filters, through the input and output gains, the cell and the HF make-up (+20 dB
+// with room) and whatever follows the compressor. Ramps and fades must have ended, and the
+// attack must sleep with no signal.
+bool FetChannelModel::fastStatesAtRest() const noexcept
+{
+    if (inputGain.isRunning() || outputGain.isRunning() || hfAmount != hfTarget || ! FetRestingCv::attackSleeps (cv, co))
+        return false;
+    const double knobsDb = 20.0 * std::log10 (std::max (co.inputGain * co.outputGain, 1e-12));
+    const double bound = rest::stateBound (gainAfterDb + knobsDb + 20.0);
+    // ALL's held peak only ever opens the gap below the knee when it is far above this.
+    if (co.all && cv.hold > bound)
+        return false;
+    for (const auto& c : ch)
+    {
+        const double lines = std::max ({ rest::largestMagnitude (c.in), rest::largestMagnitude (c.key), rest::largestMagnitude (c.out) });
+        const double filters = rest::largestMagnitude (std::array { c.inHp.s1, c.inHp.s2, c.outHp.s1, c.outHp.s2, c.keyHp.s1,
+                                                                    c.keyHp.s2, c.hfHp.x1, c.hfHp.y1 });
+        if (std::max ({ lines, filters, c.keyPath.largestState() }) > bound || ! c.keyPath.settled())
+            return false;
+    }
+    return true;
+}
+
+void FetChannelModel::enterRest() noexcept
+{
+    for (auto& c : ch)
+        c.clear();
+    cv.hold = 0.0;
+    restingCv.prepare (co, restTickLength * fir.factor());
+    atRest = true;
+}
+
+// Back to processing: the control voltage catches up exactly with the samples of the tick so far,
+// and the HF make-up's delay line takes the gain reduction it has reached.
+void FetChannelModel::leaveRest() noexcept
+{
+    atRest = false;
+    silence.clear();
+    const int internalCount = restPhase * fir.factor();
+    if (internalCount > 0)
+    {
+        for (int c = 0; c < maxChannels; ++c)
+            std::fill (scratch.x[c], scratch.x[c] + internalCount, 0.0);
+        std::fill (scratch.level, scratch.level + internalCount, 0.0);
+        advanceCvChunk (maxChannels, internalCount);
+    }
+    grRing.fill (currentGrDb());
 }
 
 // Only the control voltage depends on the previous sample; splitting it from the filters and the

@@ -4,10 +4,12 @@
 #include "dsp/GainRamp.h"
 
 #include "dsp/SampleRate.h"
+#include "dsp/idle/Rest.h"
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
 #include "fet/FetOversampler.h"
+#include "fet/FetRestingCv.h"
 #include "fet/FetSettings.h"
 #include "fet/key/KeyInput.h"
 #include "fet/key/KeyPath.h"
@@ -48,6 +50,17 @@ public:
     // Negative while compressing.
     double gainReductionDb() const noexcept;
 
+    // Settling to rest after silence (dsp/idle/Rest.h): after a whole tick of its own clock with
+    // silent input and key, and every fast state small enough for the gain that follows (dB), the
+    // model sets its filters and lines to rest and from then on only advances the control
+    // voltage's slow states (FetRestingCv), until a sample arrives.
+    void setRestAllowed (bool allowed) noexcept;
+    void setGainAfterDb (double db) noexcept { gainAfterDb = db; }
+    bool resting() const noexcept { return atRest; }
+    // What process() does on `count` silent samples while resting, without touching samples:
+    // the rest clock and the control voltage move on. False (and nothing done) unless resting.
+    bool skipSilence (int count, bool mono) noexcept;
+
     // Copies every ring, ramp, CV and filter state and the settings; both
     // instances must be prepared at the same rate.
     void copyStateFrom (const FetChannelModel& other) noexcept;
@@ -72,11 +85,25 @@ public:
 
     // Every state byte for the settledness check: the object without its chunk scratch (each
     // chunk writes it before reading it), the lines and the ring. The filter taps are fixed from
-    // prepare() on. Members are listed in declaration order, the ring before the scratch.
+    // prepare() on. Members are listed in declaration order, the ring before the scratch. At rest
+    // the control voltage and the rest clock are listed as zeros of their size: they go on
+    // moving, and a skipped block moves them as a processed one would (the engine runs resting
+    // units on silence).
     template <class Region>
     void visitState (Region& region) const
     {
-        stateregions::between (region, this, &grRing);
+        static constexpr unsigned char restingPlaceholder[sizeof (FetCvState) + 2 * sizeof (double)] {};
+        stateregions::between (region, this, &cv);
+        if (atRest)
+        {
+            const auto bytes = (std::size_t) (reinterpret_cast<const unsigned char*> (&restPhase + 1) - reinterpret_cast<const unsigned char*> (&cv));
+            region (restingPlaceholder, std::min (bytes, sizeof (restingPlaceholder)));
+        }
+        else
+        {
+            stateregions::between (region, &cv, &restPhase + 1);
+        }
+        stateregions::between (region, &restPhase + 1, &grRing);
         grRing.visitState (region);
         stateregions::between (region, &grRing + 1, &scratch);
         stateregions::between (region, &scratch + 1, this + 1);
@@ -134,6 +161,13 @@ private:
     double currentGrDb() const noexcept { return grDbAt (cv.g); }
     double grDbAt (double g) const noexcept;
     void processChunk (float* const* io, int channels, int count, KeyInput key, double* gainOut) noexcept;
+    static bool silentSegment (float* const* io, int channels, int count, KeyInput key) noexcept;
+    static int leadingSilence (float* const* io, int channels, int count, KeyInput key) noexcept;
+    void restSegment (float* const* io, int channels, int count, double* gainOut) noexcept;
+    void endOfRestTick() noexcept;
+    bool fastStatesAtRest() const noexcept;
+    void enterRest() noexcept;
+    void leaveRest() noexcept;
     void upsampleChunk (float* const* io, int channels, int count, KeyInput key) noexcept;
     void detectorChunk (int channels, int count, bool keyUsed) noexcept;
     void advanceCvChunk (int channels, int internalCount) noexcept;
@@ -155,12 +189,25 @@ private:
     FetCoefficients co {};
     GainRamp inputGain, outputGain;
     FetCvState cv {};
+    int restPhase = 0; // base samples into the present rest tick; listed with cv (visitState)
     std::array<Channel, maxChannels> ch {};
     MirroredRing grRing;
     double hfAmount = 0.0, hfTarget = 0.0;
     bool isRunning = false;
 
+    // Settling to rest; a rest tick is four chunks, counted on the model's own samples (long
+    // enough that advancing the resting control voltage costs little, short enough for its
+    // second-order step to stay far below the bound).
+    static constexpr int restTickLength = 4 * chunkLength;
+    rest::SilenceCount silence;
+    FetRestingCv restingCv;
+    double gainAfterDb = rest::worstGainAfterDb;
+    bool restAllowed = true;
+    bool atRest = false;
+
     ChunkScratch scratch;
+    // Silence for the rare tick at which skipSilence() finds the model waking.
+    std::array<std::array<float, chunkLength>, maxChannels> silentChunk {};
 };
 
 } // namespace korvel

@@ -22,12 +22,25 @@ public:
     // `active` tells whether the core is heard; an unheard core switches at once.
     void setSettings (const FetCoreSettings& s, bool active) noexcept;
     void setKeySettings (const FetKeySettings& s) noexcept;
+    void setRestAllowed (bool allowed) noexcept
+    {
+        primary.setRestAllowed (allowed);
+        secondary.setRestAllowed (allowed);
+    }
+    void setGainAfterDb (double db) noexcept
+    {
+        primary.setGainAfterDb (db);
+        secondary.setGainAfterDb (db);
+    }
 
     void process (float* first, float* second, int count, KeyInput key = {}) noexcept;
 
     double gainReductionDb() const noexcept { return primary.gainReductionDb(); }
     int latency() const noexcept { return primary.latency(); }
     bool crossfading() const noexcept { return countdown > 0; }
+    // process() on silence while the model rests and no ratio change is fading; false otherwise.
+    bool skipSilence (int count, bool mono) noexcept { return countdown == 0 && primary.skipSilence (count, mono); }
+    bool resting() const noexcept { return countdown == 0 && primary.resting(); }
     bool hasQueuedChange() const noexcept { return queued; }
     const FetChannelModel& primaryModel() const noexcept { return primary; }
 

@@ -219,6 +219,37 @@ void FetUnit::mixChunk (float* first, float* second, int count, KeyInput key) no
     }
 }
 
+// The cheap path holds only where process() would just write silence into a silent dry line with
+// settled ramps and link, and each core it runs rests; anything else runs process() on the
+// caller's silent buffers.
+void FetUnit::processSilence (int count, bool mono, float* first, float* secondOrNull) noexcept
+{
+    const bool settled = mixRequested == mix.target && ! mix.isRunning() && ! outputGain.isRunning()
+        && link == linkTarget && linkHold == 0 && linkTarget == (keySettings.link ? 1.0 : 0.0);
+    const auto silentLine = [this] (const std::vector<float>& line) {
+        return std::all_of (line.begin(), line.begin() + dryLength, [] (float v) { return v == 0.0f; });
+    };
+    const bool drySilent = silentLine (dryLine[0]) && (mono || silentLine (dryLine[1]));
+    const bool linkedPath = mono || link >= 1.0;
+    if (settled && drySilent && (linkedPath ? linked.resting() : (left.resting() && right.resting())))
+    {
+        if (linkedPath)
+            linked.skipSilence (count, mono);
+        else
+        {
+            left.skipSilence (count, true);
+            right.skipSilence (count, true);
+        }
+        dryWrite = (int) ((dryWrite + (long long) count) % dryLength);
+        outputGain.skip (count);
+        mix.skip (count);
+        lastBlockMono = mono;
+        running = true;
+        return;
+    }
+    process (first, mono ? nullptr : secondOrNull, count);
+}
+
 void FetUnit::process (float* first, float* secondOrNull, int count, KeyInput key) noexcept
 {
     if (first == nullptr || count <= 0)

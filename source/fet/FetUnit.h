@@ -27,10 +27,23 @@ public:
     // Both skip the update when nothing changed.
     void setCoreSettings (const FetCoreSettings& s) noexcept;
     void setKeySettings (const FetKeySettings& s) noexcept;
+    // Settling to rest after silence, for every core (FetChannelModel).
+    void setRestAllowed (bool allowed) noexcept
+    {
+        for (auto* core : { &linked, &left, &right })
+            core->setRestAllowed (allowed);
+    }
+    void setGainAfterDb (double db) noexcept
+    {
+        for (auto* core : { &linked, &left, &right })
+            core->setGainAfterDb (db);
+    }
 
     // In place; a null second channel processes mono through the linked core. The external key
     // (for its channels see KeyInput) is heard where the key settings ask for it.
     void process (float* first, float* secondOrNull, int count, KeyInput key = {}) noexcept;
+    // What process() does on `count` silent samples, cheaply while every core it runs rests.
+    void processSilence (int count, bool mono, float* first, float* secondOrNull) noexcept;
 
     // Negative while compressing; the harder side while unlinked.
     double gainReductionDb() const noexcept;

@@ -234,6 +234,30 @@ TEST (Idle, AKeySampleWakesIt)
         t.block (zeros);
 }
 
+// After loud music, a pause (two seconds, and one long enough to idle), and the compressed note
+// after it meets the compressor as processing every block without settling left it: Twins
+// compares the gain reduction and every sample block by block.
+TEST (Idle, ANoteAfterAPauseIsCompressedAsWithoutIdling)
+{
+    for (const double pause : { 2.0, 6.0 })
+    {
+        SCOPED_TRACE (pause);
+        Twins t;
+        engageTheChain (t);
+        t.set ("match", 0);
+        t.music (200);
+        bool idled = false;
+        for (int k = 0; k < (int) (pause * fs / blockSize); ++k)
+        {
+            t.silence (1);
+            idled = idled || t.idling.isIdle();
+        }
+        EXPECT_TRUE (idled || pause < 5.0) << "a long pause idles";
+        t.music (40);
+        EXPECT_LT (t.processing.getMeters().gainReductionDb[0].load(), -3.0f) << "the note is compressed";
+    }
+}
+
 TEST (Idle, MatchKeepsItsLearnedGainThroughAResetGap)
 {
     Twins t;

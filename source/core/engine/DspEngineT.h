@@ -86,6 +86,7 @@ private:
     void processStage (int stageIndex, int channel, float* data, int count, KeyInput subKey) noexcept;
     KeyInput alignKey (int numChannels, int count, int offset) noexcept;
     void runStage (int stageIndex, float* const* channels, int numChannels, int count, int offset, KeyInput subKey) noexcept;
+    void runFetsOnSilence (int numChannels, int count) noexcept;
     void runStereoFet (float* const* channels, int numChannels, int count, KeyInput subKey) noexcept;
     bool bothSettled (int stageIndex) const noexcept;
     void processSubBlock (float* const* channels, int numChannels, int count, int offset) noexcept;
@@ -356,6 +357,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (i
     for (int offset = 0; offset < numSamples; offset += maxSubBlock)
     {
         const int count = std::min (maxSubBlock, numSamples - offset);
+        runFetsOnSilence (nch, count);
         for (auto& stageLanes : lanes)
             for (int ch = 0; ch < nch; ++ch)
                 stageLanes[(size_t) ch].dry.skipSilence (count);
@@ -364,6 +366,30 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (i
         output.skipSilence (nch, count);
         if (measuring)
             loudness.finishBlock (count);
+    }
+}
+
+// The compressor units that process() would run on a silent block, run the same way: a resting
+// unit's slow control voltage goes on moving (FetChannelModel), which its listing leaves out.
+template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
+void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runFetsOnSilence (int nch, int count) noexcept
+{
+    const auto runs = [this] (const LaneFlags& flags, double position, bool active) {
+        return active || position > 0.0 || keepRunning[stage::fet] || flags.touched;
+    };
+    for (auto& line : stageDry)
+        std::fill (line.begin(), line.begin() + count, 0.0f);
+    if (stereoFetPath (nch))
+    {
+        if (runs (stereoFet, lanes[stage::fet][0].position, isActive (stage::fet, 0)))
+            runOnSilence (stages.fets[Bank::stereoFetUnit], count, nch < 2, stageDry[0].data(), stageDry[1].data());
+        return;
+    }
+    for (int ch = 0; ch < nch; ++ch)
+    {
+        const auto& lane = lanes[stage::fet][(size_t) ch];
+        if (runs (lane.flags, lane.position, isActive (stage::fet, ch)))
+            runOnSilence (stages.fets[(size_t) ch], count, true, stageDry[(size_t) ch].data(), nullptr);
     }
 }
 

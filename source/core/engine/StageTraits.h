@@ -88,6 +88,24 @@ void applyRestSettings (Stage& stage, bool allowed, double gainAfterDb) noexcept
 }
 
 template <class T, class = void>
+struct RunsSilenceCheaply : std::false_type
+{};
+template <class T>
+struct RunsSilenceCheaply<T, std::void_t<decltype (std::declval<T&>().processSilence (0, true, std::declval<float*>(), std::declval<float*>()))>> : std::true_type
+{};
+
+// A compressor stage on a silent block the caller skips: its own cheap way where it has one,
+// else process() on the caller's silent buffers.
+template <class Stage>
+void runOnSilence (Stage& stage, int count, bool mono, float* first, float* second) noexcept
+{
+    if constexpr (RunsSilenceCheaply<Stage>::value)
+        stage.processSilence (count, mono, first, second);
+    else
+        stage.process (first, mono ? nullptr : second, count);
+}
+
+template <class T, class = void>
 struct PairsChannels : std::false_type
 {};
 template <class T>

@@ -30,16 +30,9 @@ inline constexpr double worstGainAfterDb = 100.0;
 class SilenceCount
 {
 public:
-    void observe (const float* x, int n) noexcept
-    {
-        zeros = isSilentBlock (x, n) ? std::min (zeros + n, longest) : 0;
-    }
-    void observe (const float* first, const float* second, int n) noexcept
-    {
-        observe (first, n);
-        if (zeros > 0 && second != nullptr && ! isSilentBlock (second, n))
-            zeros = 0;
-    }
+    void observe (const float* x, int n) noexcept { count (isSilentBlock (x, n), n); }
+    // A run already found silent or not.
+    void count (bool silent, int n) noexcept { zeros = silent ? std::min (zeros + n, longest) : 0; }
     bool heldFor (int samples) const noexcept { return zeros >= samples; }
     void clear() noexcept { zeros = 0; }
 

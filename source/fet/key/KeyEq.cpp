@@ -1,6 +1,7 @@
 #include "fet/key/KeyEq.h"
 #include "dsp/RampTimes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvel
@@ -124,6 +125,30 @@ void KeyEq::update (const FetKeySettings& s, bool running) noexcept
     }
 
     setLowPass (running && bands[lowPass].amount > 0.0);
+}
+
+double KeyEq::largestState() const noexcept
+{
+    double largest = lp.largestState();
+    for (const auto& b : bands)
+        for (const auto& s : b.states)
+            largest = std::max ({ largest, std::abs (s.s1), std::abs (s.s2) });
+    return largest;
+}
+
+bool KeyEq::settled() const noexcept
+{
+    if (lp.crossfading())
+        return false;
+    for (const auto& b : bands)
+    {
+        if (b.amount != b.target)
+            return false;
+        const bool heard = b.amount > 0.0;
+        if (heard && (b.log2Hz != b.log2HzTarget || b.gainDb != b.gainDbTarget || b.lnQ != b.lnQTarget))
+            return false;
+    }
+    return true;
 }
 
 void KeyEq::advance() noexcept

@@ -44,6 +44,10 @@ public:
     double process (double x, int channel) noexcept;
 
     void clearStates() noexcept;
+    // The largest of the bands' states, which clearStates() sets to rest.
+    double largestState() const noexcept;
+    // No band fading in or out or gliding, no slope crossfade.
+    bool settled() const noexcept;
 
     // Enable amount of band 0..3 (low shelf, bell, high shelf, low-pass).
     double bandAmount (int band) const noexcept { return bands[(std::size_t) band].amount; }

@@ -2,6 +2,7 @@
 #include "dsp/MathConstants.h"
 #include "dsp/RampTimes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvel
@@ -118,6 +119,25 @@ void FetKeyPath::reset() noexcept
     eq.update (keySettings, false);
     eq.clearStates();
     punch.clearStates();
+}
+
+double PunchTilt::largestState() const noexcept
+{
+    double largest = 0.0;
+    for (const auto& channel : states)
+        for (const auto& section : channel)
+            largest = std::max ({ largest, std::abs (section[0]), std::abs (section[1]) });
+    return largest;
+}
+
+double FetKeyPath::largestState() const noexcept
+{
+    return std::max ({ sidechain.largestState(), eq.largestState(), punch.largestState() });
+}
+
+bool FetKeyPath::settled() const noexcept
+{
+    return amount == target && source == sourceTarget && ! sidechain.crossfading() && eq.settled();
 }
 
 void FetKeyPath::advance() noexcept

@@ -21,6 +21,7 @@ public:
     void prepare (double sampleRate) noexcept;
     double process (double x, int channel) noexcept;
     void clearStates() noexcept;
+    double largestState() const noexcept;
 
     // |H| at f, for inspection.
     double magnitude (double f) const noexcept;
@@ -77,6 +78,11 @@ public:
 
     // Per base sample, once for all channels: blend, crossfades, key EQ glides.
     void advance() noexcept;
+
+    // The largest of the filters' states, which reset() sets to rest; and whether every blend,
+    // crossfade and glide has ended.
+    double largestState() const noexcept;
+    bool settled() const noexcept;
 
     // Key signal of one sanitised input sample of channel 0 or 1. Call only while active().
     double process (double x, int channel) noexcept;

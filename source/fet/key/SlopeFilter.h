@@ -4,7 +4,9 @@
 #include "dsp/SampleRate.h"
 #include "fet/key/KeyFilterDesign.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace korvel
@@ -39,6 +41,16 @@ public:
 
     void clearStates() noexcept;
     void endCrossfade() noexcept { fade = 1.0; }
+    // The largest of the sections' states, which clearStates() sets to rest.
+    double largestState() const noexcept
+    {
+        double largest = 0.0;
+        for (const auto& bank : banks)
+            for (const auto& channel : bank.states)
+                for (const auto& section : channel)
+                    largest = std::max ({ largest, std::abs (section.s1), std::abs (section.s2) });
+        return largest;
+    }
 
     bool crossfading() const noexcept { return fade < 1.0; }
     double crossfadeAmount() const noexcept { return fade; }
