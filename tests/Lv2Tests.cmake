@@ -38,3 +38,10 @@ add_test(NAME lv2_jalv_host
             "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI} ${CMAKE_CURRENT_BINARY_DIR}/jalv-shots)
 set_tests_properties(lv2_jalv_host PROPERTIES LABELS lv2 SKIP_RETURN_CODE 77 TIMEOUT 120
     ENVIRONMENT "KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K}")
+
+# Keys typed through the X server on the editor in jalv, under a window manager (xkeys, beside the
+# stand-alone program's in PluginTests.cmake).
+add_test(NAME xkeys_jalv
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xkeys/test_x_keys.py jalv
+            "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI} ${CMAKE_CURRENT_BINARY_DIR}/xkeys-shots/jalv)
+set_tests_properties(xkeys_jalv PROPERTIES LABELS xkeys SKIP_RETURN_CODE 77 TIMEOUT 180)

@@ -96,6 +96,16 @@ target_compile_definitions(korvel_editor_tests PRIVATE KORVEL_PROJECT_VERSION="$
 set_target_properties(korvel_editor_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
 gtest_discover_tests(korvel_editor_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS editor)
 
+# Keys typed through the X server, as a keyboard types them, on the stand-alone program's window
+# under a window manager; the screenshots of each step go to xkeys-shots. Skipped where Xvfb,
+# openbox, xdotool or JACK are missing.
+if(TARGET KORVEL_Standalone)
+    add_test(NAME xkeys_standalone
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xkeys/test_x_keys.py standalone
+                "$<TARGET_FILE:KORVEL_Standalone>" ${CMAKE_CURRENT_BINARY_DIR}/xkeys-shots/standalone)
+    set_tests_properties(xkeys_standalone PROPERTIES LABELS xkeys SKIP_RETURN_CODE 77 TIMEOUT 180)
+endif()
+
 # The manual: its pictures and links, and that korvel-shots still draws every picture it shows.
 add_test(NAME docs_manual COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/docs/test_manual.py)
 set_tests_properties(docs_manual PROPERTIES LABELS docs

@@ -49,12 +49,36 @@ struct Workflow : EditorFixture
 
     ParamKnob& knob (int param) { return *access().getStrip (0).findKnob (param); }
 
+    // The controls Tab walks, in its order.
+    std::vector<juce::Component*> tabOrder()
+    {
+        std::vector<juce::Component*> order;
+        for (const auto& entry : access().getControls().getEntries())
+            if (entry.component->isShowing() && entry.component->getWantsKeyboardFocus())
+                order.push_back (entry.component);
+        std::sort (order.begin(), order.end(),
+                   [] (auto* a, auto* b) { return a->getExplicitFocusOrder() < b->getExplicitFocusOrder(); });
+        return order;
+    }
+
+    // Pixels of the top edge of the frame the focus mark draws around a control that differ.
+    int markEdgeChanges (const juce::Image& a, const juce::Image& b, juce::Component& control)
+    {
+        const auto area = editor->getLocalArea (&control, control.getLocalBounds()).expanded (2);
+        int changed = 0;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            changed += a.getPixelAt (x, area.getY()) != b.getPixelAt (x, area.getY()) ? 1 : 0;
+        return changed;
+    }
+
     juce::String presetShown() { return access().getPresetSelector().getText(); }
 };
 
 const juce::KeyPress ctrlZ ('z', juce::ModifierKeys::commandModifier, 0);
 const juce::KeyPress ctrlShiftZ ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
 const juce::KeyPress ctrlY ('y', juce::ModifierKeys::commandModifier, 0);
+const juce::KeyPress tab (juce::KeyPress::tabKey);
+const juce::KeyPress shiftTab (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
 } // namespace
 
 TEST_F (Workflow, ArrowsStepThroughTheMenuInOrderAndWrap)
@@ -243,16 +267,31 @@ TEST_F (Workflow, ArrowPageAndHomeKeysMoveTheFocusedKnob)
     }
 }
 
+TEST_F (Workflow, EnterOnAKnobTakesATypedValueAsOneUndoStep)
+{
+    open();
+    peer();
+    auto& peak = knob (cp::lmPeak);
+    const float start = plainValue ("l_lm_peak");
+    peak.slider.grabKeyboardFocus();
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+    auto* typing = dynamic_cast<juce::TextEditor*> (focused());
+    ASSERT_NE (typing, nullptr) << "Enter opens the value box for typing";
+    for (auto c : juce::String ("4.5"))
+        press (juce::KeyPress (c, {}, c));
+    press (juce::KeyPress (juce::KeyPress::returnKey));
+    pump(); // the value box hears of Enter through a message
+    EXPECT_NEAR (plainValue ("l_lm_peak"), 4.5f, 1e-3f);
+    EXPECT_TRUE (peak.slider.hasKeyboardFocus (true)) << "the keyboard stays on the knob";
+    EXPECT_TRUE (press (ctrlZ));
+    EXPECT_NEAR (plainValue ("l_lm_peak"), start, 1e-3f) << "the typed value is one undo step";
+}
+
 TEST_F (Workflow, TabWalksThePanelInReadingOrderWithAVisibleMark)
 {
-    auto& e = open();
+    open();
     peer();
-    std::vector<juce::Component*> order;
-    for (const auto& entry : access().getControls().getEntries())
-        if (entry.component->isShowing() && entry.component->getWantsKeyboardFocus())
-            order.push_back (entry.component);
-    std::sort (order.begin(), order.end(),
-               [] (auto* a, auto* b) { return a->getExplicitFocusOrder() < b->getExplicitFocusOrder(); });
+    const auto order = tabOrder();
     ASSERT_GT (order.size(), 10u);
 
     // Reading order: the first is nearer the top than the last, rows read left to right.
@@ -264,20 +303,114 @@ TEST_F (Workflow, TabWalksThePanelInReadingOrderWithAVisibleMark)
     const auto unmarked = render();
     for (size_t i = 1; i < 6; ++i)
     {
-        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey)));
+        EXPECT_TRUE (press (tab));
         EXPECT_EQ (focused(), order[i]) << i;
     }
-    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_TRUE (press (shiftTab));
     EXPECT_EQ (focused(), order[4]);
     pump(); // focus changes reach their listeners asynchronously
 
     // The mark: amber pixels around the focused control that were not there before.
-    const auto marked = render();
-    const auto area = e.getLocalArea (order[4], order[4]->getLocalBounds()).expanded (2);
-    int changed = 0;
-    for (int x = area.getX(); x < area.getRight(); ++x)
-        changed += marked.getPixelAt (x, area.getY()) != unmarked.getPixelAt (x, area.getY()) ? 1 : 0;
-    EXPECT_GT (changed, area.getWidth() / 2);
+    EXPECT_GT (markEdgeChanges (render(), unmarked, *order[4]), order[4]->getWidth() / 2);
+}
+
+TEST_F (Workflow, TabGoesFromKnobToKnobPastTheirValueBoxesAndWraps)
+{
+    open();
+    peer();
+    const auto order = tabOrder();
+    auto& peak = knob (cp::lmPeak);
+    const auto at = std::find (order.begin(), order.end(), &peak.slider);
+    ASSERT_TRUE (at != order.begin() && at != order.end() && at + 1 != order.end());
+
+    peak.slider.grabKeyboardFocus();
+    EXPECT_TRUE (press (tab));
+    EXPECT_EQ (focused(), *(at + 1)) << "not the knob's own value box";
+    EXPECT_TRUE (press (shiftTab));
+    EXPECT_TRUE (press (shiftTab));
+    EXPECT_EQ (focused(), *(at - 1));
+
+    order.back()->grabKeyboardFocus();
+    EXPECT_TRUE (press (tab));
+    EXPECT_EQ (focused(), order.front());
+    EXPECT_TRUE (press (shiftTab));
+    EXPECT_EQ (focused(), order.back());
+}
+
+TEST_F (Workflow, TabBeforeAnyControlHasTheKeyboardStartsAtAnEnd)
+{
+    const struct
+    {
+        juce::KeyPress key;
+        bool toFirst;
+    } cases[] = { { tab, true }, { shiftTab, false } };
+    for (const auto& c : cases)
+    {
+        auto& e = open();
+        peer();
+        ASSERT_EQ (focused(), &e) << "the window has the keyboard, no control of it yet";
+        EXPECT_TRUE (press (c.key));
+        const auto order = tabOrder();
+        EXPECT_EQ (focused(), c.toFirst ? order.front() : order.back()) << (c.toFirst ? "Tab" : "Shift+Tab");
+    }
+}
+
+TEST_F (Workflow, APressedKnobTakesTheKeyboardWithoutAMark)
+{
+    auto& e = open();
+    peer();
+    auto& peak = knob (cp::lmPeak);
+    setPlain ("l_lm_peak", 5.0f);
+    pump();
+    const auto unpressed = render();
+    const auto at = e.getLocalArea (&peak.slider, peak.slider.getLocalBounds()).getCentre().toFloat();
+    const auto mouse = [&] (juce::ModifierKeys mods) {
+        peer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    mouse ({});
+    mouse (juce::ModifierKeys::leftButtonModifier);
+    mouse ({});
+    pump();
+    EXPECT_EQ (focused(), &peak.slider);
+    EXPECT_EQ (markEdgeChanges (render(), unpressed, peak.slider), 0);
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::upKey)));
+    EXPECT_NEAR (plainValue ("l_lm_peak"), 5.1f, 1e-4f) << "the arrows go to the knob just pressed";
+}
+
+// As the stand-alone program's window: a window that wants the keyboard itself, around the panel.
+TEST_F (Workflow, KeysReachThePanelInsideAWindowThatTakesTheKeyboard)
+{
+    auto& e = open();
+    juce::Component window;
+    window.setWantsKeyboardFocus (true);
+    window.setSize (e.getWidth(), e.getHeight());
+    window.addAndMakeVisible (e);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.grabKeyboardFocus();
+    for (int wait = 0; wait < 100 && ! window.getPeer()->isFocused(); ++wait)
+        pump (20);
+    pump (100);
+    EXPECT_TRUE (e.hasKeyboardFocus (true)) << "the window hands the keyboard on into the panel";
+
+    auto& boost = param ("l_lf_boost");
+    const float original = boost.getValue();
+    boost.beginChangeGesture();
+    boost.setValueNotifyingHost (original < 0.5f ? 0.8f : 0.2f);
+    boost.endChangeGesture();
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (ctrlZ));
+    EXPECT_EQ (boost.getValue(), original);
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (tab));
+    EXPECT_EQ (focused(), tabOrder().front());
+
+    // A control that gives the keyboard away (a value box does as it closes) leaves it with the
+    // panel, not with the window.
+    pump();
+    focused()->giveAwayKeyboardFocus();
+    pump();
+    EXPECT_EQ (focused(), tabOrder().front());
+    window.removeChildComponent (&e);
 }
 
 TEST_F (Workflow, ShiftMakesKnobDragsAndWheelsFine)

@@ -2,8 +2,8 @@
 // control-voltage states go on a tick at a time. The next note must meet the compressor as
 // continuous processing would have left it, whatever the mode, key path or block size.
 
-#include "fet/FetChannelModel.h"
 #include "AllocationCounter.h"
+#include "fet/FetChannelModel.h"
 
 #include <gtest/gtest.h>
 

@@ -10,24 +10,20 @@ under JACK for a few seconds, reporting its latency (KORVEL_EXPECTED_LATENCY_48K
 through jalv; jalv quits cleanly on SIGINT. Screenshots go to SHOT_DIR, or $KORVEL_JALV_SHOTS,
 or a new temporary folder (printed). Exits 77 when JACK cannot start here.
 """
-import ctypes
 import os
 import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
-from collections import Counter
 
-SKIP = 77
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xsession import (DESIGN_W, PLOT_BOX, PLOT_RGB, SKIP, Failures, Frame, Procs, changed_pixels,  # noqa: E402
+                      editor_size, find_editor_window, flat_fraction, log, near, private_env, screenshot,
+                      start_jack, start_xvfb, tail, wait_until)
 
-# The editor's geometry, as in source/editor/frame/DesignLayout.h.
-DESIGN_W, DESIGN_H = 1880, 1044
-DEFAULT_SCALE = 0.7
-PLOT_BOX = (294, 39, 1261, 298)
 CURVE_AREA = (270, 15, 1309, 346)
 # Left strip, MID section header row: IN, EQ and S centred on the section (x 271, width 233).
 HEADER_Y, HEADER_H = 462, 24
@@ -35,162 +31,15 @@ MID_CENTRE_X = 271 + 233 / 2
 HEADER_W = 40 + 40 + 30 + 2 * 6
 SOLO_BOX = (MID_CENTRE_X - HEADER_W / 2 + 40 + 40 + 2 * 6, HEADER_Y, 30, HEADER_H)
 
-PLOT_RGB = (0x0E, 0x22, 0x2B)
 BUTTON_RGB = (0x0F, 0x34, 0x44)
 
 SHOTS = ["editor.png", "editor_again.png", "after_solo.png", "after_solo_reexposed.png", "no_editor.png"]
 TOOLS = ["Xvfb", "jackd", "jack_wait", "jack_lsp", "jalv.gtk3", "xwininfo", "xdotool", "import", "convert"]
 
 
-class Failures:
-    def __init__(self):
-        self.items = []
-
-    def check(self, ok, what):
-        print(("ok:   " if ok else "FAIL: ") + what, flush=True)
-        if not ok:
-            self.items.append(what)
-        return ok
-
-
-def log(msg):
-    print(msg, flush=True)
-
-
-def die_with_parent():
-    # A runner that times out kills only this script: take the servers and the host down with it.
-    ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-
-
-class Procs:
-    """Every process started here, stopped in reverse order whatever happens."""
-
-    def __init__(self):
-        self.started = []
-
-    def start(self, name, args, env, log_path, **kw):
-        out = open(log_path, "wb")
-        p = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT,
-                             preexec_fn=die_with_parent, **kw)
-        self.started.append((name, p, out))
-        return p
-
-    def stop_all(self):
-        for name, p, out in reversed(self.started):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    log(f"{name} ignored SIGTERM; killing it")
-                    p.kill()
-                    p.wait()
-            out.close()
-        self.started.clear()
-
-
-def wait_until(predicate, timeout, interval=0.1):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(interval)
-
-
-def tail(path, lines=30):
-    try:
-        with open(path, "rb") as f:
-            text = f.read().decode("utf-8", "replace")
-    except OSError:
-        return ""
-    return "\n".join(text.splitlines()[-lines:])
-
-
-def start_xvfb(procs, work, env):
-    r, w = os.pipe()
-    procs.start("Xvfb", ["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                         "-noreset"], env, os.path.join(work, "xvfb.log"), pass_fds=(w,))
-    os.close(w)
-    data = b""
-    end = time.monotonic() + 20
-    while not data.endswith(b"\n") and time.monotonic() < end:
-        ready, _, _ = select.select([r], [], [], 0.5)
-        if ready:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            data += chunk
-    os.close(r)
-    if not data.strip().isdigit():
-        raise RuntimeError("Xvfb did not start:\n" + tail(os.path.join(work, "xvfb.log")))
-    return ":" + data.strip().decode()
-
-
-def start_jack(procs, work, env):
-    """Returns None when the server runs, else the reason it could not start."""
-    log_path = os.path.join(work, "jackd.log")
-    jackd = procs.start("jackd", ["jackd", "-n", env["JACK_DEFAULT_SERVER"], "-r", "-d", "dummy", "-r", "48000",
-                                  "-p", "512"], env, log_path)
-
-    def answers():
-        if jackd.poll() is not None:
-            return "exited"
-        r = subprocess.run(["jack_wait", "-c"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True, timeout=10)
-        return "running" if r.stdout.strip() == "running" else None
-
-    state = wait_until(answers, 15, 0.2)
-    if state == "exited":
-        return f"jackd exited with status {jackd.returncode}:\n" + tail(log_path)
-    if state is None:
-        return "the JACK server did not answer within 15 s:\n" + tail(log_path)
-    return None
-
-
-class Frame:
-    """RGB pixels of the editor's area of a screenshot, addressed in design units."""
-
-    def __init__(self, png, origin, size, scale):
-        x, y = origin
-        w, h = size
-        raw = subprocess.run(["convert", png, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
-                             check=True, stdout=subprocess.PIPE).stdout
-        if len(raw) != w * h * 3:
-            raise RuntimeError(f"screenshot crop gave {len(raw)} bytes, expected {w * h * 3}")
-        self.raw, self.w, self.h, self.scale = raw, w, h, scale
-
-    def pixels(self, box, inset=0):
-        """Pixels inside a design-unit box, shrunk by `inset` pixels on each side."""
-        bx, by, bw, bh = box
-        s = self.scale
-        x0, y0 = int(bx * s + 0.999) + inset, int(by * s + 0.999) + inset
-        x1, y1 = min(self.w, int((bx + bw) * s) - inset), min(self.h, int((by + bh) * s) - inset)
-        for y in range(y0, y1):
-            row = y * self.w * 3
-            for x in range(x0, x1):
-                i = row + x * 3
-                yield self.raw[i], self.raw[i + 1], self.raw[i + 2]
-
-    def fraction(self, box, predicate, inset=0):
-        px = list(self.pixels(box, inset))
-        return sum(1 for p in px if predicate(p)) / max(1, len(px))
-
-    def count(self, box, predicate):
-        return sum(1 for p in self.pixels(box) if predicate(p))
-
-
-def near(rgb, tolerance):
-    return lambda p: all(abs(a - b) <= tolerance for a, b in zip(p, rgb))
-
-
 def cyanish(p):
     r, g, b = p
     return b >= 170 and g >= 150 and r <= 200 and b - r >= 50
-
-
-def changed_pixels(a, b, box, tolerance=24):
-    return sum(1 for p, q in zip(a.pixels(box), b.pixels(box)) if any(abs(x - y) > tolerance for x, y in zip(p, q)))
 
 
 def port_latency(env, port):
@@ -216,37 +65,6 @@ def reexpose(env, pid):
     except subprocess.TimeoutExpired:
         return False
     return bool(own & top)
-
-
-def screenshot(env, work, shots, name):
-    """Takes the screen into the private folder and publishes a copy, whole, to the shots folder."""
-    path = os.path.join(work, name)
-    subprocess.run(["import", "-silent", "-window", "root", path], env=env, check=True, timeout=30)
-    shutil.copyfile(path, os.path.join(shots, f".{name}.{os.getpid()}"))
-    os.replace(os.path.join(shots, f".{name}.{os.getpid()}"), os.path.join(shots, name))
-    return path
-
-
-def find_editor_window(env, size):
-    """Absolute position of a viewable window of exactly the editor's size, or None."""
-    tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True).stdout
-    pattern = re.compile(r"^\s*(0x[0-9a-f]+)\b.*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$")
-    for line in tree.splitlines():
-        m = pattern.match(line)
-        if not m or (int(m.group(2)), int(m.group(3))) != size:
-            continue
-        info = subprocess.run(["xwininfo", "-id", m.group(1)], env=env, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True).stdout
-        if "IsViewable" in info:
-            return int(m.group(4)), int(m.group(5))
-    return None
-
-
-def flat_fraction(frame):
-    """Share of the editor taken by its single most common colour."""
-    raw = frame.raw
-    return Counter(zip(raw[0::3], raw[1::3], raw[2::3])).most_common(1)[0][1] / (frame.w * frame.h)
 
 
 def main():
@@ -289,18 +107,11 @@ def run(bundle, uri, shots, work, procs):
     t0 = time.monotonic()
     fails = Failures()
 
-    home = os.path.join(work, "home")
-    runtime = os.path.join(work, "run")
+    env = private_env(work, "korvel-jalv")
     lv2 = os.path.join(work, "lv2")
-    for d in (home, runtime, lv2):
-        os.makedirs(d, mode=0o700)
+    os.makedirs(lv2, mode=0o700)
     shutil.copytree(bundle, os.path.join(lv2, os.path.basename(bundle.rstrip("/"))))
-
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("JACK_", "WAYLAND", "DBUS_SESSION"))}
-    env.update(HOME=home, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-               XDG_CACHE_HOME=os.path.join(home, ".cache"), LV2_PATH=lv2, GDK_BACKEND="x11", NO_AT_BRIDGE="1",
-               JACK_DEFAULT_SERVER=f"korvel-jalv-{os.getpid()}", JACK_NO_START_SERVER="1",
-               JACK_NO_AUDIO_RESERVATION="1")
+    env["LV2_PATH"] = lv2
 
     why = start_jack(procs, work, env)
     if why:
@@ -314,7 +125,7 @@ def run(bundle, uri, shots, work, procs):
     jalv_log = os.path.join(work, "jalv.log")
     jalv = procs.start("jalv", ["jalv.gtk3", "--jack-name", "korvel", uri], env, jalv_log)
 
-    size = (round(DESIGN_W * DEFAULT_SCALE), round(DESIGN_H * DEFAULT_SCALE))
+    size = editor_size()
     origin = wait_until(lambda: jalv.poll() is not None or find_editor_window(env, size), 40, 0.2)
     if jalv.poll() is not None:
         fails.check(False, f"jalv exited with status {jalv.returncode} before its window opened:\n" + tail(jalv_log))
@@ -327,7 +138,7 @@ def run(bundle, uri, shots, work, procs):
     scale = size[0] / DESIGN_W
 
     def grab(name):
-        return Frame(screenshot(env, work, shots, name), origin, size, scale)
+        return Frame.from_png(screenshot(env, work, shots, name), origin, size, scale)
 
     # The editor paints bit by bit after it is mapped: wait for the panel and two equal frames.
     frames = [grab("editor.png")]

@@ -88,6 +88,12 @@ bool PanelSlider::keyPressed (const juce::KeyPress& key)
         returnToDefault();
         return true;
     }
+    // Tab passes the value box by, so Enter is the keyboard's way into it.
+    if (key.isKeyCode (juce::KeyPress::returnKey) && isTextBoxEditable() && getTextBoxPosition() != NoTextBox)
+    {
+        showTextBox();
+        return true;
+    }
     const int code = key.getKeyCode();
     int steps = 0;
     bool coarse = false;

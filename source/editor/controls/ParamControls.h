@@ -9,8 +9,9 @@ namespace korvel
 {
 
 // A knob as the panel's knobs behave: Shift while dragging or wheeling moves it finely, the arrow
-// keys and Page Up / Page Down step it finely and coarsely, Home returns it to its default, and a
-// right click asks for the parameter's menu instead of moving it.
+// keys and Page Up / Page Down step it finely and coarsely, Home returns it to its default, Enter
+// opens its value box for typing, and a right click asks for the parameter's menu instead of
+// moving it.
 class PanelSlider : public juce::Slider
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/parameters/ParameterHelp.h"
 #include "editor/bar/ChannelSetEdits.h"
+#include "editor/controls/ControlWalk.h"
 #include "editor/controls/ParameterMenu.h"
 #include "editor/look/Palette.h"
 #include "editor/look/StaticPanel.h"
@@ -81,6 +82,13 @@ bool KorvelEditor::keyPressed (const juce::KeyPress& key)
 {
     const auto command = juce::ModifierKeys::commandModifier;
     const auto shift = juce::ModifierKeys::shiftModifier;
+    // Once a control has the keyboard the framework walks on from it; while the panel itself holds
+    // it, only the panel knows where the walk starts.
+    if (key == juce::KeyPress (juce::KeyPress::tabKey) || key == juce::KeyPress (juce::KeyPress::tabKey, shift, 0))
+    {
+        const auto* holder = getCurrentlyFocusedComponent();
+        return (holder == nullptr || holder == this) && startTabWalk (! key.getModifiers().isShiftDown());
+    }
     if (key == juce::KeyPress ('z', command, 0))
     {
         processor.undo();
@@ -94,13 +102,55 @@ bool KorvelEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+std::unique_ptr<juce::ComponentTraverser> KorvelEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<ControlWalk> (controls);
+}
+
+bool KorvelEditor::startTabWalk (bool forwards)
+{
+    const auto order = createKeyboardFocusTraverser()->getAllComponents (this);
+    if (order.empty())
+        return false;
+    (forwards ? order.front() : order.back())->grabKeyboardFocus();
+    return true;
+}
+
+void KorvelEditor::takeKeyboardForPress (juce::Component* pressed)
+{
+    const auto* entry = controls.find (pressed);
+    if (entry == nullptr || ! entry->component->isShowing() || ! entry->component->isEnabled())
+        return;
+    if (! entry->component->hasKeyboardFocus (true))
+    {
+        pressedControl = entry->component;
+        entry->component->grabKeyboardFocus();
+    }
+}
+
 void KorvelEditor::globalFocusChanged (juce::Component* focused)
 {
+    // The keyboard went to the window around the panel (the stand-alone program's, a host's
+    // wrapper) or to nothing (a value box gives it away as it closes): it goes on into the panel,
+    // or keys would reach no control of it. Only while the window has it, so the panel never takes
+    // it from another window.
+    if ((focused == nullptr || focused->isParentOf (this)) && getPeer() != nullptr && getPeer()->isFocused()
+        && ! isCurrentlyBlockedByAnotherModalComponent())
+    {
+        grabKeyboardFocus();
+        return;
+    }
+
     juce::Rectangle<int> area;
     if (focused != nullptr && contentComponent.isParentOf (focused))
         if (const auto* entry = controls.find (focused))
         {
-            area = getLocalArea (entry->component, entry->component->getLocalBounds()).expanded (3);
+            // A control the mouse gave the keyboard to gets no mark: that is for the keys' walk.
+            if (entry->component != pressedControl.getComponent())
+            {
+                pressedControl = nullptr;
+                area = getLocalArea (entry->component, entry->component->getLocalBounds()).expanded (3);
+            }
             lastFocusedControl = entry->component;
         }
     if (area == focusMarkArea)

@@ -49,8 +49,11 @@ KorvelEditor::KorvelEditor (KorvelProcessor& p)
     addAndMakeVisible (contentComponent);
     contentComponent.setInterceptsMouseClicks (false, true);
     hoverWatch.onHover = [this] (juce::Component* c) { setHoveredControl (c); };
+    hoverWatch.onPress = [this] (juce::Component* c) { takeKeyboardForPress (c); };
     contentComponent.addMouseListener (&hoverWatch, true);
     setWantsKeyboardFocus (true);
+    // Tab walks the panel's controls, never out to the buttons of a window around it.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
     for (auto& strip : strips)

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -40,11 +41,14 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; other keys go on to the host (EditorKeys.cpp).
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Tab starts the walk through the controls; other
+    // keys go on to the host (EditorKeys.cpp).
     bool keyPressed (const juce::KeyPress&) override;
     // The window taking the keyboard back (from the host, say) hands it to the control that last
     // had it, so Tab and the arrows go on from there.
     void focusGained (FocusChangeType) override;
+    // Tab walks the controls alone (ControlWalk.h).
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // The curve view's dots and the logo link (EditorMouse.cpp).
     void mouseMove (const juce::MouseEvent&) override;
@@ -97,6 +101,11 @@ private:
     void globalFocusChanged (juce::Component*) override;
     void rebuildControlDirectory();
     void setHoveredControl (juce::Component*);
+    // A press on a control gives it the keyboard, as in any window, so the keys go on from there.
+    void takeKeyboardForPress (juce::Component*);
+    // Tab or Shift+Tab while the panel holds the keyboard itself: the first or the last control
+    // takes it.
+    bool startTabWalk (bool forwards);
     void onVerticalBlank (double displayTime);
     void placeControls();
     void resyncSettings();
@@ -148,18 +157,26 @@ private:
     DotEditing dots { processor.getState() };
     bool overLogo = false;
 
-    // Tells the editor which control the mouse is over, for the help line.
+    // Tells the editor which control the mouse is over, for the help line, and which one it
+    // pressed, for the keyboard.
     struct HoverWatch : juce::MouseListener
     {
         std::function<void (juce::Component*)> onHover;
+        std::function<void (juce::Component*)> onPress;
         void mouseEnter (const juce::MouseEvent& e) override { onHover (e.eventComponent); }
         void mouseExit (const juce::MouseEvent&) override { onHover (nullptr); }
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (! e.mods.isPopupMenu())
+                onPress (e.eventComponent);
+        }
     };
     ControlDirectory controls;
     HoverWatch hoverWatch;
     juce::Component::SafePointer<juce::Component> hoveredControl;
     juce::Rectangle<int> focusMarkArea;
     juce::Component::SafePointer<juce::Component> lastFocusedControl;
+    juce::Component::SafePointer<juce::Component> pressedControl; // keyboard from a press: no mark
 
     std::array<ChannelStrip, 2> strips { ChannelStrip (0), ChannelStrip (1) };
 
