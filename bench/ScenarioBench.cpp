@@ -22,8 +22,8 @@ void steadyScenario (benchmark::State& state, Scenario scenario)
     const double fs = (double) state.range (0);
     ScenarioRun run (scenario, fs);
     const int n = run.getBlockSize();
-    const auto input = programSignal (n, fs);
-    juce::AudioBuffer<float> block (2, n);
+    const auto input = scenarioSignal (scenario, n, fs);
+    juce::AudioBuffer<float> block (input.getNumChannels(), n);
     for (auto _ : state)
     {
         block.makeCopyOf (input, true);
@@ -215,7 +215,7 @@ void timeToIdle (benchmark::State& state, Scenario scenario)
 
 void registerAll()
 {
-    for (auto s : { Scenario::fullChain, Scenario::defaults, Scenario::oneKnobStatic })
+    for (auto s : { Scenario::fullChain, Scenario::keyed, Scenario::defaults, Scenario::oneKnobStatic })
         benchmark::RegisterBenchmark ((std::string ("scenario/") + info (s).name).c_str(), steadyScenario, s)
             ->ArgsProduct ({ rates })
             ->ArgName ("fs")

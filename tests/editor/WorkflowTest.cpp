@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 #include "MouseHelpers.h"
 
+#include "core/parameters/ParameterHelp.h"
 #include "core/parameters/ParameterTable.h"
 #include "editor/controls/ParameterMenu.h"
 #include "editor/frame/DesignLayout.h"
@@ -563,6 +564,93 @@ TEST_F (Workflow, TheHelpLineAndTheEditedMarkShowOnThePanel)
         EXPECT_GT (changed, scale > 0.5 ? 400 : 100) << scale;
         keepShot (hovered, juce::String ("workflow-") + juce::String (juce::roundToInt (100.0 * scale / layout::defaultScale)));
         closeEditor();
+    }
+}
+
+// The key source switch on each compressor: its own set's parameter by mouse and keyboard, the
+// left's for both in Stereo, where both compressors share one key.
+TEST_F (Workflow, TheKeySourceSwitchMovesItsCompressorsSourceByMouseAndKeyboard)
+{
+    open();
+    peer();
+    setPlain ("mode", 1.0f); // Dual L/R: each strip its own set
+    frame();
+    const std::array<const char*, 2> ids { "l_fet_key_src", "r_fet_key_src" };
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE (ids[(size_t) t]);
+        auto* found = access().getStrip (t).findSwitch (cp::fetKeySrc);
+        ASSERT_NE (found, nullptr);
+        auto& button = found->button;
+        EXPECT_EQ (button.getButtonText(), "EXT KEY");
+        const auto other = ids[(size_t) (1 - t)];
+
+        click (button);
+        EXPECT_EQ (plainValue (ids[(size_t) t]), (float) keySource::external);
+        EXPECT_EQ (plainValue (other), (float) keySource::internal);
+        EXPECT_TRUE (button.getToggleState());
+        click (button);
+        EXPECT_EQ (plainValue (ids[(size_t) t]), (float) keySource::internal);
+
+        // Return switches it as a click does (the click arrives as a message); Home goes back to
+        // the default, Internal.
+        button.grabKeyboardFocus();
+        ASSERT_EQ (focused(), &button);
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::returnKey)));
+        pump();
+        EXPECT_EQ (plainValue (ids[(size_t) t]), (float) keySource::external);
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::homeKey)));
+        EXPECT_EQ (plainValue (ids[(size_t) t]), (float) keySource::internal);
+        EXPECT_FALSE (button.getToggleState());
+        EXPECT_EQ (plainValue (other), (float) keySource::internal);
+    }
+
+    // From the host's side the switch follows too.
+    setPlain ("r_fet_key_src", (float) keySource::external);
+    EXPECT_TRUE (access().getStrip (1).findSwitch (cp::fetKeySrc)->button.getToggleState());
+
+    setPlain ("mode", 0.0f);
+    setPlain ("r_fet_key_src", (float) keySource::internal);
+    frame();
+    click (access().getStrip (1).findSwitch (cp::fetKeySrc)->button);
+    EXPECT_EQ (plainValue ("l_fet_key_src"), (float) keySource::external) << "Stereo: the right strip shows the left set";
+    EXPECT_TRUE (access().getStrip (0).findSwitch (cp::fetKeySrc)->button.getToggleState());
+}
+
+TEST_F (Workflow, TheKeySourceSwitchIsListedWithItsHelpAndTabReachesIt)
+{
+    open();
+    setPlain ("mode", 1.0f);
+    frame();
+    auto& button = access().getStrip (0).findSwitch (cp::fetKeySrc)->button;
+    const auto* entry = access().getControls().find (&button);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->component, &button);
+    EXPECT_EQ (entry->title, "Left FET: Key Source");
+    EXPECT_EQ (entry->description, juce::String (channelParamHelp[cp::fetKeySrc].description));
+    EXPECT_EQ (entry->parameter, &param ("l_fet_key_src"));
+    EXPECT_EQ (button.getTitle(), entry->title) << "what a screen reader reads";
+    setPlain ("l_fet_key_src", (float) keySource::external);
+    EXPECT_TRUE (access().getControls().helpLine (&button).endsWith ("  -  External"));
+
+    // In the reading order right under HF, and Tab from HF lands on it.
+    auto& hf = access().getStrip (0).findSwitch (cp::fetHf)->button;
+    EXPECT_GT (button.getExplicitFocusOrder(), hf.getExplicitFocusOrder());
+    peer();
+    hf.grabKeyboardFocus();
+    std::vector<juce::Component*> between;
+    for (int i = 0; i < 40 && focused() != &button; ++i)
+    {
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey)));
+        between.push_back (focused());
+    }
+    EXPECT_EQ (focused(), &button);
+    for (auto* c : between)
+    {
+        if (c != &button)
+        {
+            EXPECT_GE (access().getContent().getLocalArea (c, c->getLocalBounds()).getY(), hf.getY()) << c->getTitle();
+        }
     }
 }
 

@@ -30,7 +30,8 @@ enum class Scenario
     gapsDefaults,  // the same at the defaults
     gapAutomation, // the full chain, silence first with the low boost and output moved in it
     gapReset,      // the full chain, a host reset in a gap
-    gapPreset      // the full chain, a host reset and then a factory preset loaded in a gap
+    gapPreset,     // the full chain, a host reset and then a factory preset loaded in a gap
+    keyed          // the full chain keyed by a kick on the Key input: External on both sets
 };
 
 struct ScenarioInfo
@@ -40,7 +41,7 @@ struct ScenarioInfo
     int blockSize;
 };
 
-inline constexpr std::array<ScenarioInfo, 12> allScenarios { {
+inline constexpr std::array<ScenarioInfo, 13> allScenarios { {
     { Scenario::defaults, "defaults", 512 },
     { Scenario::fullChain, "full_chain", 512 },
     { Scenario::automation, "automation", 64 },
@@ -53,6 +54,7 @@ inline constexpr std::array<ScenarioInfo, 12> allScenarios { {
     { Scenario::gapAutomation, "gap_automation", 256 },
     { Scenario::gapReset, "gap_reset", 64 },
     { Scenario::gapPreset, "gap_preset", 480 },
+    { Scenario::keyed, "keyed", 512 },
 } };
 
 inline constexpr ScenarioInfo info (Scenario s)
@@ -85,6 +87,19 @@ inline juce::AudioBuffer<float> programSignal (int numSamples, double fs)
     return signal;
 }
 
+// A kick on every beat of programSignal(): a pitch drop from 150 to 50 Hz, decaying fast.
+inline float kickSample (int i, double fs)
+{
+    const double sinceHit = std::fmod (i / fs, 0.25);
+    return (float) (0.9 * std::exp (-sinceHit * 30.0) * std::sin (2.0 * pi * (50.0 + 100.0 * std::exp (-sinceHit * 40.0)) * sinceHit));
+}
+
+// Whether the scenario's host routes a key to the Key input.
+inline constexpr bool takesKey (Scenario s)
+{
+    return s == Scenario::keyed;
+}
+
 struct Gap
 {
     double start, end; // seconds
@@ -107,10 +122,21 @@ inline std::vector<Gap> silentGaps (Scenario s)
     }
 }
 
-// programSignal() with the scenario's gaps silenced.
+// programSignal() with the scenario's gaps silenced and, for a keyed scenario, two more channels
+// for the Key input carrying the kick.
 inline juce::AudioBuffer<float> scenarioSignal (Scenario s, int numSamples, double fs)
 {
     auto signal = programSignal (numSamples, fs);
+    if (takesKey (s))
+    {
+        signal.setSize (4, numSamples, true);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float kick = kickSample (i, fs);
+            signal.setSample (2, i, kick);
+            signal.setSample (3, i, kick);
+        }
+    }
     for (const auto& gap : silentGaps (s))
     {
         const int start = std::min (numSamples, (int) std::lround (gap.start * fs));
@@ -132,6 +158,12 @@ public:
         , fs (sampleRate)
         , blockSize (hostBlockSize > 0 ? hostBlockSize : info (s).blockSize)
     {
+        if (takesKey (s))
+        {
+            const auto stereo = juce::AudioChannelSet::stereo();
+            [[maybe_unused]] const bool keyBusOn = processor.setBusesLayout ({ { stereo, stereo }, { stereo } });
+            jassert (keyBusOn);
+        }
         processor.prepareToPlay (fs, blockSize);
         applySettings();
     }
@@ -215,6 +247,12 @@ private:
                 break;
             case Scenario::gapsDefaults:
                 break;
+            case Scenario::keyed:
+                // The full chain's own settings, so that the two rows differ by the key alone.
+                setFullChain ("l_");
+                set ("l_fet_key_src", keySource::external);
+                set ("r_fet_key_src", keySource::external);
+                break;
             case Scenario::oneKnob:
             case Scenario::oneKnobStatic:
                 set ("l_lf_boost", 5);
@@ -293,6 +331,7 @@ private:
             case Scenario::oneKnobStatic:
             case Scenario::gaps:
             case Scenario::gapsDefaults:
+            case Scenario::keyed:
                 break;
         }
     }

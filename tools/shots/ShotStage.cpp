@@ -69,6 +69,16 @@ void ShotStage::setMode (RoutingMode mode)
     channelsets::setMode (processor, mode);
 }
 
+void ShotStage::connectKey()
+{
+    processor.releaseResources();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    if (! processor.setBusesLayout ({ { stereo, stereo }, { stereo } }))
+        throw std::runtime_error ("the key input took no stereo key");
+    processor.prepareToPlay (sampleRate, blockSize);
+    block.setSize (processor.getTotalNumInputChannels(), blockSize);
+}
+
 KorvelEditor& ShotStage::open (double scale)
 {
     uisettings::write (processor, uisettings::uiScale, scale);

@@ -31,6 +31,8 @@ public:
     void loadPreset (const juce::String& name);
     // Stereo, Dual L/R or Mid/Side as the mode buttons switch it.
     void setMode (RoutingMode mode);
+    // A stereo key on the Key input, as a host routes a track to it; before open.
+    void connectKey();
 
     // Opens the editor at a scale (layout::defaultScale is 100 %) and runs its first frame.
     KorvelEditor& open (double scale);

@@ -23,6 +23,8 @@ constexpr layout::Box lowSection { 8, 418, 264, 540 };
 constexpr layout::Box midSection { 266, 418, 244, 540 };
 constexpr layout::Box highSection { 501, 418, 256, 540 };
 constexpr layout::Box fetColumn { 754, 370, 374, 588 };
+constexpr layout::Box fetSideSwitches { 754, 790, 374, 168 };
+constexpr layout::Box keyPillRow { 540, 36, 770, 54 };
 constexpr layout::Box barLeft { 60, 962, 818, 70 };
 constexpr layout::Box barRight { 876, 962, 950, 70 };
 
@@ -77,6 +79,16 @@ void keyOnFirstStripWithBellPill (ShotStage& s)
     s.hover (e.getDots().keyPositions (e.dotView())[(size_t) rowNamed (dots::keyDots, "BL")]);
 }
 
+// Dual L/R with the left compressor keyed from the Key input and the right from its own signal.
+void externalKeyOnTheLeft (ShotStage& s)
+{
+    s.loadPreset ("Vocal De-Ess Comp (KEY)");
+    s.setMode (RoutingMode::dual);
+    s.set ("l_fet_key_src", (float) keySource::external);
+}
+
+void keyOnFirstStrip (ShotStage& s) { s.press (s.inside().getStrip (0).key); }
+
 void hoverLowPeak (ShotStage& s) { s.hover (s.inside().getStrip (0).findKnob (cp::lmPeak)->slider); }
 } // namespace
 
@@ -104,6 +116,12 @@ const std::vector<Shot>& shotTable()
           dualWithDifferentSides, showDots },
         { "key", "KEY mode on the left strip with Vocal De-Ess Comp (KEY), the mouse on BL", full, displayAndFetHeader, 1.5,
           [] (ShotStage& s) { s.loadPreset ("Vocal De-Ess Comp (KEY)"); }, keyOnFirstStripWithBellPill },
+        { "key-switch", "the FET columns' side switches in Dual L/R: EXT KEY on for LEFT, off for RIGHT", large, fetSideSwitches, 0.0,
+          externalKeyOnTheLeft, nothing },
+        { "key-external", "KEY mode on LEFT, keyed from the Key input: EXTERNAL KEY under the pill", full, display, 1.5,
+          [] (ShotStage& s) { externalKeyOnTheLeft (s); s.connectKey(); }, keyOnFirstStrip },
+        { "key-missing", "KEY mode on LEFT with EXT KEY on but no key from the host: the fallback caption", large, keyPillRow, 1.5,
+          externalKeyOnTheLeft, keyOnFirstStrip },
         { "solo", "the MID section soloed with Snare Body & Snap", full, displayAndSectionHeaders, 0.0,
           [] (ShotStage& s) { s.loadPreset ("Snare Body & Snap"); s.set ("solo", (float) soloChoice::mids); }, nothing },
         { "help-line", "the help line with the mouse on LOW PEAK", large, helpLine, 0.0,

@@ -45,11 +45,13 @@ void TestSignal::fill (juce::AudioBuffer<float>& buffer)
 {
     for (int i = 0; i < buffer.getNumSamples(); ++i, ++position)
     {
-        const double shared = commonLevel * common.next() + thump();
+        const double kick = thump();
+        const double shared = commonLevel * common.next() + kick;
         const double left = shared + ownLevel * own[0].next();
         const double right = shared + ownLevel * own[1].next();
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-            buffer.setSample (c, i, (float) (c == 0 ? left : right));
+            buffer.setSample (c, i, (float) (c == 0 ? left : c == 1 ? right
+                                                                    : kick));
     }
 }
 

@@ -17,7 +17,7 @@ class TestSignal
 public:
     explicit TestSignal (double sampleRate);
 
-    // The next samples: the left channel first, the right in every other.
+    // The next samples: left, right, and the thump alone on a key input's channels beyond them.
     void fill (juce::AudioBuffer<float>& buffer);
 
 private:

@@ -143,6 +143,16 @@ void paintKeyPill (juce::Graphics& g, RoutingMode mode, int channel)
                     palette::buttonTextOn);
 }
 
+void paintKeySource (juce::Graphics& g, KeyFeed feed, int channel)
+{
+    const auto text = keySourceText (feed);
+    if (text.isEmpty())
+        return;
+    g.setFont (panelfonts::font (11.5f, true));
+    g.setColour (feed == KeyFeed::externalMissing ? palette::warningText : palette::channelColour (channel));
+    g.drawText (text, layout::keySourceBox.toRect(), juce::Justification::centred, false);
+}
+
 void paintBanner (juce::Graphics& g, const CurveViewFrame& f)
 {
     if (f.bypass)
@@ -201,6 +211,17 @@ juce::String keyPillText (RoutingMode mode, int keyEditChannel)
     return juce::String ("KEY   FET ") + names[modes::choiceOf (mode)][c] + "   -   the EQ is locked (KEY again: back)";
 }
 
+juce::String keySourceText (KeyFeed feed)
+{
+    switch (feed)
+    {
+        case KeyFeed::external: return "EXTERNAL KEY";
+        case KeyFeed::externalMissing: return "EXTERNAL KEY  -  NOT CONNECTED, USING THE INTERNAL KEY";
+        case KeyFeed::internal: break;
+    }
+    return {};
+}
+
 void paint (juce::Graphics& g, const CurveViewFrame& f)
 {
     const juce::Graphics::ScopedSaveState saved (g);
@@ -252,6 +273,7 @@ void paint (juce::Graphics& g, const CurveViewFrame& f)
         if (f.paintDots)
             f.paintDots (g);
         paintKeyPill (g, f.mode, channel);
+        paintKeySource (g, f.keyFeed, channel);
         paintHelpLine (g, f.help.isNotEmpty() ? f.help : juce::String (keyHelpText));
     }
     else

@@ -36,6 +36,8 @@ juce::String soloFrequencyText (double hz);
 juce::String soloBannerText (const SoloBandRange& band);
 // "KEY   FET STEREO   -   the EQ is locked (KEY again: back)" and its Dual / Mid/Side forms.
 juce::String keyPillText (RoutingMode mode, int keyEditChannel);
+// "EXTERNAL KEY", or the fallback when none arrives; empty for the internal key.
+juce::String keySourceText (KeyFeed feed);
 
 extern const char* const dotsHelpText;
 extern const char* const keyHelpText;

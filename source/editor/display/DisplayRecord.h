@@ -11,14 +11,23 @@
 namespace korvel
 {
 
+// Where the key of the compressor edited in KEY mode comes from.
+enum class KeyFeed
+{
+    internal,
+    external,
+    externalMissing // External chosen, but the host gives no key: the compressor keys itself
+};
+
 // Everything the display at the top of the panel shows apart from the curves and the spectrum
 // themselves, read from the processor and the editor in one place. The curve view and the dots
 // draw from it, and the editor repaints the display whenever it differs from the last frame's.
 struct DisplayRecord
 {
     RoutingMode mode = RoutingMode::stereo;
-    int channel = 0;         // the selected set; in KEY mode the set whose key equaliser is edited
-    int keyEditChannel = -1; // -1 outside KEY mode
+    int channel = 0;                     // the selected set; in KEY mode the set whose key equaliser is edited
+    int keyEditChannel = -1;             // -1 outside KEY mode
+    KeyFeed keyFeed = KeyFeed::internal; // internal outside KEY mode
     double dbRange = curve::defaultDbRange;
     bool dotsView = false;
     bool steps = false;
@@ -34,7 +43,7 @@ struct DisplayRecord
 
     auto tied() const noexcept
     {
-        return std::tie (mode, channel, keyEditChannel, dbRange, dotsView, steps, bypass, analyzer, solo, soloSection,
+        return std::tie (mode, channel, keyEditChannel, keyFeed, dbRange, dotsView, steps, bypass, analyzer, solo, soloSection,
                          soloBand.ok, soloBand.hpHz, soloBand.lpHz, sampleRate, help);
     }
 };

@@ -47,6 +47,8 @@ DisplayRecord KorvelEditor::displayRecord (const EngineSettings& settings) const
     record.mode = channelsets::currentMode (processor);
     record.channel = selectedChannel;
     record.keyEditChannel = keyEditChannel;
+    if (keyEditChannel >= 0 && settings.channels[(size_t) juce::jlimit (0, 1, keyEditChannel)].fetKey.externalKey)
+        record.keyFeed = processor.isKeyConnected() ? KeyFeed::external : KeyFeed::externalMissing;
     record.dbRange = dbRange;
     record.dotsView = dotsView;
     record.steps = barButton (bar::steps).getToggleState();

@@ -72,6 +72,8 @@ inline constexpr Box helpLineBox { 334, 305, 1181, 14 };
 inline constexpr std::array<Box, 2> legendBoxes { { { 338, 45, 44, 14 }, { 382, 45, 50, 14 } } }; // outside Stereo
 inline constexpr float keyPillCentreX = 924.5f;
 inline constexpr float keyPillTop = 45.0f;
+// Under the KEY pill: where the edited compressor's key comes from, when it is external.
+inline constexpr Box keySourceBox { 624, 68, 601, 14 };
 // Dot pills keep inside these edges, and drop below their dot rather than rise above the top.
 inline constexpr float pillLeft = 298.0f, pillRight = 1551.0f, pillHighestTop = 43.0f;
 // Grid labels: the frequencies along one row, the levels in one column.
@@ -237,7 +239,7 @@ inline float fetColumnMiddle (int strip) noexcept
     return (fetColumnA[(size_t) strip] + fetColumnB[(size_t) strip]) * 0.5f;
 }
 
-// The FET switches stacked beside the SC FILTER knob, in column B.
+// The FET switches stacked beside the SC FILTER knob, in column B, the stack centred on the knob.
 struct FetSwitchSpot
 {
     const char* text;
@@ -246,11 +248,12 @@ struct FetSwitchSpot
 };
 
 // clang-format off
-inline constexpr std::array<FetSwitchSpot, 4> fetSideSwitches { {
-    { "FET LINK", cp::fetLink, 828 },
-    { "PUNCH", cp::fetPunch, 852 },
-    { "SC FILTER", cp::fetScf, 876 },
-    { "HF", cp::fetHf, 900 } } };
+inline constexpr std::array<FetSwitchSpot, 5> fetSideSwitches { {
+    { "FET LINK", cp::fetLink, 816 },
+    { "PUNCH", cp::fetPunch, 840 },
+    { "SC FILTER", cp::fetScf, 864 },
+    { "HF", cp::fetHf, 888 },
+    { "EXT KEY", cp::fetKeySrc, 912 } } };
 // clang-format on
 
 inline constexpr int fetHeaderY = 434;

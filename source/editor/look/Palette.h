@@ -33,7 +33,8 @@ inline const juce::Colour meterCentreMark { 0x80e4e8ee };
 inline const juce::Colour lafComboOutline { 0xff3c8aa6 };
 inline const juce::Colour keyModeLine { 0x73969eaa }; // the EQ curves behind the key curve: grey text at alpha 115
 inline const juce::Colour knobShadow { 0x99000000 };
-inline const juce::Colour focusMark { 0xccf6bd48 }; // amber at alpha 204: the control Tab reached
+inline const juce::Colour warningText { 0xffff9a80 }; // a setting that cannot take effect, e.g. a key that never arrives
+inline const juce::Colour focusMark { 0xccf6bd48 };   // amber at alpha 204: the control Tab reached
 
 // Meter bars, their peak hold and the clip mark.
 inline const juce::Colour meterLow { 0xffc8823a };

@@ -1,9 +1,11 @@
 #include "EditorFixture.h"
 
 #include "core/parameters/ParameterTable.h"
+#include "editor/display/CurveView.h"
 #include "editor/frame/DesignLayout.h"
 #include "editor/frame/DesignSpace.h"
 
+#include <cmath>
 #include <functional>
 
 // The display repaints from one record of what it shows: every input of that record, changed
@@ -49,6 +51,26 @@ struct DisplayRecordFixture : EditorFixture
             processor->processBlock (buffer, midi);
         }
     }
+
+    // A stereo key on the Key input, as a host routes a track to it.
+    void connectKey()
+    {
+        const auto stereo = juce::AudioChannelSet::stereo();
+        ASSERT_TRUE (processor->setBusesLayout ({ { stereo, stereo }, { stereo } }));
+        processor->prepareToPlay (48000.0, 512);
+    }
+
+    // A block of a kick-like key (a 60 Hz burst) on a quiet main signal; without the key's
+    // channels, as a host that leaves them out although the bus is on.
+    void playBlock (bool withKey)
+    {
+        juce::AudioBuffer<float> buffer (withKey ? processor->getTotalNumInputChannels() : 2, 512);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample (ch, i, (ch < 2 ? 0.01f : 0.8f) * std::sin (2.0f * juce::MathConstants<float>::pi * 60.0f * (float) i / 48000.0f));
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+    }
 };
 
 struct DisplayCase
@@ -84,6 +106,15 @@ TEST_F (DisplayRecordFixture, EveryInputRepaintsTheDisplayAndChangesItsPicture)
           [] (auto& f) { f.access().selectChannel (1); } },
         { "sample rate", [] (auto& f) { f.access().getStrip (0).key.triggerClick(); },
           [] (auto& f) { f.processor->prepareToPlay (22050.0, 512); } },
+        { "key source", [] (auto& f) { f.access().getStrip (0).key.triggerClick(); },
+          [] (auto& f) { f.setPlain ("l_fet_key_src", (float) keySource::external); } },
+        { "key arriving",
+          [] (auto& f) {
+              f.connectKey();
+              f.setPlain ("l_fet_key_src", (float) keySource::external);
+              f.access().getStrip (0).key.triggerClick();
+          },
+          [] (auto& f) { f.playBlock (true); } },
     };
 
     for (const auto& c : cases)
@@ -110,6 +141,83 @@ TEST_F (DisplayRecordFixture, EveryInputRepaintsTheDisplayAndChangesItsPicture)
         keepShot (shownAfter, juce::String ("display-") + juce::String (c.input).replaceCharacter (' ', '-'));
         closeEditor();
     }
+}
+
+// The KEY view's caption names an external key for the set it edits, and says so when the host
+// gives none and the compressor falls back to its own signal.
+TEST_F (DisplayRecordFixture, TheKeyViewSaysWhereTheEditedCompressorsKeyComesFrom)
+{
+    struct Case
+    {
+        const char* scene;
+        float mode;           // 0 Stereo, 1 Dual L/R
+        int keyStrip;         // whose KEY is pressed, -1 none
+        const char* external; // the set switched to External, or null
+        bool keyGiven;
+        KeyFeed expected;
+    };
+    const std::vector<Case> cases {
+        { "Stereo, internal", 0.0f, 0, nullptr, true, KeyFeed::internal },
+        { "Stereo, external, a key", 0.0f, 0, "l_", true, KeyFeed::external },
+        { "Stereo, external, no key", 0.0f, 0, "l_", false, KeyFeed::externalMissing },
+        { "Stereo, the right strip's KEY edits the shared key", 0.0f, 1, "l_", true, KeyFeed::external },
+        { "Dual, right edited, only the left external", 1.0f, 1, "l_", true, KeyFeed::internal },
+        { "Dual, right edited and external", 1.0f, 1, "r_", true, KeyFeed::external },
+        { "Dual, left edited, right external without a key", 1.0f, 0, "r_", false, KeyFeed::internal },
+        { "outside KEY mode", 0.0f, -1, "l_", true, KeyFeed::internal },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.scene);
+        processor = std::make_unique<KorvelProcessor>();
+        connectKey();
+        setPlain ("mode", c.mode);
+        if (c.external != nullptr)
+            setPlain (juce::String (c.external) + "fet_key_src", (float) keySource::external);
+        open();
+        if (c.keyStrip >= 0)
+            access().getStrip (c.keyStrip).key.triggerClick();
+        pump();
+        playBlock (c.keyGiven);
+        frame();
+        EXPECT_EQ (access().displayRecord().keyFeed, c.expected);
+        closeEditor();
+    }
+
+    // The caption follows the key as it comes and goes, and is drawn under the KEY pill.
+    processor = std::make_unique<KorvelProcessor>();
+    connectKey();
+    setPlain ("l_fet_key_src", (float) keySource::external);
+    open();
+    access().getStrip (0).key.triggerClick();
+    pump();
+    const auto captionPixels = [this] {
+        settle();
+        const auto image = render();
+        const auto area = DesignSpace (image.getWidth(), image.getHeight()).enclosingPixels (layout::keySourceBox);
+        int lit = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                lit += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+        return lit;
+    };
+    playBlock (false);
+    EXPECT_EQ (access().displayRecord().keyFeed, KeyFeed::externalMissing);
+    const int fallbackPixels = captionPixels();
+    playBlock (true);
+    EXPECT_EQ (access().displayRecord().keyFeed, KeyFeed::external);
+    const int externalPixels = captionPixels();
+    EXPECT_GT (externalPixels, 20);
+    EXPECT_GT (fallbackPixels, externalPixels) << "the fallback says more";
+    playBlock (false);
+    EXPECT_EQ (access().displayRecord().keyFeed, KeyFeed::externalMissing);
+    setPlain ("l_fet_key_src", (float) keySource::internal);
+    EXPECT_EQ (access().displayRecord().keyFeed, KeyFeed::internal);
+    EXPECT_EQ (captionPixels(), 0) << "nothing under the pill for the internal key";
+
+    EXPECT_EQ (curveview::keySourceText (KeyFeed::external), "EXTERNAL KEY");
+    EXPECT_TRUE (curveview::keySourceText (KeyFeed::externalMissing).contains ("NOT CONNECTED"));
+    EXPECT_TRUE (curveview::keySourceText (KeyFeed::internal).isEmpty());
 }
 
 } // namespace korvel::testing

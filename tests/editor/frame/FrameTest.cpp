@@ -34,7 +34,7 @@ TEST_F (Frame, OpensAtTheDefaultSizeWithOneScaledContent)
     {
         auto& strip = access().getStrip (t);
         EXPECT_EQ (strip.knobs.size(), 23u);
-        EXPECT_EQ (strip.switches.size(), 13u);
+        EXPECT_EQ (strip.switches.size(), 14u);
         for (auto& k : strip.knobs)
             EXPECT_EQ (k.slider.getParentComponent(), &content);
     }
@@ -43,6 +43,7 @@ TEST_F (Frame, OpensAtTheDefaultSizeWithOneScaledContent)
     EXPECT_EQ (access().getStrip (1).findKnob (cp::highCut)->slider.getBounds(), juce::Rectangle<int> (1753, 840, 74, 92));
     EXPECT_EQ (access().getStrip (0).findKnob (cp::fetRatio)->caption.getBounds().getY(), 714 - 30);
     EXPECT_EQ (access().getStrip (0).findKnob (cp::lfBoost)->caption.getBounds(), juce::Rectangle<int> (33, 530, 100, 14));
+    EXPECT_EQ (access().getStrip (1).findSwitch (cp::fetKeySrc)->button.getBounds(), juce::Rectangle<int> (1040, 912, 74, 21));
 }
 
 TEST_F (Frame, ZeroWidthLeavesTheLayoutAlone)
