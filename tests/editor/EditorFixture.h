@@ -32,7 +32,7 @@ inline void keepShot (const juce::Image& image, const juce::String& name)
 struct ScopedHome
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("korvel-editor-home", {}, false);
+                            .getChildFile ("korvel-editor-home-" + juce::Uuid().toString());
     juce::String previous = juce::SystemStats::getEnvironmentVariable ("HOME", {});
 
     ScopedHome()

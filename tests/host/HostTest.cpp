@@ -478,7 +478,7 @@ namespace
 // folders: the bundle goes into a home of its own for the test.
 struct HostedLv2 : ::testing::Test
 {
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korvel-lv2-home", {}, false);
+    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korvel-lv2-home-" + juce::Uuid().toString());
     juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
     std::unique_ptr<juce::LV2PluginFormat> format;
     std::unique_ptr<juce::AudioPluginInstance> plugin;

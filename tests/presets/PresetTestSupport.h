@@ -11,11 +11,12 @@
 namespace korvel::testing
 {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder, removed with everything in it. Its name is
+// unique, as test cases run as processes side by side.
 struct TempFolder
 {
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("korvel-presets-test", {}, false);
+                            .getChildFile ("korvel-presets-test-" + juce::Uuid().toString());
 
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
