@@ -374,7 +374,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::skipSilentBlock (i
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runFetsOnSilence (int nch, int count) noexcept
 {
-    const auto runs = [this] (const LaneFlags& flags, double position, bool active) {
+    const auto runs = [] (const LaneFlags& flags, double position, bool active) {
         return active || position > 0.0 || keepRunning[stage::fet] || flags.touched;
     };
     for (auto& line : stageDry)
