@@ -255,7 +255,7 @@ void FetChannelModel::process (float* first, float* second, int count, KeyInput 
             if (quiet > 0)
             {
                 restSegment (io, channels, quiet, g);
-                restPhase += quiet;
+                advanceRestClock (quiet);
                 done += quiet;
                 continue;
             }
@@ -270,13 +270,8 @@ void FetChannelModel::process (float* first, float* second, int count, KeyInput 
             processChunk (io, channels, n, k, g);
             silence.count (silent, n);
         }
-        restPhase += n;
         done += n;
-        if (restPhase == restTickLength)
-        {
-            restPhase = 0;
-            endOfRestTick();
-        }
+        advanceRestClock (n);
     }
     isRunning = true;
 
@@ -332,13 +327,8 @@ bool FetChannelModel::skipSilence (int count, bool mono) noexcept
             done += n;
             continue;
         }
-        restPhase += n;
         done += n;
-        if (restPhase == restTickLength)
-        {
-            restPhase = 0;
-            endOfRestTick();
-        }
+        advanceRestClock (n);
     }
     isRunning = true;
     return true;
@@ -362,6 +352,16 @@ void FetChannelModel::restSegment (float* const* io, int channels, int count, do
         std::fill (io[c], io[c] + count, 0.0f);
     if (gainOut != nullptr)
         std::fill (gainOut, gainOut + count, cv.g);
+}
+
+void FetChannelModel::advanceRestClock (int samples) noexcept
+{
+    restPhase += samples;
+    if (restPhase == restTickLength)
+    {
+        restPhase = 0;
+        endOfRestTick();
+    }
 }
 
 void FetChannelModel::endOfRestTick() noexcept

@@ -164,6 +164,7 @@ private:
     static bool silentSegment (float* const* io, int channels, int count, KeyInput key) noexcept;
     static int leadingSilence (float* const* io, int channels, int count, KeyInput key) noexcept;
     void restSegment (float* const* io, int channels, int count, double* gainOut) noexcept;
+    void advanceRestClock (int samples) noexcept;
     void endOfRestTick() noexcept;
     bool fastStatesAtRest() const noexcept;
     void enterRest() noexcept;

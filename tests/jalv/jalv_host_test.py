@@ -20,7 +20,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xsession import (DESIGN_W, PLOT_BOX, PLOT_RGB, SKIP, Failures, Frame, Procs, changed_pixels,  # noqa: E402
+from xsession import (DESIGN_W, in_session, PLOT_BOX, PLOT_RGB, SKIP, Failures, Frame, changed_pixels,  # noqa: E402
                       editor_size, find_editor_window, flat_fraction, log, near, private_env, screenshot,
                       start_jack, start_xvfb, tail, wait_until)
 
@@ -88,19 +88,7 @@ def main():
         log(f"FAIL: no LV2 bundle at {bundle}")
         return 1
 
-    work = tempfile.mkdtemp(prefix="korvel-jalv-")
-    procs = Procs()
-
-    def on_signal(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
-    try:
-        return run(bundle, uri, shots, work, procs)
-    finally:
-        procs.stop_all()
-        shutil.rmtree(work, ignore_errors=True)
+    return in_session("korvel-jalv-", lambda work, procs: run(bundle, uri, shots, work, procs))
 
 
 def run(bundle, uri, shots, work, procs):

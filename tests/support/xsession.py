@@ -9,6 +9,7 @@ import select
 import shutil
 import signal
 import subprocess
+import tempfile
 import time
 from collections import Counter
 
@@ -70,6 +71,24 @@ class Procs:
                     p.wait()
             out.close()
         self.started.clear()
+
+
+def in_session(prefix, body):
+    """Runs body(work, procs) in a fresh work folder; every process it started is stopped and the
+    folder removed however it ends, SIGTERM and SIGINT included."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    procs = Procs()
+
+    def on_signal(signum, _frame):
+        raise SystemExit(128 + signum)
+
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGINT, on_signal)
+    try:
+        return body(work, procs)
+    finally:
+        procs.stop_all()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def wait_until(predicate, timeout, interval=0.1):

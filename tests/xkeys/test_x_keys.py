@@ -17,14 +17,13 @@ not, until it is clicked. Screenshots of each step go to SHOT_DIR, or a new temp
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from xsession import (DESIGN_W, SKIP, Failures, Frame, Procs, changed_pixels, editor_size,  # noqa: E402
+from xsession import (DESIGN_W, in_session, SKIP, Failures, Frame, changed_pixels, editor_size,  # noqa: E402
                       find_window, log, panel_shown, private_env, start_jack, start_xvfb, tail, wait_until)
 
 # Geometry from source/editor/frame/DesignLayout.h, in design units.
@@ -215,19 +214,7 @@ def main():
         log("SKIPPED: missing programs: " + " ".join(missing) + " (tools/install-deps.sh installs them)")
         return SKIP
 
-    work = tempfile.mkdtemp(prefix=f"korvel-xkeys-{mode}-")
-    procs = Procs()
-
-    def on_signal(signum, _frame):
-        raise SystemExit(128 + signum)
-
-    signal.signal(signal.SIGTERM, on_signal)
-    signal.signal(signal.SIGINT, on_signal)
-    try:
-        return run(mode, target, shots, work, procs)
-    finally:
-        procs.stop_all()
-        shutil.rmtree(work, ignore_errors=True)
+    return in_session(f"korvel-xkeys-{mode}-", lambda work, procs: run(mode, target, shots, work, procs))
 
 
 def run(mode, target, shots, work, procs):
