@@ -416,9 +416,10 @@ void FetChannelModel::leaveRest() noexcept
 {
     atRest = false;
     silence.clear();
-    const int internalCount = restPhase * fir.factor();
-    if (internalCount > 0)
+    // In chunks, as the scratch holds one.
+    for (int left = restPhase * fir.factor(); left > 0; left -= maxInternal)
     {
+        const int internalCount = std::min (left, maxInternal);
         for (int c = 0; c < maxChannels; ++c)
             std::fill (scratch.x[c], scratch.x[c] + internalCount, 0.0);
         std::fill (scratch.level, scratch.level + internalCount, 0.0);
