@@ -55,11 +55,12 @@ public:
     LoudnessMatch& getLoudnessMatch() noexcept { return loudness; }
     const LoudnessMatch& getLoudnessMatch() const noexcept { return loudness; }
 
-    // Every byte of state that decides the next block, for the settledness check: the pending
-    // settings, the stages (the compressor units list theirs, leaving out scratch), the applied
-    // routing, the lanes with their delay lines, the output stage and the loudness match without
-    // its sample count (see skipSilentBlock()). What prepare() fixes and the per-block scratch
-    // are left out: a silent block cannot change them.
+    // Every byte of state that decides the next block, for the settledness check: the stages (the
+    // compressor units list theirs, leaving out scratch), the applied routing, the lanes with
+    // their delay lines, the output stage and the loudness match without its sample count (see
+    // skipSilentBlock()). What prepare() fixes and the per-block scratch are left out, as a silent
+    // block cannot change them, and so are the pending settings: they follow from the parameters,
+    // which the caller compares before it skips, and a copied record need not keep its padding.
     template <class Region>
     void visitState (Region& region) const;
 
@@ -332,7 +333,6 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 template <class Region>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::visitState (Region& region) const
 {
-    region (&settings, sizeof (settings));
     stages.visitState (region);
     applied.visitState (region);
     for (const auto& stageLanes : lanes)
