@@ -89,6 +89,7 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
         gesturePending = false;
         recordSnapshot();
     };
+    programLoad.callback = [this] { loadPendingProgram(); };
     addListener (this);
 }
 
@@ -108,6 +109,7 @@ bool KorvelProcessor::settingsDifferFromPreset()
 KorvelProcessor::~KorvelProcessor()
 {
     removeListener (this);
+    programLoad.cancelPendingUpdate();
     later.cancelPendingUpdate();
 }
 

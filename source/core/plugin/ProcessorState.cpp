@@ -29,13 +29,21 @@ struct CreationOrder
 
 void KorvelProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
 {
-    const juce::ScopedLock lock (stateTreeLock);
-    parameters.state.setProperty (name, value, nullptr);
-    if (name == stateformat::presetAttribute)
+    bool renamed = false;
     {
-        const juce::ScopedLock nameLock (presetNameLock);
-        presetName = value.toString();
+        const juce::ScopedLock lock (stateTreeLock);
+        parameters.state.setProperty (name, value, nullptr);
+        if (name == stateformat::presetAttribute)
+        {
+            const juce::ScopedLock nameLock (presetNameLock);
+            renamed = presetName != value.toString();
+            presetName = value.toString();
+        }
     }
+    // The current program follows the name; hosts with a program list show it (a state load
+    // brings its own and the host reads it from there).
+    if (renamed && juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 juce::String KorvelProcessor::getPresetName() const
@@ -104,6 +112,9 @@ void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     stateLoading.store (true);
     {
         const juce::ScopedLock treeLock (stateTreeLock);
+        // A host restores a program index together with the state: a program it picked before
+        // and that still waits for the message thread must not land on the restored settings.
+        pendingProgram.store (-1);
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
         {
             const juce::ScopedLock nameLock (presetNameLock);
