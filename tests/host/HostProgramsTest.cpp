@@ -1,8 +1,9 @@
 #include "HostedPlugins.h"
 
 // The factory presets as the VST3's programs and the LV2's presets, as the framework's hosting
-// lists and loads them: picking one renders as the panel's load (korvel-render --preset takes the
-// panel's menu), and a saved project comes back as saved whatever program is restored beside it.
+// lists and loads them, and as the CLAP's preset-load loads them: picking one renders as the
+// panel's load (korvel-render --preset takes the panel's menu), and a saved project comes back as
+// saved whatever program is restored beside it.
 using namespace korvel::hosttest;
 
 namespace
@@ -128,6 +129,33 @@ TEST_F (HostedPlugin, EditedProgramComesBackEditedWhateverProgramIsRestoredBesid
         EXPECT_EQ (presetNamedIn (vst3PluginState (*restored)), "Kick Weight 60");
     }
 }
+
+#ifdef KORVEL_CLAP_TESTER
+// The CLAP host test loads each preset the way its preset discovery lists it, through preset-load,
+// and renders in its own process.
+TEST_F (HostedPlugin, ClapPresetLoadRendersAsThePanelsLoad)
+{
+    for (const auto& name : renderedPresets)
+    {
+        SCOPED_TRACE (name);
+        const auto file = juce::File::createTempFile (".clap-preset-render");
+        juce::ChildProcess clap;
+        ASSERT_TRUE (clap.start (juce::StringArray { KORVEL_CLAP_TESTER, "--render-preset", name, file.getFullPathName() }));
+        ASSERT_TRUE (clap.waitForProcessToFinish (120000));
+        ASSERT_EQ (clap.getExitCode(), 0u) << clap.readAllProcessOutput();
+        juce::MemoryBlock data;
+        ASSERT_TRUE (file.loadFileAsData (data));
+        file.deleteFile();
+        ASSERT_EQ (data.getSize(), cf::input().size() * sizeof (float));
+        std::vector<float> clapAudio (cf::input().size());
+        std::memcpy (clapAudio.data(), data.getData(), data.getSize());
+
+        const auto rendered = renderWithTool ({ "--preset", name });
+        ASSERT_EQ (rendered.audio.size(), cf::input().size()) << rendered.messages;
+        expectSameBitsAndAChange (clapAudio, rendered.audio.data());
+    }
+}
+#endif
 
 #if JUCE_PLUGINHOST_LV2
 TEST_F (HostedLv2, ListsTheFactoryPresets)

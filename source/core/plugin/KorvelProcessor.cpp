@@ -10,6 +10,11 @@
 #include <cstring>
 #include <thread>
 
+// With the CLAP wrapper kit, every format makes the processor the CLAP wrapper asks more of.
+#if HAS_CLAP_JUCE_EXTENSIONS
+    #include "clap/ClapProcessor.h"
+#endif
+
 namespace korvel
 {
 namespace
@@ -411,5 +416,9 @@ void KorvelProcessor::publishReadouts (const DspEngine& engine, const float* con
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+#if HAS_CLAP_JUCE_EXTENSIONS
+    return new korvel::ClapProcessor();
+#else
     return new korvel::KorvelProcessor();
+#endif
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/plugin/KorvelProcessor.h"
+
+#include <clap-juce-extensions/clap-juce-extensions.h>
+
+namespace korvel
+{
+
+// The processor with what the CLAP wrapper asks of it beyond the framework: loading the presets
+// the preset discovery lists. Other formats never ask.
+class ClapProcessor : public KorvelProcessor,
+                      public clap_juce_extensions::clap_juce_audio_processor_capabilities
+{
+public:
+    bool supportsPresetLoad() const noexcept override { return true; }
+    // The wrapper reports a load it asked for to the host itself.
+    bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) noexcept override;
+
+    // Loads from the panel reach the host's preset browser as well.
+    void presetLoaded (const PresetLocation& where) override;
+
+private:
+    bool loadingForHost = false;
+};
+
+} // namespace korvel
