@@ -65,8 +65,8 @@ if(KORVEL_WITH_CLAP AND clap_kit)
         CLAP_FEATURES audio-effect equalizer compressor stereo
         CLAP_SUPPORTS_CUSTOM_FACTORY 1)
     korvel_framework_warnings(KORVEL_CLAP)
-    # What the wrapper asks of the plug-in beyond the framework (preset loading) and the
-    # preset-discovery factory the module's entry hands out. Compiled into the
+    # What the wrapper asks of the plug-in beyond the framework (control-surface pages, preset
+    # loading) and the preset-discovery factory the module's entry hands out. Compiled into the
     # shared code, where the processor is made, so every format makes the same processor.
     file(GLOB korvel_clap_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/clap/*.cpp)
     target_sources(KORVEL PRIVATE ${korvel_clap_sources})

@@ -7,12 +7,18 @@
 namespace korvel
 {
 
-// The processor with what the CLAP wrapper asks of it beyond the framework: loading the presets
-// the preset discovery lists. Other formats never ask.
+// The processor with what the CLAP wrapper asks of it beyond the framework: the control-surface
+// pages and loading the presets the preset discovery lists. Other formats never ask.
 class ClapProcessor : public KorvelProcessor,
                       public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
+    bool supportsRemoteControls() const noexcept override { return true; }
+    uint32_t remoteControlsPageCount() noexcept override;
+    bool remoteControlsPageFill (uint32_t pageIndex, juce::String& sectionName, uint32_t& pageId,
+                                 juce::String& pageName,
+                                 std::array<juce::AudioProcessorParameter*, CLAP_REMOTE_CONTROLS_COUNT>& params) noexcept override;
+
     bool supportsPresetLoad() const noexcept override { return true; }
     // The wrapper reports a load it asked for to the host itself.
     bool presetLoadFromLocation (uint32_t locationKind, const char* location, const char* loadKey) noexcept override;
