@@ -35,7 +35,10 @@ void KorvelProcessor::setCurrentProgram (int index)
         loadFactoryPreset (*this, (size_t) index);
         return;
     }
-    // LV2 hosts restore a preset's program from threads of their own.
+    // LV2 hosts restore a preset's program from threads of their own, and on Linux the VST3
+    // wrapper has a message thread of its own until a window opens. A change made on such a
+    // thread would reach the host only with the next audio block, after a state the host may
+    // restore first.
     pendingProgram.store (index);
     programLoad.triggerAsyncUpdate();
 }

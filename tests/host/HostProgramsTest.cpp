@@ -58,8 +58,8 @@ TEST_F (HostedPlugin, ListsTheFactoryPresetsAsItsPrograms)
     EXPECT_EQ (programs->getText (1.0f / 30.0f, 100), "Kick Weight 60");
 }
 
-// Without its window the plug-in loads on a message thread of its own, so the test waits until
-// the plug-in's state names the preset.
+// Hosts read the state right after picking a program: without its window the plug-in has a
+// message thread of its own, and the program is still loaded when the call returns.
 TEST_F (HostedPlugin, ProgramRendersAsThePanelsLoad)
 {
     for (const auto& name : renderedPresets)
@@ -71,7 +71,7 @@ TEST_F (HostedPlugin, ProgramRendersAsThePanelsLoad)
         const int program = programNamed (*plugin, name);
         ASSERT_GE (program, 0);
         plugin->setCurrentProgram (program);
-        ASSERT_TRUE (pumpUntil ([this, &name] { return presetNamedIn (vst3PluginState (*plugin)) == name; }));
+        ASSERT_EQ (presetNamedIn (vst3PluginState (*plugin)), name);
         EXPECT_EQ (plugin->getCurrentProgram(), program);
 
         const auto rendered = renderWithTool ({ "--preset", name });
@@ -89,7 +89,9 @@ TEST_F (HostedPlugin, EditedProgramComesBackEditedWhateverProgramIsRestoredBesid
     const int kick = programNamed (*plugin, "Kick Weight 60");
     ASSERT_GE (kick, 0);
     plugin->setCurrentProgram (kick);
-    ASSERT_TRUE (pumpUntil ([this] { return presetNamedIn (vst3PluginState (*plugin)) == "Kick Weight 60"; }));
+    ASSERT_EQ (presetNamedIn (vst3PluginState (*plugin)), "Kick Weight 60");
+    // The host's loop and audio run before the user turns a knob.
+    processSilence (*plugin, 20);
     parameterNamed (*plugin, "L/M Low Boost")->setValueNotifyingHost (0.93f);
     parameterNamed (*plugin, "R/S Dip Frequency")->setValueNotifyingHost (0.9f);
     processSilence (*plugin, 20);
@@ -102,11 +104,10 @@ TEST_F (HostedPlugin, EditedProgramComesBackEditedWhateverProgramIsRestoredBesid
     struct Case
     {
         const char* name;
-        bool programBefore, waitForIt, programAfter;
+        bool programBefore, programAfter;
     };
-    for (const auto& c : { Case { "state alone", false, false, false }, Case { "program, loaded, then state", true, true, false },
-                           Case { "program then state at once", true, false, false },
-                           Case { "state then program", false, false, true } })
+    for (const auto& c : { Case { "state alone", false, false }, Case { "program then state", true, false },
+                           Case { "state then program", false, true } })
     {
         SCOPED_TRACE (c.name);
         juce::String error;
@@ -115,10 +116,6 @@ TEST_F (HostedPlugin, EditedProgramComesBackEditedWhateverProgramIsRestoredBesid
         restored->prepareToPlay (48000.0, 512);
         if (c.programBefore)
             restored->setCurrentProgram (savedProgram);
-        if (c.waitForIt)
-        {
-            ASSERT_TRUE (pumpUntil ([&] { return presetNamedIn (vst3PluginState (*restored)) == "Kick Weight 60"; }));
-        }
         restored->setStateInformation (state.getData(), (int) state.getSize());
         if (c.programAfter)
             restored->setCurrentProgram (savedProgram);
@@ -181,7 +178,7 @@ TEST_F (HostedLv2, PresetRendersAsThePanelsLoad)
         const int preset = programNamed (*plugin, name);
         ASSERT_GE (preset, 0);
         plugin->setCurrentProgram (preset);
-        ASSERT_TRUE (pumpUntil ([this, &name] { return presetNamedIn (lv2PluginState (*plugin)) == name; }));
+        ASSERT_EQ (presetNamedIn (lv2PluginState (*plugin)), name);
 
         const auto rendered = renderWithTool ({ "--preset", name });
         ASSERT_EQ (rendered.audio.size(), cf::input().size()) << rendered.messages;
@@ -193,7 +190,7 @@ TEST_F (HostedLv2, PresetRendersAsThePanelsLoad)
 TEST_F (HostedLv2, EditedPresetComesBackEdited)
 {
     plugin->setCurrentProgram (programNamed (*plugin, "Kick Weight 60"));
-    ASSERT_TRUE (pumpUntil ([this] { return presetNamedIn (lv2PluginState (*plugin)) == "Kick Weight 60"; }));
+    ASSERT_EQ (presetNamedIn (lv2PluginState (*plugin)), "Kick Weight 60");
     process();
     parameterNamed (*plugin, "L/M Low Boost")->setValueNotifyingHost (0.93f);
     process();

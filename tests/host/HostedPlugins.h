@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 // The built bundles loaded the way hosts load them, through the framework's own hosting, and what
 // the hosting tests share: the cross-format render and the renderer's files.
@@ -251,14 +250,6 @@ inline juce::MemoryBlock lv2PluginState (juce::AudioPluginInstance& plugin)
                            .upToFirstOccurrenceOf ("\"", false, false);
     pluginState.fromBase64Encoding (value);
     return pluginState;
-}
-
-// Runs the host's message loop until the condition holds, for at most five seconds.
-inline bool pumpUntil (const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 500 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return condition();
 }
 
 #if JUCE_PLUGINHOST_LV2

@@ -77,19 +77,11 @@ struct Lv2Presets : Lv2Host
             &retrieve, 0, features.data());
     }
 
-    // The plug-in's state decoded into a processor of this program, once it names the preset:
-    // the plug-in loads a preset's program on its message thread, shortly after the restore.
-    bool decodeOnceNamed (LilvInstance* of, const juce::String& name, KorvelProcessor& into)
+    // The plug-in's state decoded into a processor of this program.
+    void decode (LilvInstance* of, KorvelProcessor& into)
     {
-        for (int i = 0; i < 200; ++i)
-        {
-            const auto block = pluginState (of);
-            into.setStateInformation (block.getData(), (int) block.getSize());
-            if (currentPresetName (into) == name)
-                return true;
-            juce::Thread::sleep (10);
-        }
-        return false;
+        const auto block = pluginState (of);
+        into.setStateInformation (block.getData(), (int) block.getSize());
     }
 
     static void setPort (const char*, void*, const void*, uint32_t, uint32_t) {}
@@ -140,7 +132,8 @@ TEST_F (Lv2Presets, EveryFactoryPresetIsListedByItsName)
     EXPECT_EQ (labels, names);
 }
 
-// Every preset restored as an LV2 host restores one gives exactly what the panel's menu gives.
+// Every preset restored as an LV2 host restores one gives exactly what the panel's menu gives, by
+// the time the restore returns.
 TEST_F (Lv2Presets, LoadingOneGivesThePanelsValues)
 {
     const auto menu = PresetMenu::build (juce::File());
@@ -155,7 +148,8 @@ TEST_F (Lv2Presets, LoadingOneGivesThePanelsValues)
         lilv_state_free (state);
 
         KorvelProcessor fromHost, panel;
-        ASSERT_TRUE (decodeOnceNamed (instance, juce::String::fromUTF8 (preset.label.c_str()), fromHost));
+        decode (instance, fromHost);
+        ASSERT_EQ (currentPresetName (fromHost), juce::String::fromUTF8 (preset.label.c_str()));
         const auto position = findFactoryPreset (preset.label);
         ASSERT_TRUE (position.has_value());
         ASSERT_TRUE (loadPreset (panel, menu, factoryItemId (*position)));
@@ -197,7 +191,8 @@ TEST_F (Lv2Presets, PresetSavedThroughTheHostReloadsExactly)
     lilv_state_free (reloaded);
 
     KorvelProcessor fromHost;
-    EXPECT_TRUE (decodeOnceNamed (fresh, "Kick Weight 60", fromHost));
+    decode (fresh, fromHost);
+    EXPECT_EQ (currentPresetName (fromHost), "Kick Weight 60");
     EXPECT_EQ (allValues (fromHost), allValues (edited));
     lilv_instance_free (fresh);
     folder.deleteRecursively();

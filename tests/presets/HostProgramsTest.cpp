@@ -4,6 +4,8 @@
 #include "presets/FactoryPresets.h"
 #include "presets/PresetLoading.h"
 
+#include <atomic>
+#include <functional>
 #include <thread>
 
 // The factory presets as the host's program list: a program the host picks is the panel's load,
@@ -28,13 +30,36 @@ juce::MemoryBlock stateOf (KorvelProcessor& p)
     return state;
 }
 
-// Runs the message loop until the condition holds or a second has passed.
-bool pumpUntil (const std::function<bool()>& condition)
+juce::String presetNamedIn (const juce::MemoryBlock& state)
 {
-    for (int i = 0; i < 100 && ! condition(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    return condition();
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    return xml != nullptr ? xml->getStringAttribute (stateformat::presetAttribute) : juce::String();
 }
+
+// Runs the work on a thread of its own, as a host's thread, while this message thread keeps
+// dispatching; returns once it is done.
+void onHostThread (const std::function<void()>& work)
+{
+    std::atomic<bool> done { false };
+    std::thread host ([&] {
+        work();
+        done = true;
+    });
+    while (! done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    host.join();
+}
+
+// Counts parameter changes by the thread they happen on.
+struct ChangeThreads : juce::AudioProcessorListener
+{
+    std::atomic<int> onMessageThread { 0 }, elsewhere { 0 };
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++(juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+};
 
 // Counts the program changes the processor announces to its host.
 struct ProgramNotices : juce::AudioProcessorListener
@@ -142,16 +167,34 @@ TEST (HostPrograms, HostHearsOfEveryChangeOfTheShownPreset)
     p.removeListener (&notices);
 }
 
-// Hosts restore an LV2 preset, or pick a program, from threads of their own: the load waits for
-// the message thread.
-TEST (HostPrograms, PickedOffTheMessageThreadLoadsOnIt)
+// Hosts restore an LV2 preset, or pick a program, from threads of their own. The load runs on the
+// message thread, and a state read before it runs gets the program's settings all the same.
+TEST (HostPrograms, PickedOffTheMessageThreadLoadsThere)
 {
     KorvelProcessor p;
+    ChangeThreads threads;
+    p.addListener (&threads);
     std::thread ([&p] { p.setCurrentProgram (3); }).join();
-    EXPECT_EQ (p.getCurrentProgram(), 0) << "loaded on the host's thread";
-    EXPECT_TRUE (pumpUntil ([&p] { return p.getCurrentProgram() == 3; }));
+    EXPECT_EQ (currentPresetName (p), "Default") << "loaded on the host's thread";
+
+    EXPECT_EQ (presetNamedIn (stateOf (p)), p.getProgramName (3));
+    EXPECT_GT (threads.onMessageThread, 0);
+    EXPECT_EQ (threads.elsewhere, 0);
     EXPECT_FALSE (p.settingsDifferFromPreset());
-    EXPECT_TRUE (p.canUndo());
+    p.undo();
+    EXPECT_EQ (currentPresetName (p), "Default");
+    p.removeListener (&threads);
+}
+
+TEST (HostPrograms, StateReadOffTheMessageThreadWaitsForAPickedProgram)
+{
+    KorvelProcessor p;
+    juce::String named;
+    onHostThread ([&] {
+        p.setCurrentProgram (5);
+        named = presetNamedIn (stateOf (p));
+    });
+    EXPECT_EQ (named, p.getProgramName (5));
 }
 
 // The trap: a host restoring a saved project restores a program index together with the state.
@@ -180,11 +223,15 @@ TEST (HostPrograms, StateRestoredBesideAProgramKeepsItsOwnValues)
             restored.setStateInformation (state.getData(), (int) state.getSize());
         };
         if (c.offMessageThread)
+        {
+            // The program still waits for the message thread when the state arrives.
             std::thread (restore).join();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
         else
+        {
             restore();
-        // Whatever the message thread still had to do is done.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
         EXPECT_EQ (allValues (restored), values);
         EXPECT_EQ (currentPresetName (restored), "Kick Weight 60");
         EXPECT_EQ (restored.getCurrentProgram(), 1);

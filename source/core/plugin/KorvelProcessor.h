@@ -64,7 +64,8 @@ public:
     // The factory presets as the host's programs, in menu order; the presets layer defines these.
     // The current program is the one the shown preset's name names, so a state restored with its
     // program index keeps the state's own values. A program picked off the message thread loads
-    // there soon after, unless a state arrives first.
+    // there (where the wrappers tell the host of every change at once) soon after: a state read
+    // meanwhile waits for it, a state restored meanwhile drops it.
     int getNumPrograms() override;
     int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
@@ -173,6 +174,8 @@ private:
                           int c, int n) noexcept;
     // Loads the program setCurrentProgram() left for the message thread (presets layer).
     void loadPendingProgram();
+    // A host that picks a program and then reads the state gets the program's settings.
+    void awaitPendingProgram();
     HistorySnapshot currentSnapshot() const;
     void clearHistoryAfterStateLoad();
     bool isHistoryParameter (int parameterIndex) const;

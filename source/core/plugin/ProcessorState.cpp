@@ -60,8 +60,24 @@ juce::ValueTree KorvelProcessor::copyStateProperties() const
     return copy;
 }
 
+void KorvelProcessor::awaitPendingProgram()
+{
+    if (pendingProgram.load() < 0)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        programLoad.handleUpdateNowIfNeeded();
+        return;
+    }
+    // Once taken, the load holds the tree's lock, which the caller takes next. A second at most,
+    // in case the message thread itself waits for the caller.
+    for (int waited = 0; pendingProgram.load() >= 0 && waited < 1000; ++waited)
+        juce::Thread::sleep (1);
+}
+
 void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    awaitPendingProgram();
     auto tree = [this] {
         const juce::ScopedLock lock (stateTreeLock);
         return parameters.copyState();
