@@ -8,9 +8,11 @@ namespace korvel
 {
 
 // The processor with what the CLAP wrapper asks of it beyond the framework: the control-surface
-// pages and loading the presets the preset discovery lists. Other formats never ask.
-class ClapProcessor : public KorvelProcessor,
-                      public clap_juce_extensions::clap_juce_audio_processor_capabilities
+// pages and loading the presets the preset discovery lists. Other formats never ask. The small
+// base comes first: the undefined-behaviour sanitizer takes a base far inside the object (the
+// processor holds its engines) for a broken one.
+class ClapProcessor : public clap_juce_extensions::clap_juce_audio_processor_capabilities,
+                      public KorvelProcessor
 {
 public:
     bool supportsRemoteControls() const noexcept override { return true; }

@@ -36,9 +36,9 @@ void KorvelProcessor::setCurrentProgram (int index)
         return;
     }
     // LV2 hosts restore a preset's program from threads of their own, and on Linux the VST3
-    // wrapper has a message thread of its own until a window opens. A change made on such a
-    // thread would reach the host only with the next audio block, after a state the host may
-    // restore first.
+    // wrapper has a message thread of its own until a window opens. The load waits for the
+    // message thread: made on the host's thread, its changes would reach a VST3 host only with
+    // the next audio block, after any state the host restores first.
     pendingProgram.store (index);
     programLoad.triggerAsyncUpdate();
 }

@@ -10,11 +10,6 @@
 #include <cstring>
 #include <thread>
 
-// With the CLAP wrapper kit, every format makes the processor the CLAP wrapper asks more of.
-#if HAS_CLAP_JUCE_EXTENSIONS
-    #include "clap/ClapProcessor.h"
-#endif
-
 namespace korvel
 {
 namespace
@@ -413,12 +408,3 @@ void KorvelProcessor::publishReadouts (const DspEngine& engine, const float* con
 }
 
 } // namespace korvel
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-#if HAS_CLAP_JUCE_EXTENSIONS
-    return new korvel::ClapProcessor();
-#else
-    return new korvel::KorvelProcessor();
-#endif
-}
