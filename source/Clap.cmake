@@ -62,8 +62,17 @@ if(KORVEL_WITH_CLAP AND clap_kit)
     include("${clap_kit}/cmake/ClapTargetHelpers.cmake")
     clap_juce_extensions_plugin(TARGET KORVEL
         CLAP_ID "${KORVEL_CLAP_ID}"
-        CLAP_FEATURES audio-effect equalizer compressor stereo)
+        CLAP_FEATURES audio-effect equalizer compressor stereo
+        CLAP_SUPPORTS_CUSTOM_FACTORY 1)
     korvel_framework_warnings(KORVEL_CLAP)
+    # What the wrapper asks of the plug-in beyond the framework (control-surface pages, preset
+    # loading) and the preset-discovery factory the module's entry hands out. Compiled into the
+    # shared code, where the processor is made, so every format makes the same processor.
+    file(GLOB korvel_clap_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/clap/*.cpp)
+    target_sources(KORVEL PRIVATE ${korvel_clap_sources})
+    korvel_warnings(KORVEL SOURCES ${korvel_clap_sources})
+    set_property(SOURCE ${korvel_clap_sources} TARGET_DIRECTORY KORVEL APPEND PROPERTY COMPILE_DEFINITIONS
+        KORVEL_CLAP_ID="${KORVEL_CLAP_ID}")
     if(KORVEL_SANITIZE)
         target_link_options(KORVEL_CLAP PRIVATE -Wl,-z,undefs)
     endif()

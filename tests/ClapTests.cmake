@@ -11,9 +11,11 @@ if(TARGET KORVEL_CLAP)
         KORVEL_CLAP_ID="${KORVEL_CLAP_ID}"
         KORVEL_PROJECT_VERSION="${PROJECT_VERSION}"
         KORVEL_EXPECTED_LATENCY_48K=${KORVEL_EXPECTED_LATENCY_48K}
-        KORVEL_CLAP_IDS_FILE="${CMAKE_CURRENT_SOURCE_DIR}/clap/param-ids.txt")
+        KORVEL_CLAP_IDS_FILE="${CMAKE_CURRENT_SOURCE_DIR}/clap/param-ids.txt"
+        KORVEL_RENDER_TOOL="$<TARGET_FILE:korvel-render>")
     korvel_warnings(korvel_clap_tests)
-    add_dependencies(korvel_clap_tests KORVEL_CLAP)
+    # The renderer lists the panel's preset menu, which the preset discovery must match.
+    add_dependencies(korvel_clap_tests KORVEL_CLAP korvel-render)
     set_target_properties(korvel_clap_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
     gtest_discover_tests(korvel_clap_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS clap)
 

@@ -17,10 +17,11 @@ add_test(NAME lv2info_lists_bundle
     COMMAND ${CMAKE_COMMAND} -E env "LV2_PATH=$<TARGET_FILE_DIR:KORVEL_LV2>/.." ${LV2INFO_PROGRAM} ${KORVEL_LV2_URI})
 set_tests_properties(lv2info_lists_bundle PROPERTIES LABELS lv2 PASS_REGULAR_EXPRESSION "Name: +KORVEL")
 
-# The bundle's description of the stepped parameters, read with lilv and checked against the
-# processor's own parameters.
+# The bundle's description of the stepped parameters and its presets, read with lilv and checked
+# against the processor's own parameters and the panel's preset load.
 add_executable(korvel_lv2_metadata_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/lv2/ScalePointTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/lv2/PresetTest.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/plugin/Main.cpp)
 korvel_use_plugin_code(korvel_lv2_metadata_tests)
 target_compile_definitions(korvel_lv2_metadata_tests PRIVATE
@@ -29,6 +30,10 @@ target_compile_definitions(korvel_lv2_metadata_tests PRIVATE
 target_link_libraries(korvel_lv2_metadata_tests PRIVATE PkgConfig::LILV GTest::gtest)
 add_dependencies(korvel_lv2_metadata_tests KORVEL_LV2)
 gtest_discover_tests(korvel_lv2_metadata_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS lv2)
+
+# The panel's load of a factory preset, printed for the jalv preset test to compare with.
+add_executable(korvel_preset_values ${CMAKE_CURRENT_SOURCE_DIR}/lv2/PresetValues.cpp)
+korvel_use_plugin_code(korvel_preset_values)
 
 # The bundle in a real JACK host, jalv, with its editor open: a private JACK server on the dummy
 # driver and a private virtual display. Reported skipped where JACK cannot start.
@@ -45,3 +50,11 @@ add_test(NAME xkeys_jalv
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/xkeys/test_x_keys.py jalv
             "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI} ${CMAKE_CURRENT_BINARY_DIR}/xkeys-shots/jalv)
 set_tests_properties(xkeys_jalv PROPERTIES LABELS xkeys SKIP_RETURN_CODE 77 TIMEOUT 180)
+
+# The presets in the hosts' own menus: lv2info and jalv list the factory presets, and jalv loading
+# one hears the panel's values from the plug-in.
+add_test(NAME lv2_jalv_presets
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/jalv/jalv_presets_test.py
+            "$<TARGET_FILE_DIR:KORVEL_LV2>" ${KORVEL_LV2_URI} "$<TARGET_FILE:korvel-render>"
+            "$<TARGET_FILE:korvel_preset_values>")
+set_tests_properties(lv2_jalv_presets PROPERTIES LABELS lv2 SKIP_RETURN_CODE 77 TIMEOUT 120)

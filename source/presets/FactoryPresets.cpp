@@ -157,6 +157,15 @@ const std::vector<FactoryPreset>& factoryPresets()
     return table;
 }
 
+std::optional<size_t> findFactoryPreset (std::string_view name)
+{
+    const auto& table = factoryPresets();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
 std::vector<PresetValue> expandPresetKeys (const std::vector<PresetValue>& values)
 {
     static const std::string bothSets = "x_";

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel
@@ -24,6 +26,9 @@ struct FactoryPreset
 
 // The 31 factory presets in menu order, built once on first use.
 const std::vector<FactoryPreset>& factoryPresets();
+
+// The table position of the factory preset with this name, if there is one.
+std::optional<size_t> findFactoryPreset (std::string_view name);
 
 // Replaces every "x_" key by its "l_" and "r_" pair (in that order) and keeps the others, so
 // the result holds parameter IDs only. Order is kept: a later pair for the same ID wins.

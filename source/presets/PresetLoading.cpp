@@ -54,22 +54,34 @@ void applyPreset (KorvelProcessor& processor, const juce::String& name, const st
     processor.markPresetReference();
 }
 
+bool loadFactoryPreset (KorvelProcessor& processor, size_t tablePosition)
+{
+    const auto& table = factoryPresets();
+    if (tablePosition >= table.size())
+        return false;
+    const auto& preset = table[tablePosition];
+    const auto name = juce::String::fromUTF8 (preset.name.c_str());
+    applyPreset (processor, name, expandPresetKeys (preset.values));
+    processor.presetLoaded ({ PresetLocation::Kind::factory, name });
+    return true;
+}
+
+bool loadPresetFile (KorvelProcessor& processor, const juce::File& file)
+{
+    const auto values = presetfile::read (file);
+    if (! values)
+        return false;
+    applyPreset (processor, userPresetName (file), *values);
+    processor.presetLoaded ({ PresetLocation::Kind::file, file.getFullPathName() });
+    return true;
+}
+
 bool loadPreset (KorvelProcessor& processor, const PresetMenu& menu, int itemId)
 {
     if (const int position = factoryTablePosition (itemId); position >= 0)
-    {
-        const auto& preset = factoryPresets()[(size_t) position];
-        applyPreset (processor, juce::String::fromUTF8 (preset.name.c_str()), expandPresetKeys (preset.values));
-        return true;
-    }
+        return loadFactoryPreset (processor, (size_t) position);
     if (const auto* file = menu.findUserFile (itemId))
-    {
-        if (auto values = presetfile::read (*file))
-        {
-            applyPreset (processor, userPresetName (*file), *values);
-            return true;
-        }
-    }
+        return loadPresetFile (processor, *file);
     return false;
 }
 

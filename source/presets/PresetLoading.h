@@ -18,6 +18,14 @@ juce::String currentPresetName (KorvelProcessor& processor);
 // Message thread.
 void applyPreset (KorvelProcessor& processor, const juce::String& name, const std::vector<PresetValue>& values);
 
+// Loads the factory preset at this table position as applyPreset() does and tells the processor
+// where it came from. False, changing nothing, for a position past the table's end.
+bool loadFactoryPreset (KorvelProcessor& processor, size_t tablePosition);
+
+// Loads a user preset file, named after the file, and tells the processor where it came from.
+// False, changing nothing, for a file that cannot be read as a preset.
+bool loadPresetFile (KorvelProcessor& processor, const juce::File& file);
+
 // Loads the factory preset or user file behind a menu item ID. Returns false, changing
 // nothing, for IDs with no preset and for files that cannot be read as a preset.
 bool loadPreset (KorvelProcessor& processor, const PresetMenu& menu, int itemId);

@@ -23,7 +23,7 @@ inline std::unique_ptr<ClapPlugin> newInstance()
 // The parameter changes of the shared cross-format render, by name.
 std::vector<ParamChange> crossFormatChanges (const ClapPlugin& plugin);
 
-// The shared cross-format input through a fresh instance at 48 kHz in its blocks; the output
-// interleaved, or empty on failure.
-std::vector<float> renderCrossFormat (ClapPlugin& plugin);
+// The shared cross-format input through a fresh instance at 48 kHz in its blocks, the changes
+// handed over first; the output interleaved, or empty on failure.
+std::vector<float> renderCrossFormat (ClapPlugin& plugin, const std::vector<ParamChange>& changes);
 } // namespace korvel::claptest

@@ -102,6 +102,15 @@ const clap_host_audio_ports_t TestHost::audioPorts {
     [] (const clap_host_t*, uint32_t) {},
 };
 
+const clap_host_preset_load_t TestHost::presetLoad {
+    [] (const clap_host_t* h, uint32_t kind, const char* location, const char* key, int32_t, const char*) {
+        of (h).presetReports.push_back ({ true, kind, location != nullptr ? location : "", key != nullptr ? key : "" });
+    },
+    [] (const clap_host_t* h, uint32_t kind, const char* location, const char* key) {
+        of (h).presetReports.push_back ({ false, kind, location != nullptr ? location : "", key != nullptr ? key : "" });
+    },
+};
+
 const void* TestHost::extension (const clap_host_t*, const char* id)
 {
     const struct
@@ -118,6 +127,7 @@ const void* TestHost::extension (const clap_host_t*, const char* id)
         { CLAP_EXT_STATE, &state },
         { CLAP_EXT_GUI, &gui },
         { CLAP_EXT_AUDIO_PORTS, &audioPorts },
+        { CLAP_EXT_PRESET_LOAD, &presetLoad },
     };
     for (const auto& e : table)
         if (std::strcmp (id, e.id) == 0)

@@ -8,8 +8,9 @@
 #include <vector>
 
 // The host side one plug-in instance talks to: the extensions a Linux host offers (thread check,
-// timers and file descriptors for the plug-in's event loop, log, and the change notices of
-// params, latency, state, gui and audio ports), with a main loop the tests pump.
+// timers and file descriptors for the plug-in's event loop, log, the change notices of params,
+// latency, state, gui and audio ports, and the preset loads it reports), with a main loop the
+// tests pump.
 namespace korvel::claptest
 {
 class TestHost
@@ -30,6 +31,15 @@ public:
 
     // Marks the calling thread as the audio thread for the thread check while it processes.
     static void setAudioThread (bool isAudio) noexcept;
+
+    // What the plug-in reported through the host's preset-load extension, in order.
+    struct PresetReport
+    {
+        bool error;
+        uint32_t kind;
+        std::string location, loadKey;
+    };
+    std::vector<PresetReport> presetReports;
 
     int latencyChanges = 0;
     int paramRescans = 0;
@@ -70,5 +80,6 @@ private:
     static const clap_host_state_t state;
     static const clap_host_gui_t gui;
     static const clap_host_audio_ports_t audioPorts;
+    static const clap_host_preset_load_t presetLoad;
 };
 } // namespace korvel::claptest

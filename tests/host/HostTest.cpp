@@ -1,16 +1,15 @@
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedPlugins.h"
 
 #include <gtest/gtest.h>
 
-#include "CrossFormatRender.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
-// Loads the built VST3 bundle the way a host does, through the framework's VST3 hosting.
+// The VST3 and LV2 bundles through the framework's own hosting.
+using namespace korvel::hosttest;
+
 namespace
 {
 // Sets a parameter by its text, as a host's menu would.
@@ -63,47 +62,6 @@ bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>
             return false;
     return true;
 }
-
-// The bundle folder holds Contents/<arch>/KORVEL.so.
-const juce::String bundlePath = juce::File (KORVEL_VST3_BINARY_DIR).getParentDirectory().getParentDirectory().getFullPathName();
-
-struct HostedPlugin : ::testing::Test
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-
-    void SetUp() override
-    {
-        format.findAllTypesForFile (types, bundlePath);
-        ASSERT_EQ (types.size(), 1) << bundlePath;
-        juce::String error;
-        plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
-        ASSERT_NE (plugin, nullptr) << error;
-    }
-
-    void prepare (const juce::AudioChannelSet& set, int maxBlock, const juce::AudioChannelSet& key = juce::AudioChannelSet::disabled())
-    {
-        ASSERT_TRUE (plugin->setBusesLayout ({ { set, key }, { set } }));
-        plugin->prepareToPlay (48000.0, maxBlock);
-        // The plug-in announces latency changes to the host asynchronously.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
-    }
-
-    static void fillSine (juce::AudioBuffer<float>& b, int start)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                b.setSample (ch, i, 0.3f * (float) std::sin (0.031 * (start + i) + ch));
-    }
-
-    static void expectFinite (const juce::AudioBuffer<float>& b)
-    {
-        for (int ch = 0; ch < b.getNumChannels(); ++ch)
-            for (int i = 0; i < b.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (b.getSample (ch, i))) << ch << ":" << i;
-    }
-};
 } // namespace
 
 TEST_F (HostedPlugin, IdentityAndParameters)
@@ -121,8 +79,10 @@ TEST_F (HostedPlugin, IdentityAndParameters)
     EXPECT_EQ (plugin->getBus (true, 1)->getName(), "Key");
     EXPECT_FALSE (plugin->getBus (true, 1)->isEnabled());
 
+    // The 108 parameters, then the program switch the framework's wrapper adds for the programs.
     const auto& params = plugin->getParameters();
-    ASSERT_EQ (params.size(), 108);
+    ASSERT_EQ (params.size(), 109);
+    EXPECT_TRUE (isProgramSwitch (*params[108]));
     EXPECT_EQ (params[0]->getName (100), "L/M Filters In");
     EXPECT_EQ (params[48]->getName (100), "L/M High In");
     EXPECT_EQ (params[49]->getName (100), "R/S Filters In");
@@ -207,39 +167,18 @@ TEST_F (HostedPlugin, OpensItsOwnEditorAtTheDefaultSize)
     EXPECT_EQ (editor->getHeight(), 731);
 }
 
-namespace
-{
-// Off-grid normalised values like a host's parameter fuzzing sets: switches short of and past
-// the middle, choices between two steps, knobs anywhere. `round` picks a different set.
-float offGridValue (const juce::AudioProcessorParameter& p, int index, int round)
-{
-    const float shift = 0.29f * (float) round;
-    if (p.isBoolean())
-    {
-        // Round 1 crosses the middle, round 2 stays on the same side.
-        const bool high = (index % 2 == 0) != (round == 1);
-        const float offset = round == 2 ? 0.4f : 0.13f;
-        return high ? 0.5f + offset : 0.5f - offset;
-    }
-    const int steps = p.getNumSteps();
-    if (p.isDiscrete() && steps > 1)
-    {
-        const int below = (index + round) % (steps - 1);
-        return ((float) below + 0.37f + shift) / (float) (steps - 1);
-    }
-    return std::fmod (0.123f + 0.618f * (float) index + shift, 1.0f);
-}
-} // namespace
-
 TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
 {
     prepare (juce::AudioChannelSet::stereo(), 512);
     const auto& params = plugin->getParameters();
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> block (2, 512);
+    // The program switch loads a program rather than holding a value: the state gives it the
+    // program it names, checked with the rest.
     auto setAll = [&] (int round) {
         for (int i = 0; i < params.size(); ++i)
-            params[i]->setValue (offGridValue (*params[i], i, round));
+            if (! isProgramSwitch (*params[i]))
+                params[i]->setValue (offGridValue (*params[i], i, round));
         block.clear();
         plugin->processBlock (block, midi);
     };
@@ -267,59 +206,6 @@ TEST_F (HostedPlugin, RestoredStatePutsEveryParameterBackExactly)
         }
     }
 }
-
-namespace
-{
-namespace cf = korvel::test::crossformat;
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            return p;
-    return nullptr;
-}
-
-// The shared cross-format input through the prepared plug-in in its blocks, interleaved.
-std::vector<float> processCrossFormatInput (juce::AudioPluginInstance& plugin)
-{
-    auto audio = cf::input();
-    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
-    juce::MidiBuffer midi;
-    for (int b = 0; b < cf::blocks; ++b)
-    {
-        const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-                block.setSample (ch, i, audio[offset + (size_t) (i * cf::channels + ch)]);
-        plugin.processBlock (block, midi);
-        for (int ch = 0; ch < cf::channels; ++ch)
-            for (int i = 0; i < cf::blockSize; ++i)
-                audio[offset + (size_t) (i * cf::channels + ch)] = block.getSample (ch, i);
-    }
-    return audio;
-}
-
-// Expects `other` to hold `output` bit for bit, and `output` to differ from the input enough for
-// that to mean anything.
-void expectSameBitsAndAChange (const std::vector<float>& output, const float* other)
-{
-    const auto input = cf::input();
-    size_t differing = 0, first = output.size();
-    double change = 0.0;
-    for (size_t i = 0; i < output.size(); ++i)
-    {
-        change += (double) (output[i] - input[i]) * (output[i] - input[i]);
-        if (std::memcmp (&output[i], other + i, sizeof (float)) != 0)
-        {
-            ++differing;
-            first = std::min (first, i);
-        }
-    }
-    EXPECT_EQ (differing, 0u) << "first at interleaved sample " << first;
-    EXPECT_GT (change, 1.0) << "the settings must change the sound for the comparison to mean anything";
-}
-} // namespace
 
 #ifdef KORVEL_CLAP_TESTER
 // The CLAP build is the same plug-in: for the same settings and input its output is bit for bit
@@ -363,81 +249,24 @@ TEST_F (HostedPlugin, ClapRendersBitIdenticallyWithTheSameLatency)
 #endif
 
 #ifdef KORVEL_RENDER_TOOL
-namespace
-{
-// A 32-bit float WAV of interleaved samples, and back; the renderer writes float for float input.
-bool writeFloatWav (const juce::File& file, const std::vector<float>& samples, int channels, int rate)
-{
-    juce::MemoryOutputStream out;
-    const auto dataBytes = (uint32_t) (samples.size() * sizeof (float));
-    out.write ("RIFF", 4);
-    out.writeInt ((int) (36 + dataBytes));
-    out.write ("WAVEfmt ", 8);
-    out.writeInt (16);
-    out.writeShort (3); // IEEE float
-    out.writeShort ((short) channels);
-    out.writeInt (rate);
-    out.writeInt (rate * channels * 4);
-    out.writeShort ((short) (channels * 4));
-    out.writeShort (32);
-    out.write ("data", 4);
-    out.writeInt ((int) dataBytes);
-    out.write (samples.data(), dataBytes);
-    return file.replaceWithData (out.getData(), out.getDataSize());
-}
-
-std::vector<float> readFloatWavData (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.getSize() < 12)
-        return {};
-    const auto* bytes = static_cast<const char*> (data.getData());
-    for (size_t pos = 12; pos + 8 <= data.getSize();)
-    {
-        const auto size = (size_t) juce::ByteOrder::littleEndianInt (bytes + pos + 4);
-        if (std::memcmp (bytes + pos, "data", 4) == 0 && pos + 8 + size <= data.getSize())
-        {
-            std::vector<float> samples (size / sizeof (float));
-            std::memcpy (samples.data(), bytes + pos + 8, samples.size() * sizeof (float));
-            return samples;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return {};
-}
-} // namespace
-
 // korvel-render --no-compensate is the plug-in as a host runs it: for the same settings (given
 // to both as the parameters' own texts) and input, the VST3's output bit for bit.
 TEST_F (HostedPlugin, RendererMatchesTheHostedPluginBitForBit)
 {
-    const auto folder = juce::File::createTempFile (".render-match");
-    ASSERT_TRUE (folder.createDirectory());
-    const auto input = cf::input();
-    ASSERT_TRUE (writeFloatWav (folder.getChildFile ("in.wav"), input, cf::channels, (int) cf::sampleRate));
-
-    juce::StringArray command { KORVEL_RENDER_TOOL, folder.getChildFile ("in.wav").getFullPathName(),
-                                folder.getChildFile ("out.wav").getFullPathName(), "--no-compensate", "--quiet",
-                                "--block", juce::String (cf::blockSize) };
+    juce::StringArray options;
     for (const auto& setting : cf::settings)
     {
         auto* p = parameterNamed (*plugin, setting.name);
         ASSERT_NE (p, nullptr) << setting.name;
         const auto text = p->getText (setting.normalised, 100);
         p->setValue (p->getValueForText (text));
-        command.addArray ({ "--set", juce::String (setting.id) + "=" + text });
+        options.addArray ({ "--set", juce::String (setting.id) + "=" + text });
     }
-    juce::ChildProcess render;
-    ASSERT_TRUE (render.start (command));
-    const auto messages = render.readAllProcessOutput();
-    ASSERT_TRUE (render.waitForProcessToFinish (60000));
-    ASSERT_EQ (render.getExitCode(), 0u) << messages;
-    const auto rendered = readFloatWavData (folder.getChildFile ("out.wav"));
-    folder.deleteRecursively();
-    ASSERT_EQ (rendered.size(), input.size());
+    const auto rendered = renderWithTool (options);
+    ASSERT_EQ (rendered.audio.size(), cf::input().size()) << rendered.messages;
 
     prepare (juce::AudioChannelSet::stereo(), cf::blockSize);
-    expectSameBitsAndAChange (processCrossFormatInput (*plugin), rendered.data());
+    expectSameBitsAndAChange (processCrossFormatInput (*plugin), rendered.audio.data());
 }
 #endif
 
@@ -472,56 +301,6 @@ TEST_F (HostedPlugin, WithTheKeyBusOffExternalChangesNoBit)
 }
 
 #if JUCE_PLUGINHOST_LV2
-namespace
-{
-// The LV2 bundle through the framework's LV2 hosting, which only searches ~/.lv2 and the system
-// folders: the bundle goes into a home of its own for the test.
-struct HostedLv2 : ::testing::Test
-{
-    juce::File home = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("korvel-lv2-home-" + juce::Uuid().toString());
-    juce::String previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    std::unique_ptr<juce::AudioPluginInstance> plugin;
-
-    void SetUp() override
-    {
-        const auto bundle = juce::File (KORVEL_LV2_BUNDLE);
-        ASSERT_TRUE (bundle.copyDirectoryTo (home.getChildFile (".lv2").getChildFile (bundle.getFileName())));
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, KORVEL_LV2_URI);
-        ASSERT_EQ (types.size(), 1);
-        juce::String error;
-        plugin = format->createInstanceFromDescription (*types[0], 48000.0, 512, error);
-        ASSERT_NE (plugin, nullptr) << error;
-        plugin->prepareToPlay (48000.0, 512);
-    }
-
-    void TearDown() override
-    {
-        plugin.reset();
-        format.reset();
-        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
-
-    // The host learns the plug-in's own values from what it sends while processing.
-    void process()
-    {
-        // Room for the key's ports, which LV2 hosts always connect.
-        juce::AudioBuffer<float> block (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
-        juce::MidiBuffer midi;
-        for (int i = 0; i < 3; ++i)
-        {
-            block.clear();
-            plugin->processBlock (block, midi);
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-};
-} // namespace
-
 // LV2 hosts connect the key's ports, marked as a sidechain, always: silence when nothing is routed.
 TEST_F (HostedLv2, ALoudKeyCompressesTheMainSignalOnlyWhenExternal)
 {

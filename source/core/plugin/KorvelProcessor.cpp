@@ -101,6 +101,7 @@ KorvelProcessor::KorvelProcessor (MillisecondClock clock)
         gesturePending = false;
         recordSnapshot();
     };
+    programLoad.callback = [this] { loadPendingProgram(); };
     addListener (this);
 }
 
@@ -120,6 +121,7 @@ bool KorvelProcessor::settingsDifferFromPreset()
 KorvelProcessor::~KorvelProcessor()
 {
     removeListener (this);
+    programLoad.cancelPendingUpdate();
     later.cancelPendingUpdate();
 }
 
@@ -451,8 +453,3 @@ void KorvelProcessor::publishReadouts (const DspEngine& engine, const float* con
 }
 
 } // namespace korvel
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new korvel::KorvelProcessor();
-}

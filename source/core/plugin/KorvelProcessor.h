@@ -7,6 +7,7 @@
 #include "core/parameters/EngineSettings.h"
 #include "core/parameters/ParameterTable.h"
 #include "core/plugin/EditHistory.h"
+#include "core/plugin/PresetLocation.h"
 #include "core/plugin/PresetReference.h"
 #include "core/plugin/SlotValues.h"
 #include "dsp/idle/IdleGate.h"
@@ -60,11 +61,15 @@ public:
     juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParam; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    // Hosts' validators reject an empty name for the one program the wrapper exposes.
-    const juce::String getProgramName (int) override { return "Default"; }
+    // The factory presets as the host's programs, in menu order; the presets layer defines these.
+    // The current program is the one the shown preset's name names, so a state restored with its
+    // program index keeps the state's own values. A program picked off the message thread loads
+    // there (where the wrappers tell the host of every change at once) soon after: a state read
+    // meanwhile waits for it, a state restored meanwhile drops it.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -95,6 +100,8 @@ public:
     // which a state load takes inside the tree's lock; a copy under a lock of its own (taken last,
     // holding nothing) keeps the two from waiting on each other.
     juce::String getPresetName() const;
+    // Told on the message thread after every preset load, with where the preset came from.
+    virtual void presetLoaded (const PresetLocation&) {}
     int getActiveEngineIndex() const noexcept { return activeEngine.load(); }
     const DspEngine& getEngine (int index) const noexcept { return engines[(size_t) index]; }
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
@@ -180,6 +187,10 @@ private:
     // Gain reduction, match and the analyzer feed: publishMeters() without the output peaks.
     void publishReadouts (const DspEngine& engine, const float* const* output, bool captured, bool stereoSource,
                           int c, int n) noexcept;
+    // Loads the program setCurrentProgram() left for the message thread (presets layer).
+    void loadPendingProgram();
+    // A host that picks a program and then reads the state gets the program's settings.
+    void awaitPendingProgram();
     HistorySnapshot currentSnapshot() const;
     void clearHistoryAfterStateLoad();
     bool isHistoryParameter (int parameterIndex) const;
@@ -235,6 +246,9 @@ private:
     bool suppressHistory = false;
     std::atomic<bool> historyResetPending { false };
     Later later;
+    // A program picked off the message thread, -1 for none; a state load drops it.
+    std::atomic<int32_t> pendingProgram { -1 };
+    Later programLoad;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvelProcessor)
 };

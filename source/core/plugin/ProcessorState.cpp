@@ -29,13 +29,21 @@ struct CreationOrder
 
 void KorvelProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
 {
-    const juce::ScopedLock lock (stateTreeLock);
-    parameters.state.setProperty (name, value, nullptr);
-    if (name == stateformat::presetAttribute)
+    bool renamed = false;
     {
-        const juce::ScopedLock nameLock (presetNameLock);
-        presetName = value.toString();
+        const juce::ScopedLock lock (stateTreeLock);
+        parameters.state.setProperty (name, value, nullptr);
+        if (name == stateformat::presetAttribute)
+        {
+            const juce::ScopedLock nameLock (presetNameLock);
+            renamed = presetName != value.toString();
+            presetName = value.toString();
+        }
     }
+    // The current program follows the name; hosts with a program list show it (a state load
+    // brings its own and the host reads it from there).
+    if (renamed && juce::MessageManager::existsAndIsCurrentThread())
+        updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
 }
 
 juce::String KorvelProcessor::getPresetName() const
@@ -52,8 +60,24 @@ juce::ValueTree KorvelProcessor::copyStateProperties() const
     return copy;
 }
 
+void KorvelProcessor::awaitPendingProgram()
+{
+    if (pendingProgram.load() < 0)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        programLoad.handleUpdateNowIfNeeded();
+        return;
+    }
+    // Once taken, the load holds the tree's lock, which the caller takes next. A second at most,
+    // in case the message thread itself waits for the caller.
+    for (int waited = 0; pendingProgram.load() >= 0 && waited < 1000; ++waited)
+        juce::Thread::sleep (1);
+}
+
 void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    awaitPendingProgram();
     auto tree = [this] {
         const juce::ScopedLock lock (stateTreeLock);
         return parameters.copyState();
@@ -104,6 +128,9 @@ void KorvelProcessor::setStateInformation (const void* data, int sizeInBytes)
     stateLoading.store (true);
     {
         const juce::ScopedLock treeLock (stateTreeLock);
+        // A host restores a program index together with the state: a program it picked before
+        // and that still waits for the message thread must not land on the restored settings.
+        pendingProgram.store (-1);
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
         {
             const juce::ScopedLock nameLock (presetNameLock);
