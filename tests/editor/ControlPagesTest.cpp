@@ -42,7 +42,8 @@ TEST_F (EditorFixture, ControlPagesFollowThePanelsReadingOrder)
     // Dual L/R: each strip shows its own set.
     auto& mode = *processor->getState().getParameter ("mode");
     mode.setValueNotifyingHost (mode.convertTo0to1 (1.0f));
-    const auto& entries = open().getControls().getEntries();
+    open();
+    const auto& entries = access().getControls().getEntries();
 
     std::set<juce::String> paged;
     for (const auto& page : controlpages::pages())

@@ -97,11 +97,13 @@ inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&
 inline std::vector<float> processCrossFormatInput (juce::AudioPluginInstance& plugin)
 {
     auto audio = cf::input();
-    juce::AudioBuffer<float> block (cf::channels, cf::blockSize);
+    // Room for the key's ports where the format always connects them (LV2), left silent.
+    juce::AudioBuffer<float> block (std::max ({ cf::channels, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels() }), cf::blockSize);
     juce::MidiBuffer midi;
     for (int b = 0; b < cf::blocks; ++b)
     {
         const size_t offset = (size_t) (b * cf::blockSize * cf::channels);
+        block.clear();
         for (int ch = 0; ch < cf::channels; ++ch)
             for (int i = 0; i < cf::blockSize; ++i)
                 block.setSample (ch, i, audio[offset + (size_t) (i * cf::channels + ch)]);

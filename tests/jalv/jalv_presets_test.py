@@ -19,8 +19,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import jalv_host_test as host  # noqa: E402  (its JACK, display and process helpers)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xsession as host  # noqa: E402  (the JACK, display and process helpers)
 
 # Each a different part of the plug-in: shelves, mid/side with one side set, the compressor's key.
 LOADED = ["Kick Weight 60", "Mid/Side Wide Air", "Vocal De-Ess Comp (KEY)"]

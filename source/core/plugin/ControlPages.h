@@ -35,7 +35,7 @@ inline constexpr std::array<SectionPage, 9> channelPages { {
     { "Mid", "Mid", { cp::inMid, cp::midEq, cp::lmPeak, cp::lmFreq, cp::dip, cp::dipFreq, cp::hmPeak, cp::hmFreq } },
     { "FET", "FET", { cp::inFet, cp::fetInput, cp::fetOutput, cp::fetAttack, cp::fetRelease, cp::fetRatio, cp::fetMix,
                       cp::fetScfHz } },
-    { "FET", "FET Switches", { cp::fetLink, cp::fetPunch, cp::fetScf, cp::fetHf, unused, unused, unused, unused } },
+    { "FET", "FET Switches", { cp::fetLink, cp::fetPunch, cp::fetScf, cp::fetHf, cp::fetKeySrc, unused, unused, unused } },
     { "Key", "Key SC Filter, Low Shelf", { cp::fetScf, cp::fetScfHz, cp::fetKeyHpSlope, cp::fetKeyLs, cp::fetKeyLsHz,
                                            cp::fetKeyLsDb, unused, unused } },
     { "Key", "Key Bell, High Shelf", { cp::fetKeyBl, cp::fetKeyBlHz, cp::fetKeyBlDb, cp::fetKeyBlQ, cp::fetKeyHs,

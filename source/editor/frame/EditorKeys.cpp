@@ -121,6 +121,10 @@ void KorvelEditor::takeKeyboardForPress (juce::Component* pressed)
     const auto* entry = controls.find (pressed);
     if (entry == nullptr || ! entry->component->isShowing() || ! entry->component->isEnabled())
         return;
+    // A button acts on the click alone; taking the keyboard halfway through one loses the click
+    // in an embedded window that does not hold the X focus.
+    if (dynamic_cast<juce::Button*> (entry->component) != nullptr)
+        return;
     if (! entry->component->hasKeyboardFocus (true))
     {
         pressedControl = entry->component;
