@@ -133,7 +133,6 @@ public:
         if (enabled)
             silence.observe (x, n);
     }
-    void forget() noexcept { silence.clear(); }
     bool heardSilenceFor (int samples) const noexcept { return silence.heldFor (samples); }
 
     // The most gain that can follow the stage (dB), for the bound on its states.

@@ -92,17 +92,11 @@ public:
     template <class Region>
     void visitState (Region& region) const
     {
-        static constexpr unsigned char restingPlaceholder[sizeof (FetCvState) + 2 * sizeof (double)] {};
+        static constexpr FetCvState restingCvShown {};
+        static constexpr int restingPhaseShown = 0;
         stateregions::between (region, this, &cv);
-        if (atRest)
-        {
-            const auto bytes = (std::size_t) (reinterpret_cast<const unsigned char*> (&restPhase + 1) - reinterpret_cast<const unsigned char*> (&cv));
-            region (restingPlaceholder, std::min (bytes, sizeof (restingPlaceholder)));
-        }
-        else
-        {
-            stateregions::between (region, &cv, &restPhase + 1);
-        }
+        region (atRest ? &restingCvShown : &cv, sizeof (cv));
+        region (atRest ? &restingPhaseShown : &restPhase, sizeof (restPhase));
         stateregions::between (region, &restPhase + 1, &grRing);
         grRing.visitState (region);
         stateregions::between (region, &grRing + 1, &scratch);

@@ -73,6 +73,8 @@ public:
     Bank stages;
 
 private:
+    // In Stereo set L/M drives both channels.
+    int recordIndex (int channel) const noexcept { return applied.stereo() ? 0 : channel; }
     const ChannelParams& recordFor (int channel) const noexcept;
     bool isActive (int stageIndex, int channel) const noexcept;
     bool stereoFetPath (int numChannels) const noexcept;
@@ -207,7 +209,7 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::resetState() noexc
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 const ChannelParams& DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::recordFor (int channel) const noexcept
 {
-    return applied.stereo() ? settings.channels[0] : settings.channels[(size_t) channel];
+    return settings.channels[(size_t) recordIndex (channel)];
 }
 
 template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
@@ -243,20 +245,23 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::handSettings (int numChannels) noexcept
 {
     const bool rest = settings.restAllowed;
+    const std::array<std::array<double, stage::count>, 2> after { gainAfterStagesDb (settings.channels[0], applied.fetFirst, applied.outputDb),
+                                                                  gainAfterStagesDb (settings.channels[1], applied.fetFirst, applied.outputDb) };
     for (int ch = 0; ch < numChannels; ++ch)
     {
-        const auto& p = recordFor (ch);
+        const int set = recordIndex (ch);
+        const auto& p = settings.channels[(size_t) set];
         stages.forEachEqualiser ([&] (auto& pair) { applyStageSettings (pair[(size_t) ch], p); });
-        const auto after = gainAfterStagesDb (p, applied.fetFirst, applied.outputDb);
-        applyRestSettings (stages.filters[(size_t) ch], rest, after[stage::filters]);
-        applyRestSettings (stages.shelves[(size_t) ch], rest, after[stage::shelves]);
-        applyRestSettings (stages.mids[(size_t) ch], rest, after[stage::mids]);
+        applyRestSettings (stages.filters[(size_t) ch], rest, after[(size_t) set][stage::filters]);
+        applyRestSettings (stages.shelves[(size_t) ch], rest, after[(size_t) set][stage::shelves]);
+        applyRestSettings (stages.mids[(size_t) ch], rest, after[(size_t) set][stage::mids]);
     }
+    // Units 0 and 1 are the sets' own, unit 2 the linked pair's, which set L/M drives.
     for (int unit = 0; unit < 3; ++unit)
     {
-        const auto& p = settings.channels[unit == 1 ? 1 : 0];
-        applyFetSettings (stages.fets[(size_t) unit], p, key.given());
-        applyRestSettings (stages.fets[(size_t) unit], rest, gainAfterStagesDb (p, applied.fetFirst, applied.outputDb)[stage::fet]);
+        const size_t set = unit == 1 ? 1 : 0;
+        applyFetSettings (stages.fets[(size_t) unit], settings.channels[set], key.given());
+        applyRestSettings (stages.fets[(size_t) unit], rest, after[set][stage::fet]);
     }
 }
 
@@ -375,7 +380,7 @@ template <class FilterStage, class ShelfStage, class MidStage, class FetStage>
 void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runFetsOnSilence (int nch, int count) noexcept
 {
     const auto runs = [] (const LaneFlags& flags, double position, bool active) {
-        return active || position > 0.0 || keepRunning[stage::fet] || flags.touched;
+        return laneRuns (flags, position, active, keepRunning[stage::fet]);
     };
     for (auto& line : stageDry)
         std::fill (line.begin(), line.begin() + count, 0.0f);

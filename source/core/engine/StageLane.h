@@ -48,6 +48,13 @@ struct StageLane
     }
 };
 
+// Whether crossfadeLane() runs the stage in a block: while it is heard or fading out, and while it is
+// kept running or has ever been switched in.
+inline bool laneRuns (const LaneFlags& flags, double position, bool active, bool keepRun) noexcept
+{
+    return active || position > 0.0 || keepRun || flags.touched;
+}
+
 // One stage instance against its dry copy: switched in or out with a crossfade, a compressor first
 // passing its warm-up dry (warm non-null), and an inactive instance kept running when asked.
 template <class Process, class Reset>
@@ -87,7 +94,7 @@ void crossfadeLane (const LaneTiming& timing, LaneFlags& flags, double& position
         return;
     }
 
-    if (keepRun || flags.touched)
+    if (laneRuns (flags, position, active, keepRun))
     {
         process();
         flags.running = true;
