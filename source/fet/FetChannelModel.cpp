@@ -236,7 +236,8 @@ void FetChannelModel::copyChannelFrom (const FetChannelModel& o, int fromChannel
 
 // Chunks end at the rest ticks, which count the model's own samples, so that whether and where it
 // settles never depends on how the host cuts its blocks.
-void FetChannelModel::process (float* first, float* second, int count, KeyInput key, double* gainOut) noexcept
+void FetChannelModel::process (float* first, float* second, int count, KeyInput key, FetChunkScratch& scratch,
+                               double* gainOut) noexcept
 {
     if (first == nullptr || count <= 0)
         return;
@@ -267,7 +268,7 @@ void FetChannelModel::process (float* first, float* second, int count, KeyInput 
         }
         else
         {
-            processChunk (io, channels, n, k, g);
+            processChunk (io, channels, n, k, scratch, g);
             silence.count (silent, n);
         }
         done += n;
@@ -312,7 +313,7 @@ bool FetChannelModel::silentSegment (float* const* io, int channels, int count, 
     return true;
 }
 
-bool FetChannelModel::skipSilence (int count, bool mono) noexcept
+bool FetChannelModel::skipSilence (int count, bool mono, FetChunkScratch& scratch) noexcept
 {
     if (! atRest)
         return false;
@@ -323,7 +324,7 @@ bool FetChannelModel::skipSilence (int count, bool mono) noexcept
         {
             for (auto& line : silentChunk)
                 std::fill (line.begin(), line.begin() + n, 0.0f);
-            process (silentChunk[0].data(), mono ? nullptr : silentChunk[1].data(), n);
+            process (silentChunk[0].data(), mono ? nullptr : silentChunk[1].data(), n, scratch);
             done += n;
             continue;
         }
@@ -416,30 +417,40 @@ void FetChannelModel::leaveRest() noexcept
 {
     atRest = false;
     silence.clear();
-    // In chunks, as the scratch holds one.
+    // Silent input, in chunks; what the recursion writes besides the voltage is not needed. Its
+    // own buffers, as settings changes call this without the chunk scratch.
+    static constexpr double silentInput[maxInternal] {};
+    double preScale[maxInternal], gain[maxInternal], harmonicScale[maxInternal], clipAmount[maxInternal];
+    const double* x[maxChannels] = { silentInput, silentInput };
+    FetCvChunk chunk;
+    chunk.channels = maxChannels;
+    chunk.level = silentInput;
+    chunk.x = x;
+    chunk.preScale = preScale;
+    chunk.gain = gain;
+    chunk.harmonicScale = harmonicScale;
+    chunk.clipAmount = clipAmount;
     for (int left = restPhase * fir.factor(); left > 0; left -= maxInternal)
     {
-        const int internalCount = std::min (left, maxInternal);
-        for (int c = 0; c < maxChannels; ++c)
-            std::fill (scratch.x[c], scratch.x[c] + internalCount, 0.0);
-        std::fill (scratch.level, scratch.level + internalCount, 0.0);
-        advanceCvChunk (maxChannels, internalCount);
+        chunk.count = std::min (left, maxInternal);
+        fetAdvanceCv (cv, co, data->laws[co.all ? 1 : 0], chunk);
     }
     grRing.fill (currentGrDb());
 }
 
 // Only the control voltage depends on the previous sample; splitting it from the filters and the
 // gain cell lets each of those run over the whole chunk without waiting on the recursion.
-void FetChannelModel::processChunk (float* const* io, int channels, int count, KeyInput key, double* gainOut) noexcept
+void FetChannelModel::processChunk (float* const* io, int channels, int count, KeyInput key, FetChunkScratch& k,
+                                    double* gainOut) noexcept
 {
     const int internalCount = count * fir.factor();
-    upsampleChunk (io, channels, count, key);
-    advanceCvChunk (channels, internalCount);
-    gainCellChunk (channels, internalCount);
-    outputChunk (io, channels, count, gainOut);
+    upsampleChunk (io, channels, count, key, k);
+    advanceCvChunk (channels, internalCount, k);
+    gainCellChunk (channels, internalCount, k);
+    outputChunk (io, channels, count, k, gainOut);
 }
 
-void FetChannelModel::upsampleChunk (float* const* io, int channels, int count, KeyInput key) noexcept
+void FetChannelModel::upsampleChunk (float* const* io, int channels, int count, KeyInput key, FetChunkScratch& scratch) noexcept
 {
     const int history = inputHistory();
     const float* external[maxChannels] = { key.channel (0), key.channel (1) };
@@ -489,19 +500,18 @@ void FetChannelModel::upsampleChunk (float* const* io, int channels, int count, 
         }
     }
 
-    detectorChunk (channels, count, keyUsed);
+    detectorChunk (channels, count, keyUsed, scratch);
 }
 
 // Detector level per internal sample, optionally blended toward the key signal. Written with
 // selects rather than branches, and both channels read (the first twice when mono: the larger of
 // equal levels is the same level), so that the loops vectorise.
 KORVEL_VECTOR_CLONES
-void FetChannelModel::detectorChunk (int channels, int count, bool keyUsed) noexcept
+void FetChannelModel::detectorChunk (int channels, int count, bool keyUsed, FetChunkScratch& k) noexcept
 {
     const int os = fir.factor();
     const int internalCount = count * os;
     const double as = co.as, kd = co.kd;
-    auto& k = scratch;
     const int second = channels > 1 ? 1 : 0;
     const double* x0 = k.x[0];
     const double* x1 = k.x[second];
@@ -526,7 +536,7 @@ void FetChannelModel::detectorChunk (int channels, int count, bool keyUsed) noex
     }
 }
 
-void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
+void FetChannelModel::advanceCvChunk (int channels, int internalCount, FetChunkScratch& scratch) noexcept
 {
     const double* x[maxChannels] = { scratch.x[0], scratch.x[1] };
     FetCvChunk chunk;
@@ -544,10 +554,9 @@ void FetChannelModel::advanceCvChunk (int channels, int internalCount) noexcept
 // Every stage runs as its own loop over the chunk, so that each vectorises; the rare branches are
 // redone per sample afterwards.
 KORVEL_VECTOR_CLONES
-void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
+void FetChannelModel::gainCellChunk (int channels, int internalCount, FetChunkScratch& k) noexcept
 {
     const FetCoefficients c = co; // a local copy, which the stores below cannot alias
-    auto& k = scratch;
     for (int i = 0; i < internalCount; ++i)
     {
         const FetGainCell::Sample s = FetGainCell::sample (c, k.gain[i], k.harmonicScale[i]);
@@ -606,7 +615,8 @@ void FetChannelModel::gainCellChunk (int channels, int internalCount) noexcept
 }
 
 KORVEL_VECTOR_CLONES
-void FetChannelModel::outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept
+void FetChannelModel::outputChunk (float* const* io, int channels, int count, FetChunkScratch& scratch,
+                                   double* gainOut) noexcept
 {
     const int os = fir.factor();
     const bool hfUsed = hfTarget > 0.0 || scratch.hfAmount[0] > 0.0; // the amount only moves toward the target

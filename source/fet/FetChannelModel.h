@@ -5,6 +5,7 @@
 
 #include "dsp/SampleRate.h"
 #include "dsp/idle/Rest.h"
+#include "fet/FetChunkScratch.h"
 #include "fet/FetCoefficients.h"
 #include "fet/FetControlVoltage.h"
 #include "fet/FetFilters.h"
@@ -27,7 +28,7 @@ namespace korvel
 class FetChannelModel
 {
 public:
-    static constexpr int maxChannels = 2;
+    static constexpr int maxChannels = FetChunkScratch::maxChannels;
 
     FetChannelModel();
 
@@ -40,11 +41,12 @@ public:
 
     // In place; a null second channel runs the model mono. When gainOut is
     // given it receives the cell gain of every base sample. The external key,
-    // when given, is read in step with the main signal.
-    void process (float* first, float* second, int count, KeyInput key, double* gainOut = nullptr) noexcept;
-    void process (float* first, float* second, int count, double* gainOut = nullptr) noexcept
+    // when given, is read in step with the main signal. The scratch is the caller's workspace.
+    void process (float* first, float* second, int count, KeyInput key, FetChunkScratch& scratch,
+                  double* gainOut = nullptr) noexcept;
+    void process (float* first, float* second, int count, FetChunkScratch& scratch, double* gainOut = nullptr) noexcept
     {
-        process (first, second, count, KeyInput {}, gainOut);
+        process (first, second, count, KeyInput {}, scratch, gainOut);
     }
 
     // Negative while compressing.
@@ -59,7 +61,7 @@ public:
     bool resting() const noexcept { return atRest; }
     // What process() does on `count` silent samples while resting, without touching samples:
     // the rest clock and the control voltage move on. False (and nothing done) unless resting.
-    bool skipSilence (int count, bool mono) noexcept;
+    bool skipSilence (int count, bool mono, FetChunkScratch& scratch) noexcept;
 
     // Copies every ring, ramp, CV and filter state and the settings; both
     // instances must be prepared at the same rate.
@@ -83,9 +85,8 @@ public:
     double controlVoltage() const noexcept { return cv.total (co); }
     bool running() const noexcept { return isRunning; }
 
-    // Every state byte for the settledness check: the object without its chunk scratch (each
-    // chunk writes it before reading it), the lines and the ring. The filter taps are fixed from
-    // prepare() on. Members are listed in declaration order, the ring before the scratch. At rest
+    // Every state byte for the settledness check: the object, the lines and the ring. The filter taps are fixed from
+    // prepare() on. Members are listed in declaration order. At rest
     // the control voltage and the rest clock are listed as zeros of their size: they go on
     // moving, and a skipped block moves them as a processed one would (the engine runs resting
     // units on silence).
@@ -99,8 +100,7 @@ public:
         region (atRest ? &restingPhaseShown : &restPhase, sizeof (restPhase));
         stateregions::between (region, &restPhase + 1, &grRing);
         grRing.visitState (region);
-        stateregions::between (region, &grRing + 1, &scratch);
-        stateregions::between (region, &scratch + 1, this + 1);
+        stateregions::between (region, &grRing + 1, this + 1);
         for (const auto& c : ch)
         {
             stateregions::buffer (region, c.in);
@@ -125,36 +125,16 @@ private:
 
     // A block runs in chunks, each in passes: input and upsampling, the control-voltage
     // recursion alone, the gain cell over the whole chunk, then decimation and output.
-    static constexpr int chunkLength = 64;
-    static constexpr int maxOversampling = 4;
-    static constexpr int maxInternal = chunkLength * maxOversampling;
-
-    // What the passes of one chunk hand to each other.
-    struct alignas (cacheLineBytes) ChunkScratch
-    {
-        double x[maxChannels][maxInternal];   // upsampled main signal
-        double key[maxChannels][maxInternal]; // upsampled key signal
-        double keyBlend[chunkLength];
-        double blendAt[maxInternal];  // keyBlend per internal sample
-        double level[maxInternal];    // detector level
-        double preScale[maxInternal]; // pre-distortion factor at the CV of the sample
-        double gain[maxInternal];     // cell gain after the CV step
-        double harmonicScale[maxInternal];
-        double clipAmount[maxInternal];
-        double w[maxInternal], hs[maxInternal], we[maxInternal], lo[maxInternal], hi[maxInternal]; // FetGainCell::Sample
-        double satLevel[maxInternal], satPower[maxInternal];                                       // pre-saturation u and u^m
-        double outputGain[chunkLength];
-        double hfAmount[chunkLength];
-        double grDb[chunkLength]; // gain reduction for the HF make-up
-        double decimated[maxChannels][chunkLength];
-    };
+    static constexpr int chunkLength = FetChunkScratch::chunkLength;
+    static constexpr int maxInternal = FetChunkScratch::maxInternal;
 
     void applySettings (const FetCoreSettings& s) noexcept;
     int outputHistory() const noexcept { return fir.decimationSpan() - fir.factor(); }
     int inputHistory() const noexcept { return fir.interpolationSpan() - 1; }
     double currentGrDb() const noexcept { return grDbAt (cv.g); }
     double grDbAt (double g) const noexcept;
-    void processChunk (float* const* io, int channels, int count, KeyInput key, double* gainOut) noexcept;
+    void processChunk (float* const* io, int channels, int count, KeyInput key, FetChunkScratch& k,
+                       double* gainOut) noexcept;
     static bool silentSegment (float* const* io, int channels, int count, KeyInput key) noexcept;
     static int leadingSilence (float* const* io, int channels, int count, KeyInput key) noexcept;
     void restSegment (float* const* io, int channels, int count, double* gainOut) noexcept;
@@ -163,11 +143,11 @@ private:
     bool fastStatesAtRest() const noexcept;
     void enterRest() noexcept;
     void leaveRest() noexcept;
-    void upsampleChunk (float* const* io, int channels, int count, KeyInput key) noexcept;
-    void detectorChunk (int channels, int count, bool keyUsed) noexcept;
-    void advanceCvChunk (int channels, int internalCount) noexcept;
-    void gainCellChunk (int channels, int internalCount) noexcept;
-    void outputChunk (float* const* io, int channels, int count, double* gainOut) noexcept;
+    void upsampleChunk (float* const* io, int channels, int count, KeyInput key, FetChunkScratch& k) noexcept;
+    void detectorChunk (int channels, int count, bool keyUsed, FetChunkScratch& k) noexcept;
+    void advanceCvChunk (int channels, int internalCount, FetChunkScratch& k) noexcept;
+    void gainCellChunk (int channels, int internalCount, FetChunkScratch& k) noexcept;
+    void outputChunk (float* const* io, int channels, int count, FetChunkScratch& k, double* gainOut) noexcept;
 
     // Constant after construction and prepare
     const FetModelData* data = &FetModelData::shared();
@@ -200,7 +180,6 @@ private:
     bool restAllowed = true;
     bool atRest = false;
 
-    ChunkScratch scratch;
     // Silence for the rare tick at which skipSilence() finds the model waking.
     std::array<std::array<float, chunkLength>, maxChannels> silentChunk {};
 };

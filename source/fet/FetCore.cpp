@@ -97,7 +97,7 @@ void FetCore::finishCrossfade() noexcept
         primary.setSettings (queuedSettings);
 }
 
-void FetCore::process (float* first, float* second, int count, KeyInput key) noexcept
+void FetCore::process (float* first, float* second, int count, FetChunkScratch& scratch, KeyInput key) noexcept
 {
     int done = 0;
     while (done < count)
@@ -106,7 +106,7 @@ void FetCore::process (float* first, float* second, int count, KeyInput key) noe
         float* b = second != nullptr ? second + done : nullptr;
         if (countdown == 0)
         {
-            primary.process (a, b, count - done, key.from (done));
+            primary.process (a, b, count - done, key.from (done), scratch);
             break;
         }
 
@@ -114,8 +114,9 @@ void FetCore::process (float* first, float* second, int count, KeyInput key) noe
         std::copy (a, a + chunk, scratchFirst.begin());
         if (b != nullptr)
             std::copy (b, b + chunk, scratchSecond.begin());
-        primary.process (a, b, chunk, key.from (done));
-        secondary.process (scratchFirst.data(), b != nullptr ? scratchSecond.data() : nullptr, chunk, key.from (done));
+        primary.process (a, b, chunk, key.from (done), scratch);
+        secondary.process (scratchFirst.data(), b != nullptr ? scratchSecond.data() : nullptr, chunk, key.from (done),
+                           scratch);
 
         for (int i = 0; i < chunk; ++i)
         {

@@ -33,13 +33,16 @@ public:
         secondary.setGainAfterDb (db);
     }
 
-    void process (float* first, float* second, int count, KeyInput key = {}) noexcept;
+    void process (float* first, float* second, int count, FetChunkScratch& scratch, KeyInput key = {}) noexcept;
 
     double gainReductionDb() const noexcept { return primary.gainReductionDb(); }
     int latency() const noexcept { return primary.latency(); }
     bool crossfading() const noexcept { return countdown > 0; }
     // process() on silence while the model rests and no ratio change is fading; false otherwise.
-    bool skipSilence (int count, bool mono) noexcept { return countdown == 0 && primary.skipSilence (count, mono); }
+    bool skipSilence (int count, bool mono, FetChunkScratch& scratch) noexcept
+    {
+        return countdown == 0 && primary.skipSilence (count, mono, scratch);
+    }
     bool resting() const noexcept { return countdown == 0 && primary.resting(); }
     bool hasQueuedChange() const noexcept { return queued; }
     const FetChannelModel& primaryModel() const noexcept { return primary; }

@@ -146,20 +146,20 @@ void FetUnit::wetPath (float* first, float* second, int count, KeyInput key) noe
 {
     if (second == nullptr)
     {
-        linked.process (first, nullptr, count, key.only (0));
+        linked.process (first, nullptr, count, scratch, key.only (0));
         return;
     }
 
     followLinkTarget();
     if (link >= 1.0 && linkTarget >= 1.0)
     {
-        linked.process (first, second, count, key);
+        linked.process (first, second, count, scratch, key);
         return;
     }
     if (link <= 0.0 && linkTarget <= 0.0)
     {
-        left.process (first, nullptr, count, key.only (0));
-        right.process (second, nullptr, count, key.only (1));
+        left.process (first, nullptr, count, scratch, key.only (0));
+        right.process (second, nullptr, count, scratch, key.only (1));
         return;
     }
 
@@ -173,9 +173,9 @@ void FetUnit::wetPath (float* first, float* second, int count, KeyInput key) noe
         std::copy (a, a + n, sa);
         std::copy (b, b + n, sb);
         const auto chunkKey = key.from (done);
-        linked.process (a, b, n, chunkKey);
-        left.process (sa, nullptr, n, chunkKey.only (0));
-        right.process (sb, nullptr, n, chunkKey.only (1));
+        linked.process (a, b, n, scratch, chunkKey);
+        left.process (sa, nullptr, n, scratch, chunkKey.only (0));
+        right.process (sb, nullptr, n, scratch, chunkKey.only (1));
         for (int i = 0; i < n; ++i)
         {
             if (linkHold > 0)
@@ -234,11 +234,11 @@ void FetUnit::processSilence (int count, bool mono, float* first, float* secondO
     if (settled && drySilent && (linkedPath ? linked.resting() : (left.resting() && right.resting())))
     {
         if (linkedPath)
-            linked.skipSilence (count, mono);
+            linked.skipSilence (count, mono, scratch);
         else
         {
-            left.skipSilence (count, true);
-            right.skipSilence (count, true);
+            left.skipSilence (count, true, scratch);
+            right.skipSilence (count, true, scratch);
         }
         dryWrite = (int) ((dryWrite + (long long) count) % dryLength);
         outputGain.skip (count);

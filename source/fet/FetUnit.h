@@ -4,6 +4,7 @@
 
 #include "dsp/RampTimes.h"
 #include "dsp/SampleRate.h"
+#include "fet/FetChunkScratch.h"
 #include "fet/FetCore.h"
 #include "fet/FetSettings.h"
 
@@ -62,7 +63,7 @@ public:
         right.visitState (region);
         stateregions::between (region, &right + 1, &dryWrite);
         stateregions::ringPosition (region, dryWrite, dryLine[0], dryLine[1]);
-        stateregions::between (region, &dryWrite + 1, this + 1);
+        stateregions::between (region, &dryWrite + 1, &scratch); // each chunk writes the scratch before reading it
         for (const auto* lines : { &dryLine, &dryChunk, &linkScratch })
             for (const auto& line : *lines)
                 stateregions::buffer (region, line);
@@ -93,6 +94,8 @@ private:
     int dryLength = 1;
     int dryWrite = 0;
     std::array<std::vector<float>, 2> dryLine, dryChunk, linkScratch;
+    // Shared by the cores' models, one running at a time; last, as the listing ends before it.
+    FetChunkScratch scratch;
 };
 
 } // namespace korvel

@@ -15,6 +15,8 @@ namespace korvel
 {
 namespace
 {
+// The models' chunk workspace, as a unit shares it among its cores.
+FetChunkScratch scratch;
 
 using test::sine;
 
@@ -95,7 +97,7 @@ TEST (FetChannelModel, QuietToneIsDelayedByLatencyAtKnobGain)
         const int n = (int) fs / 2;
         const std::vector<float> in = sine (n, 0.01, 2997.0, fs);
         std::vector<float> out = in;
-        m.process (out.data(), nullptr, n);
+        m.process (out.data(), nullptr, n, scratch);
 
         const double gain = std::pow (10.0, (fetInputTaperDb (0.199982) + fetOutputTaperDb (0.625916)) / 20.0);
         const int lat = m.latency();
@@ -140,7 +142,7 @@ TEST (FetChannelModel, SilenceRestsAtIdleInEveryRatio)
     {
         FetChannelModel m = makeModel (ratioSettings (r));
         std::vector<float> a (4096, 0.0f), b (4096, 0.0f);
-        m.process (a.data(), b.data(), 4096);
+        m.process (a.data(), b.data(), 4096, scratch);
         EXPECT_EQ (m.gainReductionDb(), 0.0) << "ratio " << r;
         EXPECT_DOUBLE_EQ (m.controlVoltage(), m.coefficients().vi);
         EXPECT_EQ (peakOf (a, 0, 4096), 0.0);
@@ -157,7 +159,7 @@ double outputRiseDb (int ratio)
     {
         FetChannelModel m = makeModel (ratioSettings (ratio, 0.8));
         std::vector<float> x = sine (36000, amps[k], 1000.0, 48000.0);
-        m.process (x.data(), nullptr, (int) x.size());
+        m.process (x.data(), nullptr, (int) x.size(), scratch);
         level[k] = 20.0 * std::log10 (peakOf (x, 30000, 36000));
     }
     return level[1] - level[0];
@@ -189,7 +191,7 @@ TEST (FetChannelModel, GainReductionNeverPassesTheRail)
         std::vector<float> x = sine (24000, 1.0, 1000.0, 48000.0);
         std::vector<float> y = sine (24000, -0.7, 1300.0, 48000.0);
         std::vector<double> g (x.size());
-        m.process (x.data(), y.data(), (int) x.size(), g.data());
+        m.process (x.data(), y.data(), (int) x.size(), scratch, g.data());
         const double gMin = *std::min_element (g.begin(), g.end());
         const double deepestDb = 20.0 * std::log10 (gMin / m.coefficients().gIdle);
         EXPECT_GE (deepestDb, -p.railDb[(size_t) r] - 0.01) << "ratio " << r;
@@ -208,7 +210,7 @@ int attackSamples (double attack)
     FetChannelModel m = makeModel (s);
     std::vector<float> x = sine (9600, 0.3, 1000.0, 48000.0);
     std::vector<double> g (x.size());
-    m.process (x.data(), nullptr, (int) x.size(), g.data());
+    m.process (x.data(), nullptr, (int) x.size(), scratch, g.data());
     return firstBelow (g, m.coefficients().gIdle, -6.0);
 }
 
@@ -219,11 +221,11 @@ int releaseSamples (double release)
     s.release = release;
     FetChannelModel m = makeModel (s);
     std::vector<float> x = sine (24000, 0.3, 1000.0, 48000.0);
-    m.process (x.data(), nullptr, (int) x.size());
+    m.process (x.data(), nullptr, (int) x.size(), scratch);
     std::vector<float> silence (96000, 0.0f);
     std::vector<double> g (silence.size());
     const double startDb = m.gainReductionDb();
-    m.process (silence.data(), nullptr, (int) silence.size(), g.data());
+    m.process (silence.data(), nullptr, (int) silence.size(), scratch, g.data());
     for (size_t i = 0; i < g.size(); ++i)
         if (20.0 * std::log10 (g[i] / m.coefficients().gIdle) > 0.5 * startDb)
             return (int) i;
@@ -266,7 +268,7 @@ TEST (FetChannelModel, SwitchingBetweenAllAndTwentyKeepsTheTotalCv)
 {
     FetChannelModel m = makeModel (ratioSettings (3, 0.8));
     std::vector<float> x = sine (24000, 0.3, 1000.0, 48000.0);
-    m.process (x.data(), nullptr, 12000);
+    m.process (x.data(), nullptr, 12000, scratch);
     ASSERT_LT (m.gainReductionDb(), -10.0);
     ASSERT_GT (m.cvState().z, 0.0);
 
@@ -278,11 +280,11 @@ TEST (FetChannelModel, SwitchingBetweenAllAndTwentyKeepsTheTotalCv)
     EXPECT_EQ (m.cvState().zs, 0.0);
     EXPECT_EQ (m.cvState().hold, 0.0);
 
-    m.process (x.data() + 12000, nullptr, 6000);
+    m.process (x.data() + 12000, nullptr, 6000, scratch);
     const double inAll = m.controlVoltage();
     m.setSettings (ratioSettings (3, 0.8));
     EXPECT_NEAR (m.controlVoltage(), inAll, 1e-12);
-    m.process (x.data() + 18000, nullptr, 6000);
+    m.process (x.data() + 18000, nullptr, 6000, scratch);
     EXPECT_TRUE (std::isfinite (m.controlVoltage()));
     EXPECT_LT (m.gainReductionDb(), -10.0);
 }
@@ -306,8 +308,8 @@ TEST (FetChannelModel, NonFiniteSamplesActAsZero)
 
     FetChannelModel a = makeModel (ratioSettings (2, 0.7));
     FetChannelModel b = a;
-    a.process (clean.data(), cleanR.data(), 8000);
-    b.process (dirty.data(), dirtyR.data(), 8000);
+    a.process (clean.data(), cleanR.data(), 8000, scratch);
+    b.process (dirty.data(), dirtyR.data(), 8000, scratch);
     for (size_t i = 0; i < clean.size(); ++i)
     {
         ASSERT_EQ (clean[i], dirty[i]) << i;
@@ -319,20 +321,20 @@ TEST (FetChannelModel, NonFiniteStateResetsTheModel)
 {
     FetChannelModel m = makeModel (ratioSettings (1, 0.8));
     std::vector<float> x = sine (4800, 0.3, 1000.0, 48000.0);
-    m.process (x.data(), nullptr, 4800);
+    m.process (x.data(), nullptr, 4800, scratch);
     ASSERT_TRUE (m.running());
 
     FetCvState broken = m.cvState();
     broken.z = std::numeric_limits<double>::quiet_NaN();
     m.setCvState (broken);
     x = sine (480, 0.3, 1000.0, 48000.0);
-    m.process (x.data(), nullptr, 480);
+    m.process (x.data(), nullptr, 480, scratch);
     EXPECT_FALSE (m.running());
     EXPECT_EQ (m.gainReductionDb(), 0.0);
     EXPECT_DOUBLE_EQ (m.controlVoltage(), m.coefficients().vi);
 
     x = sine (4800, 0.3, 1000.0, 48000.0);
-    m.process (x.data(), nullptr, 4800);
+    m.process (x.data(), nullptr, 4800, scratch);
     for (float v : x)
         ASSERT_TRUE (std::isfinite (v));
     EXPECT_LT (m.gainReductionDb(), -3.0);
@@ -344,14 +346,14 @@ TEST (FetChannelModel, CopiedStateContinuesIdentically)
 {
     FetChannelModel a = makeModel (ratioSettings (2, 0.7));
     std::vector<float> x = sine (9600, 0.4, 300.0, 48000.0), y = sine (9600, 0.1, 700.0, 48000.0);
-    a.process (x.data(), y.data(), 4800);
+    a.process (x.data(), y.data(), 4800, scratch);
 
     FetChannelModel b = makeModel (ratioSettings (0));
     b.copyStateFrom (a);
     std::vector<float> xa (x.begin() + 4800, x.end()), ya (y.begin() + 4800, y.end());
     std::vector<float> xb = xa, yb = ya;
-    a.process (xa.data(), ya.data(), 4800);
-    b.process (xb.data(), yb.data(), 4800);
+    a.process (xa.data(), ya.data(), 4800, scratch);
+    b.process (xb.data(), yb.data(), 4800, scratch);
     EXPECT_EQ (xa, xb);
     EXPECT_EQ (ya, yb);
 }
@@ -361,13 +363,13 @@ TEST (FetChannelModel, ChannelCopyMovesOneChannelsHistory)
     // Stereo source whose second channel is then run mono in another instance.
     FetChannelModel pair = makeModel (ratioSettings (0));
     std::vector<float> x (4800, 0.0f), y = sine (4800, 0.001, 500.0, 48000.0);
-    pair.process (x.data(), y.data(), 4800);
+    pair.process (x.data(), y.data(), 4800, scratch);
 
     FetChannelModel single = makeModel (ratioSettings (0));
     single.copyStateFrom (pair);
     single.copyChannelFrom (pair, 1, 0);
     std::vector<float> next (200, 0.0f);
-    single.process (next.data(), nullptr, 200);
+    single.process (next.data(), nullptr, 200, scratch);
     // The delayed tail of the second channel comes out of the mono instance.
     EXPECT_GT (peakOf (next, 0, 80), 0.0003);
 }
@@ -382,7 +384,7 @@ TEST (FetChannelModel, HfMakeUpLiftsTreblesUnderCompression)
         k.hf = hf;
         m.setKeySettings (k);
         std::vector<float> x = sine (24000, 0.3, hz, 48000.0);
-        m.process (x.data(), nullptr, (int) x.size());
+        m.process (x.data(), nullptr, (int) x.size(), scratch);
         return 20.0 * std::log10 (peakOf (x, 18000, 24000));
     };
     const double trebleLift = level (true, 6000.0) - level (false, 6000.0);
@@ -398,10 +400,10 @@ TEST (FetChannelModel, SidechainHighPassIgnoresBass)
         FetKeySettings k;
         std::vector<float> x = sine (24000, 0.3, 60.0, 48000.0);
         if (running)
-            m.process (x.data(), nullptr, 4800);
+            m.process (x.data(), nullptr, 4800, scratch);
         k.scfHz = scfHz;
         m.setKeySettings (k);
-        m.process (x.data(), nullptr, (int) x.size());
+        m.process (x.data(), nullptr, (int) x.size(), scratch);
         return m.gainReductionDb();
     };
     const double plain = gr (0.0, false);

@@ -18,6 +18,8 @@ namespace korvel
 {
 namespace
 {
+// The models' chunk workspace, as a unit shares it among its cores.
+FetChunkScratch scratch;
 
 constexpr double fs = 48000.0;
 
@@ -91,7 +93,7 @@ Run run (FetChannelModel& m, const std::vector<float>& x, int blockSize)
     for (size_t start = 0; start < x.size(); start += (size_t) blockSize)
     {
         const int n = (int) std::min<size_t> ((size_t) blockSize, x.size() - start);
-        m.process (r.out.data() + start, second.data() + start, n);
+        m.process (r.out.data() + start, second.data() + start, n, scratch);
         r.grDb.push_back (m.gainReductionDb());
         r.rested = r.rested || m.resting();
     }
@@ -154,13 +156,13 @@ TEST (FetRest, WakesOnSignalKeyAndSettingsAndSkipsSilenceAsItProcessesIt)
     const auto settle = [&] (FetChannelModel& m) {
         const auto x = musicGapTransient (4.0);
         std::vector<float> a (x.begin(), x.begin() + (ptrdiff_t) (2.0 * fs)), b (a);
-        m.process (a.data(), b.data(), (int) a.size());
+        m.process (a.data(), b.data(), (int) a.size(), scratch);
         std::vector<float> silent (512), silentToo (512);
         for (int k = 0; k < 400 && ! m.resting(); ++k)
         {
             std::fill (silent.begin(), silent.end(), 0.0f);
             std::fill (silentToo.begin(), silentToo.end(), 0.0f);
-            m.process (silent.data(), silentToo.data(), 512);
+            m.process (silent.data(), silentToo.data(), 512, scratch);
         }
         ASSERT_TRUE (m.resting());
     };
@@ -170,7 +172,7 @@ TEST (FetRest, WakesOnSignalKeyAndSettingsAndSkipsSilenceAsItProcessesIt)
         auto m = makeModel (s, true);
         settle (*m);
         zeros[10] = 1e-20f;
-        m->process (zeros.data(), zerosToo.data(), 128);
+        m->process (zeros.data(), zerosToo.data(), 128, scratch);
         EXPECT_FALSE (m->resting()) << "a sample";
     }
     {
@@ -178,7 +180,7 @@ TEST (FetRest, WakesOnSignalKeyAndSettingsAndSkipsSilenceAsItProcessesIt)
         settle (*m);
         std::vector<float> key (512, 0.0f), silent (512, 0.0f), silentToo (512, 0.0f);
         key[10] = 0.5f;
-        m->process (silent.data(), silentToo.data(), 128, KeyInput { key.data(), nullptr });
+        m->process (silent.data(), silentToo.data(), 128, KeyInput { key.data(), nullptr }, scratch);
         EXPECT_FALSE (m->resting()) << "a key sample";
     }
     {
@@ -198,8 +200,8 @@ TEST (FetRest, WakesOnSignalKeyAndSettingsAndSkipsSilenceAsItProcessesIt)
     {
         std::fill (zeros.begin(), zeros.end(), 0.0f);
         std::fill (zerosToo.begin(), zerosToo.end(), 0.0f);
-        processed->process (zeros.data(), zerosToo.data(), 300);
-        EXPECT_TRUE (skipped->skipSilence (300, false));
+        processed->process (zeros.data(), zerosToo.data(), 300, scratch);
+        EXPECT_TRUE (skipped->skipSilence (300, false, scratch));
     }
     EXPECT_EQ (scope.finish(), 0);
     const auto& p = processed->cvState();

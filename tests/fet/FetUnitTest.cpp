@@ -17,6 +17,8 @@ namespace korvel
 {
 namespace
 {
+// The models' chunk workspace, as a unit shares it among its cores.
+FetChunkScratch scratch;
 
 constexpr double fs = 48000.0;
 constexpr int block = 480;
@@ -122,7 +124,7 @@ TEST (FetUnit, FullyWetIsTheLinkedChannelModelItself)
     std::vector<float> a = tone (n, 0.4, 200.0), b = tone (n, 0.1, 900.0);
     std::vector<float> ra = a, rb = b;
     run (u, s, keys (true), a.data(), b.data(), n);
-    m.process (ra.data(), rb.data(), n);
+    m.process (ra.data(), rb.data(), n, scratch);
     EXPECT_EQ (a, ra);
     EXPECT_EQ (b, rb);
     EXPECT_LT (u.gainReductionDb(), -3.0);
@@ -154,15 +156,15 @@ TEST (FetUnit, RatioChangeCrossfadesFromOldToNewRatio)
 
     std::vector<float> viaUnit (x.begin(), x.begin() + n), viaModel = viaUnit;
     run (u, loud (0), keys (true), viaUnit.data(), nullptr, n);
-    oldRatio.process (viaModel.data(), nullptr, n);
+    oldRatio.process (viaModel.data(), nullptr, n, scratch);
     ASSERT_EQ (viaUnit, viaModel);
 
     FetChannelModel newRatio = oldRatio;
     newRatio.setSettings (loud (3));
     std::vector<float> yu (x.begin() + n, x.end()), ya = yu, yb = yu;
     run (u, loud (3), keys (true), yu.data(), nullptr, after);
-    oldRatio.process (ya.data(), nullptr, after);
-    newRatio.process (yb.data(), nullptr, after);
+    oldRatio.process (ya.data(), nullptr, after, scratch);
+    newRatio.process (yb.data(), nullptr, after, scratch);
 
     ASSERT_GT (maxAbsDiff (ya.data() + pre + fade, yb.data() + pre + fade, after - pre - fade), 0.02);
     for (int i = 0; i < after; ++i)
@@ -184,12 +186,12 @@ TEST (FetCore, RatioChangeDuringACrossfadeIsQueued)
     core.prepare (fs);
     core.setSettings (loud (0), true);
     std::vector<float> x = tone (4800, 0.3, 200.0);
-    core.process (x.data(), nullptr, 4800);
+    core.process (x.data(), nullptr, 4800, scratch);
 
     core.setSettings (loud (1), true);
     ASSERT_TRUE (core.crossfading());
     std::vector<float> y = tone (1000, 0.3, 200.0);
-    core.process (y.data(), nullptr, 100);
+    core.process (y.data(), nullptr, 100, scratch);
 
     FetCoreSettings moved = loud (3);
     moved.attack = 0.9;
@@ -198,12 +200,12 @@ TEST (FetCore, RatioChangeDuringACrossfadeIsQueued)
     EXPECT_EQ (core.primaryModel().settings().ratio, 1);
     EXPECT_EQ (core.primaryModel().settings().attack, 0.9);
 
-    core.process (y.data() + 100, nullptr, 228); // 88 + 240 samples: the first fade ends
+    core.process (y.data() + 100, nullptr, 228, scratch); // 88 + 240 samples: the first fade ends
     EXPECT_FALSE (core.hasQueuedChange());
     EXPECT_TRUE (core.crossfading());
     EXPECT_EQ (core.primaryModel().settings().ratio, 3);
 
-    core.process (y.data() + 328, nullptr, 328);
+    core.process (y.data() + 328, nullptr, 328, scratch);
     EXPECT_FALSE (core.crossfading());
     for (float v : y)
         ASSERT_TRUE (std::isfinite (v));
@@ -214,7 +216,7 @@ TEST (FetCore, UnheardCoreSwitchesAtOnce)
     FetCore core;
     core.prepare (fs);
     std::vector<float> x = tone (480, 0.3, 200.0);
-    core.process (x.data(), nullptr, 480);
+    core.process (x.data(), nullptr, 480, scratch);
     core.setSettings (loud (2), false);
     EXPECT_FALSE (core.crossfading());
     EXPECT_EQ (core.primaryModel().settings().ratio, 2);
@@ -289,7 +291,7 @@ TEST (FetUnit, MonoAlwaysUsesTheLinkedCore)
     m.prepare (fs);
     std::vector<float> a = tone (4800, 0.3, 250.0), ref = a;
     run (u, s, keys (false), a.data(), nullptr, 4800);
-    m.process (ref.data(), nullptr, 4800);
+    m.process (ref.data(), nullptr, 4800, scratch);
     EXPECT_EQ (a, ref);
     EXPECT_EQ (u.gainReductionDb(), m.gainReductionDb());
     EXPECT_LT (u.gainReductionDb(), -3.0);

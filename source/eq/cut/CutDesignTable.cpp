@@ -5,13 +5,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 namespace korvel
 {
 
-CutDesignTable::CutDesignTable()
-    : entries (cut::positionCount * cut::positionCount)
+const CutDesignTable& CutDesignTable::none() noexcept
 {
+    static const CutDesignTable empty;
+    return empty;
+}
+
+std::shared_ptr<const CutDesignTable> sharedCutDesignTable (double sampleRate)
+{
+    static std::mutex lock;
+    static std::map<double, std::weak_ptr<const CutDesignTable>> tables;
+    const std::scoped_lock held (lock);
+    std::erase_if (tables, [] (const auto& entry) { return entry.second.expired(); });
+    if (auto found = tables[sampleRate].lock())
+        return found;
+    auto table = std::make_shared<CutDesignTable>();
+    CutDesigner designer { DesignProfiles::cutFilters };
+    designer.setSampleRate (sampleRate);
+    table->fill (designer);
+    tables[sampleRate] = table;
+    return table;
 }
 
 bool CutDesignTable::isStored (int low, int high) noexcept
@@ -20,15 +39,9 @@ bool CutDesignTable::isStored (int low, int high) noexcept
         && ! (low == cut::lowOff && high == cut::highOff);
 }
 
-void CutDesignTable::clear()
-{
-    for (auto& e : entries)
-        e.valid = false;
-}
-
 void CutDesignTable::fill (CutDesigner& designer)
 {
-    clear();
+    entries.assign (cut::positionCount * cut::positionCount, Entry {});
     CutLadder::Model model;
     CutLadder::ExtraPoints extra {};
     for (int low = 0; low < cut::positionCount; ++low)
@@ -57,7 +70,7 @@ const CutDesignTable::Entry* CutDesignTable::find (double low, double high) cons
         return nullptr;
     const int l = static_cast<int> (low);
     const int h = static_cast<int> (high);
-    if (! isStored (l, h))
+    if (! isStored (l, h) || entries.empty())
         return nullptr;
     const Entry& e = entries[slot (l, h)];
     return e.valid ? &e : nullptr;

@@ -7,6 +7,7 @@
 #include "eq/design/StateSpaceDesigner.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace korvel
@@ -23,11 +24,14 @@ public:
         std::array<CutDesigner::Complex, CutDesigner::maxGrid> targets {}; // seeds later warm designs
     };
 
-    CutDesignTable();
+    // Empty until filled: every find() then misses.
+    CutDesignTable() = default;
+
+    // The empty table, for sections not yet prepared.
+    static const CutDesignTable& none() noexcept;
 
     // Cold designs of all stored pairs with the given designer (already set to the sample rate).
     void fill (CutDesigner& designer);
-    void clear();
 
     // The entry at integral positions, or nullptr when the positions are fractional, out of range,
     // or their design failed.
@@ -40,5 +44,10 @@ private:
 
     std::vector<Entry> entries;
 };
+
+// One table per sample rate for every filter section in the process, built by whichever section
+// is prepared first at that rate: the table depends on the rate alone, and each section holding
+// its own copy cost 170 kB. Locks and may design: call off the audio thread.
+std::shared_ptr<const CutDesignTable> sharedCutDesignTable (double sampleRate);
 
 } // namespace korvel

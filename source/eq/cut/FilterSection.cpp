@@ -97,7 +97,7 @@ void FilterSection::prepare (double sampleRate)
     mixStep = ramp::step (ramp::switchSeconds, fs);
     for (auto& s : slots)
         s.setSampleRate (fs);
-    table.fill (slots[0].designObject());
+    table = sharedCutDesignTable (fs);
     reset();
 }
 
@@ -125,7 +125,7 @@ void FilterSection::reset()
     for (int k = 0; k < slotCount; ++k)
     {
         if (slotWanted (k))
-            slots[(size_t) k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), table);
+            slots[(size_t) k].activate (slotLow (k, lowGlide.position()), slotHigh (k, highGlide.position()), designTable());
         else
             slots[(size_t) k].deactivate();
     }
@@ -165,7 +165,7 @@ void FilterSection::controlTick()
         const double low = slotLow (k, lowGlide.position());
         const double high = slotHigh (k, highGlide.position());
         if (! s.isActive())
-            s.activate (low, high, table);
+            s.activate (low, high, designTable());
         if (s.isInterpolating() || s.isAt (low, high))
             continue;
 
@@ -180,7 +180,7 @@ void FilterSection::controlTick()
         // The glide ends within this slot's turn: aim straight at its settled (stored) design.
         s.stopWaiting();
         s.aimAt (slotLow (k, lowGlide.predict (ticks - 1)), slotHigh (k, highGlide.predict (ticks - 1)),
-                 table, ticks, controlClock.tickLength());
+                 designTable(), ticks, controlClock.tickLength());
     }
 
     if (nominee >= 0)

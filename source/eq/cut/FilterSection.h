@@ -60,7 +60,7 @@ public:
     double highFadePosition() const noexcept { return highFade; }
     double eqMix() const noexcept { return mix; }
     const CutSlot& slot (int k) const noexcept { return slots[(size_t) k]; }
-    const CutDesignTable& designTable() const noexcept { return table; }
+    const CutDesignTable& designTable() const noexcept { return table != nullptr ? *table : CutDesignTable::none(); }
 
 private:
     friend struct ControlRateLoop<FilterSection>;
@@ -114,7 +114,7 @@ private:
     bool fresh = false;
 
     std::array<CutSlot, slotCount> slots;
-    CutDesignTable table;
+    std::shared_ptr<const CutDesignTable> table; // shared by every section at the rate; none before prepare
 };
 
 } // namespace korvel
