@@ -756,7 +756,7 @@ class OddInputTest(RenderCase):
                 check(os.path.join(out, name))
 
     def test_the_same_input_twice(self):
-        source = os.path.join(self.ins, "no-frames.wav")
+        source = os.path.join(self.ins, "take.wav")
         write_wav(source, [sine(0.1)] * 2)
         # Alone, it would be written over itself; in a batch it is rendered once and the second
         # mention refused, which fails the run.
@@ -766,8 +766,8 @@ class OddInputTest(RenderCase):
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, "korvel-render: %s: input given twice; taken once, at its first mention\n" % source)
         self.ok(source, self.path("alone.wav"), "-q")
-        self.assertEqual(os.listdir(out), ["no-frames.wav"])
-        self.assertEqual(open(os.path.join(out, "no-frames.wav"), "rb").read(), open(self.path("alone.wav"), "rb").read())
+        self.assertEqual(os.listdir(out), ["take.wav"])
+        self.assertEqual(open(os.path.join(out, "take.wav"), "rb").read(), open(self.path("alone.wav"), "rb").read())
 
     def test_an_output_that_cannot_be_written(self):
         """Tried rather than asked, so that it holds as root, whom permissions do not stop: /proc
@@ -840,8 +840,9 @@ class InterruptTest(RenderCase):
 
     def test_a_signal_mid_render_leaves_nothing(self):
         def twice_at_once(p):
-            # Stopped, both wait, and the second arrives before the workers see the first: the
-            # handler itself removes the file and exits, as the first signal asks.
+            # Both wait while it is stopped, so the second comes right after the first, mostly
+            # before a worker sees it: the handler then removes the file itself and exits, with
+            # the status of the signal handled first.
             p.send_signal(signal.SIGSTOP)
             p.send_signal(signal.SIGINT)
             p.send_signal(signal.SIGTERM)

@@ -220,6 +220,8 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
     }
     if (! writer->close())
         return writeFailed();
+    if (interruption::requested())
+        return interrupted();
 
     // The state is written before the audio is committed, so that a run that fails leaves neither.
     std::optional<PendingFile> pendingState;
