@@ -6,10 +6,12 @@ import os
 import pty
 import re
 import select
+import signal
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 RENDER = os.environ["KORVEL_RENDER"]
@@ -309,9 +311,6 @@ class RenderTest(RenderCase):
         bad = self.path("bad.wav")
         open(bad, "wb").write(b"not audio at all")
         self.fails("cannot read input", bad, self.out())
-        surround = self.path("six.wav")
-        write_wav(surround, [sine(0.1)] * 6)
-        self.fails("mono or stereo", surround, self.out())
 
     def test_round_trip_defaults(self):
         r = self.ok(self.input, self.out(), "--block", "300")
@@ -379,6 +378,7 @@ class RenderTest(RenderCase):
         r = self.render(self.input, self.out(), "--save-state", self.path("no", "dir.state"))
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("cannot write state", r.stderr)
+        self.assertFalse(os.path.exists(self.out()))  # nor the audio
 
 
 # --- Containers and sample formats --------------------------------------------------------------
@@ -629,6 +629,252 @@ class BatchTest(RenderCase):
         self.assertIn("written for an earlier input", r.stderr)
         self.ok(self.inputs[0], self.path("expected.wav"))
         self.assertEqual(open(self.path("out", "take0.wav"), "rb").read(), open(self.path("expected.wav"), "rb").read())
+
+
+# --- Odd inputs and outputs ---------------------------------------------------------------------
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def with_values(samples, values):
+    """A copy of samples with the given {index: value}."""
+    out = list(samples)
+    for at, value in values.items():
+        out[at] = value
+    return out
+
+
+def sine_at(rate, seconds=0.1, freq=1000.0, amp=0.25):
+    return [amp * math.sin(2 * math.pi * freq * i / rate) for i in range(int(rate * seconds))]
+
+
+NON_FINITE = {100: math.nan, 200: math.inf, 300: -math.inf, 400: 1e30}  # the last beyond +80 dBFS
+WAV_HEADER = 44  # write_wav's, without tags
+
+
+class OddInputTest(RenderCase):
+    """Whatever a user hands the tool is refused on one line naming the file, or rendered as the
+    processor hears it; either way no partial file stays, alone or in a batch."""
+
+    def setUp(self):
+        super().setUp()
+        self.ins, self.refs = self.path("in"), self.path("ref")
+        os.makedirs(self.ins)
+        os.makedirs(self.refs)
+        stereo = sine(0.2)
+        full = self.path("full.wav")
+        write_wav(full, [stereo] * 2)
+        full = open(full, "rb").read()
+        # (input name, how it is made, the refusal's words, or for a render a check of the output)
+        self.cases = [
+            ("empty.wav", lambda p: write_bytes(p, b""), "empty file (0 bytes)", None),
+            ("no-frames.wav", lambda p: write_wav(p, [[], []]), None, self.holds(2, RATE, 0)),
+            *[("ch%d.wav" % n, lambda p, n=n: write_wav(p, [sine(0.05)] * n), "mono or stereo, not %d channels" % n,
+               None) for n in range(3, 9)],
+            ("1hz.wav", lambda p: write_wav(p, [[0.1] * 10], rate=1),
+             "sample rate 1 Hz is outside 8000 to 768000 Hz; --rate HZ", None),
+            ("7999hz.wav", lambda p: write_wav(p, [sine_at(7999)], rate=7999), "sample rate 7999 Hz is outside", None),
+            ("8khz.wav", lambda p: write_wav(p, [sine_at(8000)], rate=8000), None, self.default_gain(1, 8000)),
+            ("768khz.wav", lambda p: write_wav(p, [sine_at(768000)] * 2, rate=768000), None,
+             self.default_gain(2, 768000)),
+            ("768001hz.wav", lambda p: write_wav(p, [[0.1] * 100], rate=768001), "sample rate 768001 Hz is outside",
+             None),
+            # The processor's input guard hears non-finite and huge samples as silence.
+            ("non-finite.wav", lambda p: write_wav(p, [with_values(stereo, NON_FINITE), stereo]), None,
+             self.renders_like(lambda p: write_wav(p, [with_values(stereo, dict.fromkeys(NON_FINITE, 0.0)), stereo]))),
+            ("cut-header.wav", lambda p: write_bytes(p, full[:30]), "cannot read input as audio", None),
+            # A recording cut short renders the frames it holds, like a file of just those.
+            ("cut-data.wav", lambda p: write_bytes(p, full[:WAV_HEADER + 8 * 1000 + 3]), None,
+             self.renders_like(lambda p: write_wav(p, [stereo[:1000]] * 2))),
+            ("folder.wav", os.makedirs, "input is a folder, not an audio file", None),
+            ("missing.wav", lambda p: None, "input not found", None),
+        ]
+        for name, make, _, _ in self.cases:
+            make(os.path.join(self.ins, name))
+
+    def holds(self, channels, rate, frames):
+        def check(out):
+            w = Wav(out)
+            self.assertEqual((w.channels, w.rate, w.frames), (channels, rate, frames))
+        return check
+
+    def default_gain(self, channels, rate):
+        """The processor runs at the file's rate and colours a sine as it does at 48 kHz."""
+        def check(out):
+            w = Wav(out)
+            self.assertEqual((w.channels, w.rate), (channels, rate))
+            self.assertTrue(all(math.isfinite(v) for ch in w.samples for v in ch))
+            steady = w.samples[0][int(rate * 0.05):int(rate * 0.1)]
+            self.assertAlmostEqual(20 * math.log10(rms(steady) / (0.25 / math.sqrt(2))), DEFAULT_GAIN_DB, delta=0.1)
+        return check
+
+    def renders_like(self, make_reference):
+        def check(out):
+            reference = os.path.join(self.refs, "reference.wav")
+            make_reference(reference)
+            self.ok(reference, os.path.join(self.refs, "expected.wav"), "-q")
+            self.assertEqual(Wav(out).samples, Wav(os.path.join(self.refs, "expected.wav")).samples)
+        return check
+
+    def test_each_input_alone(self):
+        for name, _, refusal, check in self.cases:
+            with self.subTest(name=name):
+                source, out = os.path.join(self.ins, name), self.path("out.wav")
+                if refusal:
+                    r = self.fails(refusal, source, out)
+                    self.assertEqual(r.returncode, 1)
+                    self.assertTrue(r.stderr.startswith("korvel-render: %s: " % source), r.stderr)
+                else:
+                    self.ok(source, out, "-q")
+                    try:
+                        check(out)
+                    finally:
+                        os.remove(out)
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["full.wav", "home", "in", "ref"])
+
+    def test_all_in_one_batch(self):
+        """Each refusal is reported on a line of its own, the others are written, and the run
+        fails."""
+        out = self.path("out")
+        sources = [os.path.join(self.ins, name) for name, _, _, _ in self.cases]
+        r = self.render(*sources, "-o", out, "-q", "--jobs", "3")
+        self.assertEqual(r.returncode, 1, r.stderr)
+        lines = r.stderr.strip().splitlines()
+        refused = [(name, refusal) for name, _, refusal, _ in self.cases if refusal]
+        self.assertEqual(len(lines), len(refused), r.stderr)
+        for name, refusal in refused:
+            with self.subTest(name=name):
+                mine = [line for line in lines if line.startswith("korvel-render: %s: " % os.path.join(self.ins, name))]
+                self.assertEqual(len(mine), 1, lines)
+                self.assertIn(refusal, mine[0])
+        rendered = [(name, check) for name, _, refusal, check in self.cases if not refusal]
+        self.assertEqual(sorted(os.listdir(out)), sorted(name for name, _ in rendered))
+        for name, check in rendered:
+            with self.subTest(name=name):
+                check(os.path.join(out, name))
+
+    def test_the_same_input_twice(self):
+        source = os.path.join(self.ins, "take.wav")
+        write_wav(source, [sine(0.1)] * 2)
+        # Alone, it would be written over itself; in a batch it is rendered once and the second
+        # mention refused, which fails the run.
+        self.fails("refusing to overwrite", source, source)
+        out = self.path("out")
+        r = self.render(source, source, "-o", out, "-q")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "korvel-render: %s: input given twice; taken once, at its first mention\n" % source)
+        self.ok(source, self.path("alone.wav"), "-q")
+        self.assertEqual(os.listdir(out), ["take.wav"])
+        self.assertEqual(open(os.path.join(out, "take.wav"), "rb").read(), open(self.path("alone.wav"), "rb").read())
+
+    def test_an_output_that_cannot_be_written(self):
+        """Tried rather than asked, so that it holds as root, whom permissions do not stop: /proc
+        takes no new file from anyone, and a path through a regular file has no folder."""
+        source = os.path.join(self.ins, "8khz.wav")
+        plain = self.path("full.wav")
+        cases = [
+            ([source, "/proc/out.wav"], "cannot write output /proc/out.wav ("),
+            ([source, "-o", "/proc"], "cannot write in the output folder /proc ("),
+            ([source, os.path.join(plain, "out.wav")], "(%s is not a folder)" % plain),
+            ([source, self.path("none", "out.wav")], "(%s does not exist)" % self.path("none")),
+            ([source, "-o", os.path.join(plain, "sub")], "cannot create the output folder"),
+        ]
+        if os.geteuid() != 0:
+            locked = self.path("locked")
+            os.makedirs(locked, mode=0o500)
+            cases.append(([source, "-o", locked], "cannot write in the output folder " + locked))
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertEqual(self.fails(message, *args).returncode, 1)
+                left = [f for _, _, files in os.walk(self.dir.name) for f in files if f.endswith(".part")]
+                self.assertEqual(left, [])
+
+
+# --- Interrupted renders ------------------------------------------------------------------------
+
+def write_long_wav(path, seconds):
+    """A stereo float WAV of a second of two sines, repeated; quick to write however long."""
+    second = struct.pack("<%df" % (2 * RATE), *[v for pair in zip(sine(1.0, 440.0), sine(1.0, 660.0)) for v in pair])
+    data = second * seconds
+    fmt = struct.pack("<HHIIHH", 3, 2, RATE, RATE * 8, 8, 32)
+    chunks = b"fmt " + struct.pack("<I", 16) + fmt + b"data" + struct.pack("<I", len(data)) + data
+    write_bytes(path, b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks)
+
+
+class InterruptTest(RenderCase):
+    """SIGINT or SIGTERM mid-render stops the tool with 128 + the signal's number and one line,
+    and leaves neither the pending file nor the output."""
+
+    # A minute of audio with both compressors in, in small blocks: seconds of work on any machine,
+    # so that the signal comes while the output is being written.
+    SLOW = ["--set", "l_in_fet=On", "--set", "r_in_fet=On", "--block", "16"]
+
+    def setUp(self):
+        super().setUp()
+        self.long = self.path("long.wav")
+        write_long_wav(self.long, 60)
+
+    def interrupted(self, args, pending, send):
+        """Starts a render, calls send(process) once `pending` exists; returns the process and
+        its stdout and stderr."""
+        p = subprocess.Popen([RENDER, *args, *self.SLOW], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             env=dict(os.environ, HOME=self.home))
+        deadline = time.monotonic() + 120
+        while not os.path.exists(pending):
+            if p.poll() is not None:
+                self.fail("ended before writing %s: %s" % (pending, p.communicate()[1]))
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        send(p)
+        out, err = p.communicate(timeout=120)
+        return p, out, err
+
+    def stopped_by(self, process, err):
+        """The signal the line names, which must be the one the exit status says."""
+        match = re.fullmatch(r"korvel-render: stopped by (SIGINT|SIGTERM); no partial output left\n", err)
+        self.assertTrue(match, err)
+        self.assertEqual(process.returncode, 128 + getattr(signal, match.group(1)))
+        return match.group(1)
+
+    def test_a_signal_mid_render_leaves_nothing(self):
+        def twice_at_once(p):
+            # Both wait while it is stopped, so the second comes right after the first, mostly
+            # before a worker sees it: the handler then removes the file itself and exits, with
+            # the status of the signal handled first.
+            p.send_signal(signal.SIGSTOP)
+            p.send_signal(signal.SIGINT)
+            p.send_signal(signal.SIGTERM)
+            p.send_signal(signal.SIGCONT)
+
+        # (how the signals come, the signals the line may name)
+        cases = [
+            (lambda p: p.send_signal(signal.SIGINT), {"SIGINT"}),
+            (lambda p: p.send_signal(signal.SIGTERM), {"SIGTERM"}),
+            (twice_at_once, {"SIGINT", "SIGTERM"}),
+        ]
+        out = self.path("out.wav")
+        for send, named in cases:
+            with self.subTest(named=named):
+                p, stdout, err = self.interrupted([self.long, out], out + ".part", send)
+                self.assertIn(self.stopped_by(p, err), named)
+                self.assertEqual(stdout, "")
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["home", "long.wav"])
+
+    def test_a_batch_keeps_the_files_finished_before(self):
+        short = self.path("short.wav")
+        write_wav(short, [sine(0.2)] * 2)
+        after = self.path("after.wav")
+        write_wav(after, [sine(0.2)] * 2)
+        folder = self.path("out")
+        p, stdout, err = self.interrupted([short, self.long, after, "-o", folder, "--jobs", "1"],
+                                          os.path.join(folder, "long.wav.part"), lambda p: p.send_signal(signal.SIGINT))
+        self.assertEqual(self.stopped_by(p, err), "SIGINT")
+        self.assertEqual(os.listdir(folder), ["short.wav"])
+        self.assertIn("short.wav", stdout)
+        self.ok(short, self.path("alone.wav"), *self.SLOW)
+        self.assertEqual(open(os.path.join(folder, "short.wav"), "rb").read(), open(self.path("alone.wav"), "rb").read())
 
 
 # --- Help, version, parameters ------------------------------------------------------------------

@@ -21,17 +21,31 @@ bool isAnyOf (const juce::File& file, const std::vector<juce::File>& files)
     return std::any_of (files.begin(), files.end(), [&] (const juce::File& f) { return sameFile (file, f); });
 }
 
+// Why no file can be made in `folder`, or nothing. Tried rather than asked: permissions do not stop
+// root, while a read-only mount or a system folder stops everyone.
+juce::String unwritable (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return folder.exists() ? folder.getFullPathName() + " is not a folder" : folder.getFullPathName() + " does not exist";
+    const auto probe = folder.getNonexistentChildFile (".korvel-render-probe", ".tmp", false);
+    const auto made = probe.create();
+    probe.deleteFile();
+    return made.wasOk() ? juce::String() : made.getErrorMessage();
+}
+
 FileJob planOne (const juce::File& input, const RenderOptions& o)
 {
     FileJob job;
     job.input = input;
     if (! input.existsAsFile())
     {
-        job.error = "input not found";
+        job.error = input.isDirectory() ? "input is a folder, not an audio file" : "input not found";
         return job;
     }
     auto reader = SoundFileReader::open (input, job.error);
     if (! reader)
+        return job;
+    if (job.error = inputRefusal (reader->channels(), reader->sampleRate(), o); job.error.isNotEmpty())
         return job;
     job.frames = reader->frames();
     // In the single-file form the output's name says the format, unless --format does.
@@ -70,13 +84,25 @@ std::optional<std::vector<FileJob>> planJobs (const RenderOptions& o, juce::Stri
             error = "cannot create the output folder " + o.outputDir->getFullPathName();
             return std::nullopt;
         }
+        if (const auto why = unwritable (*o.outputDir); why.isNotEmpty())
+        {
+            error = "cannot write in the output folder " + o.outputDir->getFullPathName() + " (" + why + ")";
+            return std::nullopt;
+        }
+    }
+    else if (const auto why = unwritable (o.output->getParentDirectory()); why.isNotEmpty())
+    {
+        error = "cannot write output " + o.output->getFullPathName() + " (" + why + ")";
+        return std::nullopt;
     }
 
     std::vector<FileJob> jobs;
-    std::vector<juce::File> outputs;
+    std::vector<juce::File> earlierInputs, outputs;
     for (const auto& input : o.inputs)
     {
-        auto job = planOne (input, o);
+        auto job = isAnyOf (input, earlierInputs) ? FileJob { input, {}, {}, {}, "input given twice; taken once, at its first mention" }
+                                                  : planOne (input, o);
+        earlierInputs.push_back (input);
         if (job.error.isEmpty() && isAnyOf (job.output, o.inputs))
             job.error = "output " + job.output.getFullPathName() + " is an input file; refusing to overwrite it";
         if (job.error.isEmpty() && isAnyOf (job.output, outputs))

@@ -1,4 +1,5 @@
 #include "render/BatchRun.h"
+#include "render/Interruption.h"
 
 #include <atomic>
 #include <thread>
@@ -16,6 +17,8 @@ juce::String summaryOf (const FileJob& job, const RenderReport& r, const RenderO
     else
         line << " (not compensated)";
     line << ", peak in " << juce::String (r.peakInDb, 2) << " dBFS, peak out " << juce::String (r.peakOutDb, 2) << " dBFS";
+    if (r.silencedSamples > 0)
+        line << ", " << juce::String (r.silencedSamples) << " input samples not finite or above +80 dBFS, rendered as silence";
     if (o.timing)
         line << ", processing " << juce::String (r.processSeconds, 3) << " s of " << juce::String (r.totalSeconds, 3) << " s";
     return line;
@@ -49,12 +52,15 @@ int renderBatch (const std::vector<FileJob>& jobs, const RenderOptions& o, Conso
 
     std::atomic<size_t> next { 0 };
     auto work = [&] {
-        for (size_t k = next++; k < runnable.size(); k = next++)
+        // Once interrupted, a file under way stops and the ones after it do not start.
+        for (size_t k = next++; k < runnable.size() && ! interruption::requested(); k = next++)
         {
             const size_t i = runnable[k];
             console.started (i);
             const auto result = renderFile (jobs[i], o, [&] (int64_t frames) { console.advanced (i, frames); });
             console.finished (i);
+            if (result.interrupted)
+                continue;
             if (result.error.isNotEmpty())
                 fail (jobs[i], result.error);
             else if (! o.quiet)

@@ -1,14 +1,18 @@
 #include "render/FileRender.h"
 #include "core/plugin/KorvelProcessor.h"
+#include "dsp/InputGuard.h"
+#include "render/Interruption.h"
 #include "render/OutputSpan.h"
 #include "render/PendingFile.h"
 #include "render/ProcessorSetup.h"
+#include "render/RateRange.h"
 #include "render/SoundFileReader.h"
 #include "render/SoundFileWriter.h"
 
 #include <array>
 #include <chrono>
 #include <optional>
+#include <span>
 
 namespace korvel::render
 {
@@ -29,9 +33,30 @@ float peakOf (const juce::AudioBuffer<float>& block, int start, int frames)
     return peak;
 }
 
+// The input's level as the processor hears it: its guard takes non-finite and huge samples for
+// silence, and they are counted instead.
+struct InputLevel
+{
+    float peak = 0.0f;
+    int64_t silenced = 0;
+
+    void add (const juce::AudioBuffer<float>& block, int frames) noexcept
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            for (const float x : std::span (block.getReadPointer (ch), (size_t) frames))
+            {
+                const double heard = guardedInput (x);
+                silenced += heard == 0.0 && x != 0.0 ? 1 : 0;
+                peak = std::max (peak, (float) std::abs (heard));
+            }
+    }
+};
+
 float toDbfs (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
 
-RenderResult failed (const juce::String& error) { return { error, {} }; }
+RenderResult failed (const juce::String& error) { return { error, false, {} }; }
+
+RenderResult interrupted() { return { {}, true, {} }; }
 
 juce::AudioChannelSet layoutOf (int channels)
 {
@@ -93,6 +118,16 @@ private:
 };
 } // namespace
 
+juce::String inputRefusal (int channels, double fileRate, const RenderOptions& o)
+{
+    if (channels < 1 || channels > 2)
+        return "input must be mono or stereo, not " + juce::String (channels) + " channels";
+    if (! o.rate && (fileRate < lowestRate || fileRate > highestRate))
+        return "the input's sample rate " + juce::String ((int) fileRate) + " Hz is outside " + juce::String ((int) lowestRate)
+            + " to " + juce::String ((int) highestRate) + " Hz; --rate HZ processes it at another";
+    return {};
+}
+
 RenderResult renderFile (const FileJob& job, const RenderOptions& o, const ProgressCallback& progress)
 {
     const auto started = Clock::now();
@@ -101,8 +136,8 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
     if (! reader)
         return failed (error);
     const int channels = reader->channels();
-    if (channels < 1 || channels > 2)
-        return failed ("input must be mono or stereo, not " + juce::String (channels) + " channels");
+    if (error = inputRefusal (channels, reader->sampleRate(), o); error.isNotEmpty())
+        return failed (error);
 
     // On the heap: two engines and their buffers are too big for a worker's stack.
     auto processor = std::make_unique<KorvelProcessor>();
@@ -138,9 +173,12 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
     juce::MidiBuffer midi;
     int64_t inputFrames = 0;
     bool inputEnded = false;
-    float peakIn = 0.0f, peakOut = 0.0f;
+    InputLevel level;
+    float peakOut = 0.0f;
     while (! (inputEnded && span.complete (inputFrames)))
     {
+        if (interruption::requested())
+            return interrupted();
         int frames = o.blockSize;
         if (! inputEnded)
         {
@@ -149,7 +187,7 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
                 return failed ("cannot read input samples");
             inputFrames += frames;
             inputEnded = frames < o.blockSize;
-            peakIn = std::max (peakIn, peakOf (block, 0, frames));
+            level.add (block, frames);
             if (progress)
                 progress (inputFrames);
             if (frames == 0)
@@ -180,23 +218,33 @@ RenderResult renderFile (const FileJob& job, const RenderOptions& o, const Progr
         if (! writer->write (block, range.begin, range.end - range.begin))
             return writeFailed();
     }
-    if (! writer->close() || ! pending.commit())
+    if (! writer->close())
         return writeFailed();
+    if (interruption::requested())
+        return interrupted();
 
+    // The state is written before the audio is committed, so that a run that fails leaves neither.
+    std::optional<PendingFile> pendingState;
     if (o.stateOut)
     {
         juce::MemoryBlock state;
         processor->getStateInformation (state);
-        if (! writeAtomically (*o.stateOut, state))
+        pendingState.emplace (*o.stateOut);
+        if (! pendingState->path().replaceWithData (state.getData(), state.getSize()))
             return failed ("cannot write state: " + o.stateOut->getFullPathName());
     }
+    if (! pending.commit())
+        return writeFailed();
+    if (pendingState && ! pendingState->commit())
+        return failed ("cannot write state: " + o.stateOut->getFullPathName());
 
     report.inputFrames = inputFrames;
     report.outputFrames = span.emittedFrames();
-    report.peakInDb = toDbfs (peakIn);
+    report.peakInDb = toDbfs (level.peak);
+    report.silencedSamples = level.silenced;
     report.peakOutDb = toDbfs (peakOut);
     report.totalSeconds = secondsSince (started);
-    return { {}, report };
+    return { {}, false, report };
 }
 
 } // namespace korvel::render

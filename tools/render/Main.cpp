@@ -4,6 +4,7 @@
 #include "presets/PresetFolder.h"
 #include "render/BatchPlan.h"
 #include "render/BatchRun.h"
+#include "render/Interruption.h"
 #include "render/ParameterListing.h"
 #include "render/ProcessorSetup.h"
 #include "render/RenderOptions.h"
@@ -29,6 +30,7 @@ int printed (const juce::String& text)
 
 int renderFiles (const render::RenderOptions& options)
 {
+    render::interruption::install();
     // Settings that cannot apply stop the run before any file, with one line rather than one per file.
     {
         KorvelProcessor probe;
@@ -43,8 +45,17 @@ int renderFiles (const render::RenderOptions& options)
     std::vector<render::ProgressBar::File> files;
     for (const auto& job : *jobs)
         files.push_back ({ job.input.getFileName(), job.frames.value_or (0) });
-    render::Console console (! options.quiet, std::move (files));
-    return render::renderBatch (*jobs, options, console) == 0 ? 0 : 1;
+    int failures = 0;
+    {
+        render::Console console (! options.quiet, std::move (files));
+        failures = render::renderBatch (*jobs, options, console);
+    } // the progress bar is gone before the last line
+    if (render::interruption::requested())
+    {
+        render::interruption::report();
+        return render::interruption::exitStatus();
+    }
+    return failures == 0 ? 0 : 1;
 }
 } // namespace
 

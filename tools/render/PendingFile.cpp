@@ -1,4 +1,5 @@
 #include "render/PendingFile.h"
+#include "render/Interruption.h"
 
 namespace korvel::render
 {
@@ -6,6 +7,7 @@ namespace korvel::render
 PendingFile::PendingFile (const juce::File& targetFile)
     : target (targetFile)
     , temp (targetFile.getSiblingFile (targetFile.getFileName() + ".part"))
+    , removalSlot (interruption::track (temp.getFullPathName().toRawUTF8()))
 {
 }
 
@@ -13,18 +15,18 @@ PendingFile::~PendingFile()
 {
     if (! committed)
         temp.deleteFile();
+    interruption::untrack (removalSlot);
 }
 
 bool PendingFile::commit()
 {
     committed = temp.moveFileTo (target);
+    if (committed)
+    {
+        interruption::untrack (removalSlot);
+        removalSlot = -1;
+    }
     return committed;
-}
-
-bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data)
-{
-    PendingFile pending (target);
-    return pending.path().replaceWithData (data.getData(), data.getSize()) && pending.commit();
 }
 
 } // namespace korvel::render

@@ -6,7 +6,8 @@ namespace korvel::render
 {
 
 // A file written beside its target under a temporary name and renamed over it once complete, so a
-// failed or interrupted write never leaves a partial file. Removed unless committed.
+// failed or interrupted write never leaves a partial file. Removed unless committed, and by a
+// second SIGINT or SIGTERM too (see Interruption.h).
 class PendingFile
 {
 public:
@@ -20,10 +21,8 @@ public:
 
 private:
     juce::File target, temp;
+    int removalSlot = -1;
     bool committed = false;
 };
-
-// Writes data through a PendingFile.
-bool writeAtomically (const juce::File& target, const juce::MemoryBlock& data);
 
 } // namespace korvel::render

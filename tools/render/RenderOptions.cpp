@@ -1,5 +1,6 @@
 #include "render/RenderOptions.h"
 #include "render/ParameterValues.h"
+#include "render/RateRange.h"
 
 #include <CLI/CLI.hpp>
 
@@ -116,9 +117,9 @@ std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce
     option ("--preset", {}, [&o] (const juce::String& v) { o.preset = v; return true; });
     option ("--format", "must be one of " + containerNames(), [&o] (const juce::String& v) { return (o.format = containerNamed (v)).has_value(); });
     option ("--bits", "must be one of " + bitsNames(), [&o] (const juce::String& v) { return (o.bits = bitsNamed (v)).has_value(); });
-    option ("--rate", "must be a sample rate between 8000 and 768000 Hz", [&o] (const juce::String& v) {
+    option ("--rate", "must be a sample rate between " + juce::String ((int) lowestRate) + " and " + juce::String ((int) highestRate) + " Hz", [&o] (const juce::String& v) {
         o.rate = strictNumber (v, {});
-        return o.rate && *o.rate >= 8000.0 && *o.rate <= 768000.0;
+        return o.rate && *o.rate >= lowestRate && *o.rate <= highestRate;
     });
     whole ("--block", o.blockSize, 65536);
     option ("--tail", "must be a number of seconds from 0 to 3600", [&o] (const juce::String& v) {

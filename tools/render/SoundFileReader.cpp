@@ -10,6 +10,12 @@ constexpr int stringTypes[] { SF_STR_TITLE, SF_STR_COPYRIGHT, SF_STR_SOFTWARE, S
 
 std::optional<SoundFileReader> SoundFileReader::open (const juce::File& path, juce::String& error)
 {
+    // libsndfile would only say it does not know the format.
+    if (path.existsAsFile() && path.getSize() == 0)
+    {
+        error = "empty file (0 bytes), no audio";
+        return std::nullopt;
+    }
     SF_INFO info {};
     SndfileHandle handle (sf_open (path.getFullPathName().toRawUTF8(), SFM_READ, &info));
     if (handle == nullptr)
