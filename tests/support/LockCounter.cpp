@@ -45,21 +45,21 @@ Function resolve (Function interceptor, const char* name, const char* version) n
 
 // The real function is looked up once, by the first call (the lookup neither locks nor
 // allocates through these functions).
-#define KORVEL_FORWARD_LOCK(name, function, version, exceptionSpec, params, args)                  \
-    extern "C" int __interceptor_##name params __attribute__ ((weak));                             \
-    extern "C" int name params exceptionSpec                                                        \
-    {                                                                                               \
-        using Real = int(*) params;                                                                 \
-        static std::atomic<Real> real { nullptr };                                                  \
-        Real forward = real.load (std::memory_order_acquire);                                       \
-        if (forward == nullptr)                                                                     \
-        {                                                                                           \
-            forward = resolve<Real> (__interceptor_##name, #name, version);                         \
-            real.store (forward, std::memory_order_release);                                        \
-        }                                                                                           \
-        const int result = forward args;                                                            \
-        note (LockFunction::function, result);                                                      \
-        return result;                                                                              \
+#define KORVEL_FORWARD_LOCK(name, function, version, exceptionSpec, params, args) \
+    extern "C" int __interceptor_##name params __attribute__ ((weak));            \
+    extern "C" int name params exceptionSpec                                      \
+    {                                                                             \
+        using Real = int (*) params;                                              \
+        static std::atomic<Real> real { nullptr };                                \
+        Real forward = real.load (std::memory_order_acquire);                     \
+        if (forward == nullptr)                                                   \
+        {                                                                         \
+            forward = resolve<Real> (__interceptor_##name, #name, version);       \
+            real.store (forward, std::memory_order_release);                      \
+        }                                                                         \
+        const int result = forward args;                                          \
+        note (LockFunction::function, result);                                    \
+        return result;                                                            \
     }
 
 // clang-format off

@@ -38,7 +38,7 @@ extern "C"
     void korvel_sigreturn();
 }
 
-asm (R"(
+asm(R"(
     .text
     .globl korvel_syscall6
     .hidden korvel_syscall6
@@ -229,7 +229,7 @@ namespace korvel::test
 {
 std::string systemCallName (long number)
 {
-    #if defined(__linux__) && defined(__x86_64__)
+#if defined(__linux__) && defined(__x86_64__)
     // clang-format off
     static constexpr std::pair<long, const char*> names[] {
         { SYS_read, "read" }, { SYS_write, "write" }, { SYS_openat, "openat" }, { SYS_close, "close" },
@@ -246,7 +246,7 @@ std::string systemCallName (long number)
     for (const auto& [n, name] : names)
         if (n == number)
             return name;
-    #endif
+#endif
     return "system call " + std::to_string (number);
 }
 } // namespace korvel::test
