@@ -134,29 +134,35 @@ TEST (RealTimeScope, ATryLockThatFailsIsNamed)
     EXPECT_EQ (report.blockingLocks(), "");
 }
 
+// The checked job only reads the other thread's count, relaxed: under the thread sanitizer any
+// stronger access would take the runtime's own locks, which wait in the kernel when contended.
 TEST (RealTimeScope, WatchesOnlyItsOwnThread)
 {
     RealTimeThread audio;
     std::mutex mutex;
-    std::atomic<bool> go { false }, done { false };
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
     std::thread other ([&] {
-        while (! go.load())
-            std::this_thread::yield();
-        for (int i = 0; i < 10; ++i)
+        while (! stop.load())
         {
             std::lock_guard lock (mutex);
             auto* p = new double[100];
             escape (p);
             delete[] p;
             EXPECT_GT (syscall (SYS_getpid), 0);
+            rounds.fetch_add (1);
         }
-        done.store (true);
     });
+    while (rounds.load() == 0)
+        std::this_thread::yield();
+    int during = 0;
     const auto report = audio.check ([&] {
-        go.store (true);
-        while (! done.load())
-            ;
+        const int before = rounds.load (std::memory_order_relaxed);
+        for (long spins = 0; during < 10 && spins < 20'000'000'000; ++spins)
+            during = rounds.load (std::memory_order_relaxed) - before;
     });
+    stop.store (true);
     other.join();
+    EXPECT_GE (during, 10) << "the other thread ran meanwhile";
     korvel::test::expectRealTimeSafe (report, "while another thread allocates, locks and calls getpid");
 }

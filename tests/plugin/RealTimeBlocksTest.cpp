@@ -295,3 +295,34 @@ TEST (RealTimeBlocks, EveryMoveAtAnyBlockSize)
                                       std::string (id) + ", block of " + std::to_string (n));
     }
 }
+
+// A host that hands its automation over on the audio thread (the VST3 wrapper does, for changes
+// that reach the processor first) switches bypass there: the processor's listener then reads its
+// millisecond clock on that thread, through the vDSO. Locks are left out: the framework's
+// setValueNotifyingHost takes the parameter's and the processor's listener locks.
+TEST (RealTimeBlocks, BypassSwitchedOnTheAudioThreadReadsTheClockWithoutASystemCall)
+{
+    Rig rig (false);
+    ASSERT_EQ (rig.audio.trapError(), "");
+    rig.play (8);
+    auto* bypass = rig.processor.getState().getParameter ("bypass");
+    // Once on and off unchecked: the undefined-behaviour sanitizer probes memory through a pipe
+    // the first time it checks a call's dynamic type.
+    rig.audio.run ([&] {
+        bypass->setValueNotifyingHost (1.0f);
+        rig.processOne (false);
+        bypass->setValueNotifyingHost (0.0f);
+        rig.processOne (false);
+    });
+    int reads = 0;
+    const auto report = rig.audio.check ([&] {
+        clockReads = 0;
+        bypass->setValueNotifyingHost (1.0f);
+        rig.processOne (false);
+        reads = clockReads;
+    });
+    EXPECT_GT (reads, 0);
+    EXPECT_EQ (report.allocations, 0);
+    EXPECT_EQ (report.systemCallNames(), "");
+    EXPECT_TRUE (report.systemCallsWatched);
+}
