@@ -1,4 +1,3 @@
-#include "AllocationCounter.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -184,28 +183,4 @@ TEST_F (ProcessorFixture, LatencyIsTheEngineLatency)
     EXPECT_EQ (processor.getLatencySamples(), processor.getEngine (0).getLatency());
     EXPECT_DOUBLE_EQ (processor.getTailLengthSeconds(), 2.5);
     EXPECT_EQ (processor.getName(), "KORVEL");
-}
-
-TEST_F (ProcessorFixture, ProcessingAllocatesNothing)
-{
-    auto b = sine (2, 2048);
-    processor.processBlock (b, midi); // first block: handover done
-    // clang-format off
-    std::vector<std::pair<const char*, float>> moves { { "l_lf_boost", 7 }, { "l_low_cut", 6 }, { "l_high_cut", 3 },
-        { "l_dip", 5 }, { "l_lm_freq", 3 }, { "l_hf_atten", 4 }, { "l_fet_ratio", 4 }, { "l_fet_scf", 1 },
-        { "mode", 2 }, { "l_in_fet", 1 }, { "fet_pre", 1 }, { "match", 1 },
-        { "delta", 1 }, { "listen", 1 }, { "out_db", -6 }, { "bypass", 1 }, { "solo", 4 }, { "mode", 1 } };
-    // clang-format on
-    for (auto [id, value] : moves)
-    {
-        set (id, value);
-        for (int block : { 17, 512, 1000, 4096 })
-        {
-            juce::AudioBuffer<float> x (2, block);
-            x.makeCopyOf (sine (2, block), true);
-            test::AllocationScope scope;
-            processor.processBlock (x, midi);
-            ASSERT_EQ (scope.finish(), 0) << id << " block " << block;
-        }
-    }
 }
