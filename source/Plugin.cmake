@@ -34,6 +34,23 @@ juce_add_plugin(KORVEL
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The framework's VST3 wrapper copies each input bus's channel mapping, a vector, in every block:
+# a heap allocation on the audio thread. The wrapper finds that header through the include path,
+# so a copy of it with the copy made a reference, ahead of the framework's, takes its place. Where
+# the line is not found (another framework release) the framework's own header stays.
+if(TARGET KORVEL_VST3)
+    set(korvel_vst3_common juce_audio_processors/format_types/juce_VST3Common.h)
+    file(READ ${JUCE_MODULES_DIR}/${korvel_vst3_common} korvel_header)
+    set(korvel_copying_line "const auto mapping = map[busIndex];")
+    string(FIND "${korvel_header}" "${korvel_copying_line}" korvel_found)
+    if(korvel_found GREATER -1)
+        string(REPLACE "${korvel_copying_line}" "const auto\& mapping = map[busIndex];" korvel_header "${korvel_header}")
+        set(korvel_fixed_headers ${CMAKE_CURRENT_BINARY_DIR}/framework-fixes)
+        file(WRITE ${korvel_fixed_headers}/${korvel_vst3_common} "${korvel_header}")
+        target_include_directories(KORVEL_VST3 BEFORE PRIVATE ${korvel_fixed_headers})
+    endif()
+endif()
+
 # A sanitizer's runtime comes with the executable that loads the plug-in, so the plug-in module
 # is left with undefined references to it.
 if(KORVEL_SANITIZE)

@@ -1,5 +1,5 @@
 // The VST3 bundle's blocks of every kind, as a host's audio thread runs them through the
-// framework's hosting: none may call into the system, nor allocate more than a plain block does.
+// framework's hosting: none may call into the system or allocate.
 // Settings change on the message thread, as a host's editor, automation lane, program menu or
 // project load changes them, and reach the plug-in in the next block.
 #include "ExpectRealTime.h"
@@ -140,18 +140,17 @@ std::vector<HostedBlockKind> hostedBlockKinds (juce::AudioPluginInstance& other)
 }
 } // namespace
 
-// A plain block of the hosted plug-in allocates in the framework itself: with the framework's
-// 7.0.5 sources the VST3 wrapper copies each input bus's channel mapping (a vector) in every
-// block, and the host side allocates in its first block. So a block of each kind may allocate as
-// much as a plain block of the same instance, and nothing more; the first block is compared with
-// nothing (the processor-level check covers it without the wrapper).
+// The framework's 7.0.5 VST3 wrapper copied each input bus's channel mapping (a vector) in every
+// block; the build gives the wrapper a corrected copy of that header, and these checks hold it to
+// no allocation at all. The host side allocates in its own first block, so the first block's
+// allocations are left to the processor-level check, which runs it without the framework.
 // Locks are not checked here: the wrapper holds the processor's callback lock (a
 // juce::CriticalSection, so pthread_mutex_lock) around every processBlock, the hosting side
 // locks its own event lists, and a program change reaches the plug-in's program parameter through
 // setValueNotifyingHost, which takes the parameter's listener lock. None of them is KORVEL's
 // code, and the wrapper's lock lives inside the plug-in, where the host cannot name it. The
 // processor's own blocks are lock-checked in the plugin tests.
-TEST_F (HostedPlugin, NoKindOfBlockCallsTheSystemOrAllocatesMoreThanAPlainOne)
+TEST_F (HostedPlugin, NoKindOfBlockCallsTheSystemOrAllocates)
 {
     juce::String error;
     auto moved = format.createInstanceFromDescription (*types[0], 48000.0, blockSize, error);
@@ -192,7 +191,8 @@ TEST_F (HostedPlugin, NoKindOfBlockCallsTheSystemOrAllocatesMoreThanAPlainOne)
         EXPECT_EQ (report.systemCallNames(), "") << kind.name << ": system calls";
         if (! first)
         {
-            EXPECT_EQ (report.allocations, plain.allocations) << kind.name << ": heap allocations, against a plain block's";
+            EXPECT_EQ (plain.allocations, 0) << kind.name << ": heap allocations of a plain block";
+            EXPECT_EQ (report.allocations, 0) << kind.name << ": heap allocations";
         }
     }
 }
