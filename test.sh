@@ -8,7 +8,8 @@
 #   asan     clang build with the address and undefined-behaviour sanitizers: the unit and hosting
 #            tests, then fuzzing of the state loader (label fuzz; KORVEL_FUZZ_SECONDS overrides
 #            the CMake default)
-#   tsan     clang build with the thread sanitizer: the test programs that run threads
+#   tsan     clang build with the thread sanitizer: the test programs that run threads (labels
+#            core, plugin; the many-instances test among them, under a virtual display)
 # Arguments go to every ctest run (./test.sh -L eq, ./test.sh -R Shelf). With arguments only the
 # release step runs unless KORVEL_STEPS names the steps (KORVEL_STEPS="release tsan" ./test.sh -L plugin).
 set -euo pipefail
@@ -71,7 +72,7 @@ asan_build() {
 
 tsan_build() {
     sanitizer_configure build-tsan -DKORVEL_SANITIZE=thread
-    cmake --build build-tsan --target korvel_core_tests korvel_plugin_tests --parallel "$jobs"
+    cmake --build build-tsan --target korvel_core_tests korvel_plugin_tests korvel_instances_tests --parallel "$jobs"
 }
 
 timed "install packages" bash tools/install-deps.sh

@@ -86,6 +86,16 @@ target_link_libraries(korvel_golden_tests PRIVATE korvel_scenarios GTest::gtest)
 target_compile_definitions(korvel_golden_tests PRIVATE KORVEL_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/golden/references")
 gtest_discover_tests(korvel_golden_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS golden)
 
+# Many instances on a pool of audio threads with editors open on some, under a virtual display
+# with the atoms a window manager would have made (the editor tests' main).
+add_executable(korvel_instances_tests ${CMAKE_CURRENT_SOURCE_DIR}/editor/Main.cpp)
+file(GLOB instances_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/instances/*.cpp)
+target_sources(korvel_instances_tests PRIVATE ${instances_test_sources})
+korvel_use_plugin_code(korvel_instances_tests)
+target_link_libraries(korvel_instances_tests PRIVATE GTest::gtest X11 korvel_window_manager_atoms)
+set_target_properties(korvel_instances_tests PROPERTIES CROSSCOMPILING_EMULATOR "${XVFB_RUN_PROGRAM};-a")
+gtest_discover_tests(korvel_instances_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
+
 # The editor with real components, under a virtual display (xvfb-run starts one per run).
 add_executable(korvel_editor_tests)
 file(GLOB_RECURSE editor_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace korvel
 {
@@ -93,10 +94,16 @@ void MidOversampler::prepare (double fs)
     clear();
 }
 
+// Only the newest m values of each line carry into the next block; past them a line holds a
+// block's inputs and the values its vector lanes read beyond a block's end, stale once a shorter
+// block follows and never read again, which must not keep the stage from resting.
 double MidOversampler::largestState() const noexcept
 {
-    return std::max ({ rest::largestMagnitude (inputLine), rest::largestMagnitude (residualLines),
-                       rest::largestMagnitude (delayLine) });
+    const auto newest = [this] (const double* line) { return rest::largestMagnitude (std::span (line, (size_t) m)); };
+    double largest = std::max (newest (inputLine.data()), newest (delayLine.data()));
+    for (int p = 0; p < R; ++p)
+        largest = std::max (largest, newest (residualLines.data() + p * lineLength));
+    return largest;
 }
 
 void MidOversampler::clear() noexcept

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -372,6 +373,39 @@ TEST (MidSection, CopiesCarryTheWholeState)
     const std::vector<float> ya = runSine (a, to, 440.0, 0.7, 6000, 64, 48000.0, 1000);
     const std::vector<float> yb = runSine (b, to, 440.0, 0.7, 6000, 64, 48000.0, 1000);
     EXPECT_EQ (ya, yb);
+}
+
+// Settling to rest decides on the stage's own ticks, wherever the blocks are cut: after music in
+// whole ticks, silence in runs that cut every tick in two (as the engine's sub-blocks do once a
+// block of odd length has moved the ticks) comes to rest at exact zeros within the time silence
+// in whole ticks takes (2.3 s here). The oversampler's lines hold values past a short run that
+// no later run reads; they must not keep the stage from resting.
+TEST (MidSection, ComesToRestInSilenceWhereverTheBlocksAreCut)
+{
+    for (const auto& silentBlocks : { std::vector<int> { 64 }, std::vector<int> { 20, 12 }, std::vector<int> { 7 } })
+    {
+        SCOPED_TRACE ("silence in blocks of " + std::to_string (silentBlocks[0]));
+        MidSection s;
+        const MidSettings p {};
+        push (s, p);
+        s.prepare (48000.0);
+        s.setGainAfterDb (0.0);
+        settle (s, p);
+        runSine (s, p, 220.0, 0.5, 24000);
+        std::vector<float> block (64);
+        bool resting = false;
+        int done = 0;
+        for (int k = 0; done < 3 * 48000 && ! resting; ++k)
+        {
+            const int n = silentBlocks[(size_t) k % silentBlocks.size()];
+            std::fill_n (block.begin(), n, 0.0f);
+            push (s, p);
+            s.process (block.data(), n);
+            resting = std::all_of (block.begin(), block.begin() + n, [] (float x) { return x == 0.0f; });
+            done += n;
+        }
+        EXPECT_TRUE (resting) << "after " << done << " samples of silence";
+    }
 }
 
 } // namespace
