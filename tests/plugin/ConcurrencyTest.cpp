@@ -213,3 +213,37 @@ TEST (Concurrency, StateSavesAndLoadsRaceEditorSettingsPresetsAndAutomation)
     EXPECT_GE (saves.load(), 10);
     EXPECT_EQ (badSaves.load(), 0);
 }
+
+// A host may open and close gestures from a thread of its own while the editor's gestures make
+// undo steps on the message thread; the editor's steps undo back to where it began.
+TEST (Concurrency, HostThreadGesturesRaceEditorGestures)
+{
+    KorvelProcessor processor;
+    processor.prepareToPlay (fs, blockSize);
+    auto* edited = processor.getState().getParameter ("l_lf_boost");
+    auto* automated = processor.getState().getParameter ("r_hf_boost");
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            automated->beginChangeGesture();
+            automated->setValueNotifyingHost ((float) (i % 11) / 10.0f);
+            automated->endChangeGesture();
+        }
+    });
+    for (int i = 1; i <= 20; ++i)
+    {
+        edited->beginChangeGesture();
+        edited->setValueNotifyingHost ((float) (i % 10) / 10.0f + 0.05f);
+        edited->endChangeGesture();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    stop = true;
+    host.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    ASSERT_TRUE (processor.canUndo());
+    while (processor.canUndo())
+        processor.undo();
+    EXPECT_FLOAT_EQ (edited->getValue(), edited->getDefaultValue());
+}

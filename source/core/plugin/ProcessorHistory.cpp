@@ -87,7 +87,9 @@ bool KorvelProcessor::canRedo() const
 
 bool KorvelProcessor::isHistoryParameter (int parameterIndex) const
 {
-    if (suppressHistory || ! juce::MessageManager::existsAndIsCurrentThread())
+    // The thread first: the flags belong to the message thread, and a host may begin a gesture
+    // from any thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread() || suppressHistory)
         return false;
     const auto& all = getParameters();
     if (parameterIndex < 0 || parameterIndex >= all.size())
@@ -98,7 +100,7 @@ bool KorvelProcessor::isHistoryParameter (int parameterIndex) const
 
 void KorvelProcessor::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
 {
-    if (gesturePending || ! isHistoryParameter (parameterIndex))
+    if (! isHistoryParameter (parameterIndex) || gesturePending)
         return;
     flushGesture();
     // Recorded before the flag is set: a pending state load may clear the flag while recording.
