@@ -10,7 +10,7 @@ file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plug
 target_sources(korvel_plugin_tests PRIVATE ${plugin_test_sources})
 korvel_use_plugin_code(korvel_plugin_tests)
 target_compile_definitions(korvel_plugin_tests PRIVATE
-    KORVEL_STATE_REGRESSIONS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/state-xml-overread")
+    KORVEL_STATE_REGRESSIONS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/state/xml-overread")
 target_link_libraries(korvel_plugin_tests PRIVATE korvel_test_support GTest::gtest)
 gtest_discover_tests(korvel_plugin_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
 

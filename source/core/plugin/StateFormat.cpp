@@ -1,5 +1,5 @@
 #include "core/plugin/StateFormat.h"
-#include "core/plugin/Utf8Validation.h"
+#include "core/plugin/ReadableXml.h"
 
 #include <cmath>
 #include <cstring>
@@ -39,8 +39,7 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes)
     if (readLittleEndian (bytes) != xmlMagic || length == 0 || (length & 0x80000000u) != 0
         || length > (uint32_t) sizeInBytes - 8)
         return nullptr;
-    // The framework's XML reader can read past text that ends inside a multi-byte sequence.
-    if (! isValidUtf8 (bytes + 8, length))
+    if (! isReadableXmlText (bytes + 8, length))
         return nullptr;
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
 }
