@@ -71,7 +71,7 @@ std::optional<juce::StringArray> argumentsAsText (int argc, const char* const* a
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
     {
-        // Nor does such an argument go into the error line.
+        // Named by its position: the bytes cannot go into the error line either.
         if (! isValidUtf8 (argv[i], std::strlen (argv[i])))
         {
             error = "argument " + juce::String (i) + " is not valid UTF-8 text";
