@@ -6,8 +6,8 @@
 #   dsp      the DSP libraries alone, without the framework (KORVEL_DSP_ONLY), and their tests
 #            (labels eq, fet, core); the same flags as the release build, so ccache serves most of it
 #   asan     clang build with the address and undefined-behaviour sanitizers: the unit and hosting
-#            tests, then fuzzing of the state loader (label fuzz; KORVEL_FUZZ_SECONDS overrides
-#            the CMake default)
+#            tests, then fuzzing of every input from outside (label fuzz; KORVEL_FUZZ_SECONDS, the
+#            step's total, overrides the CMake default)
 #   tsan     clang build with the thread sanitizer: the test programs that run threads (labels
 #            core, plugin; the many-instances test among them, under a virtual display)
 # Arguments go to every ctest run (./test.sh -L eq, ./test.sh -R Shelf). With arguments only the
@@ -66,7 +66,9 @@ dsp_build() {
 asan_build() {
     local fuzz_seconds=-UKORVEL_FUZZ_SECONDS  # back to the default a previous run may have replaced
     [ -n "${KORVEL_FUZZ_SECONDS:-}" ] && fuzz_seconds=-DKORVEL_FUZZ_SECONDS="$KORVEL_FUZZ_SECONDS"
-    sanitizer_configure build-asan -DKORVEL_SANITIZE=address,undefined -DKORVEL_FUZZ=ON "$fuzz_seconds"
+    # The LV2 bundle as well, for its state fuzzer.
+    sanitizer_configure build-asan -DKORVEL_SANITIZE=address,undefined -DKORVEL_FUZZ=ON "$fuzz_seconds" \
+        -DKORVEL_FORMATS="VST3;LV2"
     cmake --build build-asan --parallel "$jobs"
 }
 

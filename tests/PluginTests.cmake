@@ -10,7 +10,7 @@ file(GLOB plugin_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/plug
 target_sources(korvel_plugin_tests PRIVATE ${plugin_test_sources})
 korvel_use_plugin_code(korvel_plugin_tests)
 target_compile_definitions(korvel_plugin_tests PRIVATE
-    KORVEL_STATE_REGRESSIONS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/state-xml-overread")
+    KORVEL_STATE_REGRESSIONS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions/state/xml-overread")
 target_link_libraries(korvel_plugin_tests PRIVATE korvel_test_support GTest::gtest)
 gtest_discover_tests(korvel_plugin_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS plugin)
 
@@ -22,7 +22,13 @@ korvel_use_plugin_code(korvel_presets_tests)
 target_link_libraries(korvel_presets_tests PRIVATE GTest::gtest)
 gtest_discover_tests(korvel_presets_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS presets)
 
-# Host tests load the built VST3 and LV2 bundles through the framework's own hosting.
+# Host tests load the built VST3 and LV2 bundles through the framework's own hosting. The
+# framework's LV2 host libraries call through function pointers of another type, where the
+# undefined-behaviour sanitizer stops, so sanitizer builds host the VST3 alone.
+set(korvel_host_lv2 0)
+if(TARGET KORVEL_LV2 AND NOT KORVEL_SANITIZE)
+    set(korvel_host_lv2 1)
+endif()
 juce_add_console_app(korvel_host_tests PRODUCT_NAME "korvel_host_tests")
 file(GLOB host_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/*.cpp)
 target_sources(korvel_host_tests PRIVATE ${host_test_sources})
@@ -30,7 +36,7 @@ korvel_warnings(korvel_host_tests SOURCES ${host_test_sources})
 korvel_framework_warnings(korvel_host_tests)
 target_compile_definitions(korvel_host_tests PRIVATE
     JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=$<BOOL:$<TARGET_EXISTS:KORVEL_LV2>>
+    JUCE_PLUGINHOST_LV2=${korvel_host_lv2}
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0

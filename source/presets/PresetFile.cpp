@@ -1,7 +1,7 @@
 #include "presets/PresetFile.h"
 
+#include "core/plugin/ReadableXml.h"
 #include "core/plugin/StateFormat.h"
-#include "core/plugin/Utf8Validation.h"
 
 #include <cfloat>
 #include <charconv>
@@ -59,7 +59,7 @@ bool write (const juce::File& file, const ParameterList& parameters)
 
 std::optional<std::vector<PresetValue>> parse (const void* data, size_t size)
 {
-    if (data == nullptr || size > (size_t) maxFileBytes || ! isValidUtf8 (data, size))
+    if (data == nullptr || size > (size_t) maxFileBytes || ! isReadableXmlText (data, size))
         return std::nullopt;
     auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
     if (xml == nullptr)

@@ -29,7 +29,8 @@ std::unique_ptr<juce::XmlElement> createXml (const ParameterList& parameters);
 bool write (const juce::File& file, const ParameterList& parameters);
 
 // The (id, value) pairs of every "PARAM" child, in document order, after the old-ID migration;
-// nothing when the text is not UTF-8 or not XML. The root's name does not matter.
+// nothing when the text is not XML the framework's reader can take (isReadableXmlText) or
+// not XML at all. The root's name does not matter.
 std::optional<std::vector<PresetValue>> parse (const void* data, size_t size);
 
 // As parse, for a file; nothing when it cannot be read or is too large to be a preset.

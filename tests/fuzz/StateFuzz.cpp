@@ -1,11 +1,8 @@
-// Feeds arbitrary bytes to the processor's state loader. Every input must load or be ignored
-// without a crash, leave every parameter and the stored slot finite, and a state saved
-// afterwards must load again.
-#include "core/plugin/KorvelProcessor.h"
+// Feeds arbitrary bytes to the processor's state loader, as a host restoring a project does.
+// Every input either loads, leaving a consistent state that saves and loads again, or is
+// ignored, leaving everything exactly as it was.
+#include "ProcessorChecks.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace
@@ -23,30 +20,6 @@ struct Host
 };
 
 Host* host = nullptr;
-
-void check (bool condition, const char* what)
-{
-    if (! condition)
-    {
-        std::fprintf (stderr, "state fuzz: %s\n", what);
-        std::abort();
-    }
-}
-
-void checkFinite (korvel::KorvelProcessor& p)
-{
-    for (auto* param : p.getParameters())
-    {
-        check (std::isfinite (param->getValue()), "non-finite parameter");
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-            check (std::isfinite (p.getState().getRawParameterValue (ranged->getParameterID())->load()),
-                   "non-finite raw parameter value");
-    }
-    for (float v : p.getOtherSlot().values)
-        check (std::isfinite (v) && v >= 0.0f && v <= 1.0f, "stored slot value outside 0..1");
-    const int slot = p.getSlotIndex();
-    check (slot == 0 || slot == 1, "slot index outside 0..1");
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -57,17 +30,19 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    using namespace korvel::fuzz;
     if (size > (size_t) std::numeric_limits<int>::max())
         return 0;
     auto& p = host->processor;
+    const ProcessorSnapshot before (p);
+    const int version = p.stateVersion.load();
     p.setStateInformation (data, (int) size);
-    checkFinite (p);
-
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    const int before = host->reloaded.stateVersion.load();
-    host->reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
-    check (host->reloaded.stateVersion.load() == before + 1, "saved state does not load again");
-    checkFinite (host->reloaded);
+    if (p.stateVersion.load() == version)
+    {
+        check (ProcessorSnapshot (p) == before, "an ignored state changed the settings");
+        return 0;
+    }
+    checkConsistent (p);
+    checkSavedStateLoads (p, host->reloaded);
     return 0;
 }

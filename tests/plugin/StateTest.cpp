@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -336,6 +337,17 @@ TEST (StateDecoding, DamagedOrForeignDataChangesNothing)
         return b;
     };
     auto setLength = [] (juce::MemoryBlock& b, uint32_t length) { std::memcpy (static_cast<char*> (b.getData()) + 4, &length, 4); };
+    // The text with its first parameter element edited, the length header following it.
+    auto textVariant = [&] (const std::string& insteadOfFirstParam) {
+        uint32_t length = 0;
+        std::memcpy (&length, goodBytes + 4, 4);
+        std::string text (reinterpret_cast<const char*> (goodBytes) + 8, length);
+        text.replace (text.find ("<PARAM id=\""), 11, insteadOfFirstParam);
+        juce::MemoryBlock b (goodBytes, 8);
+        b.append (text.data(), text.size());
+        setLength (b, (uint32_t) text.size());
+        return b;
+    };
     juce::XmlElement foreign (*xmlOf (good));
     foreign.setTagName ("OtherEQ");
     juce::MemoryBlock foreignBlock;
@@ -350,6 +362,10 @@ TEST (StateDecoding, DamagedOrForeignDataChangesNothing)
         { "length beyond the data", variant ([&] (juce::MemoryBlock& b) { setLength (b, (uint32_t) b.getSize()); }) },
         { "not XML", variant ([] (juce::MemoryBlock& b) { std::memset (static_cast<char*> (b.getData()) + 8, '#', b.getSize() - 9); }) },
         { "other root tag", foreignBlock },
+        // Elements read the first of a repeated attribute, the state tree the last.
+        { "repeated attribute", textVariant ("<PARAM id=\"r_dip\" id=\"") },
+        // The framework's reader never returns on it.
+        { "processing instruction before text in the root", textVariant ("<?x y?>text<PARAM id=\"") },
     };
 
     KorvelProcessor target;

@@ -138,6 +138,8 @@ TEST (PresetFile, RejectsTextThatIsNotAPresetDocument)
         { "cut-off UTF-8 sequence at the end", good + "\xE2\x82" },
         { "invalid byte inside", presetDocument ("<PARAM id=\"l_dip\" value=\"4\xFF\"/>") },
         { "overlong encoding", presetDocument ("<PARAM id=\"l_\xC0\xAF\" value=\"4\"/>") },
+        { "processing instruction before text in the root, on which the reader never returns",
+          presetDocument ("<?x y?>text<PARAM id=\"l_dip\" value=\"4\"/>") },
         { "unclosed root", "<?xml version=\"1.0\"?><KORVELEQ_PRESET><PARAM id=\"l_dip\" value=\"4\"/>" },
         { "not XML", "l_dip=4" },
         { "empty", "" },

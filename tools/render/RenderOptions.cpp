@@ -1,10 +1,12 @@
 #include "render/RenderOptions.h"
+#include "core/plugin/Utf8Validation.h"
 #include "render/ParameterValues.h"
 #include "render/RateRange.h"
 
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace korvel::render
@@ -63,6 +65,22 @@ Examples:
 juce::String helpText()
 {
     return juce::String (usage) + "\n" + helpBody;
+}
+
+std::optional<juce::StringArray> argumentsAsText (int argc, const char* const* argv, juce::String& error)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+    {
+        // Named by its position: the bytes cannot go into the error line either.
+        if (! isValidUtf8 (argv[i], std::strlen (argv[i])))
+        {
+            error = "argument " + juce::String (i) + " is not valid UTF-8 text";
+            return std::nullopt;
+        }
+        args.add (juce::String::fromUTF8 (argv[i]));
+    }
+    return args;
 }
 
 std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error)

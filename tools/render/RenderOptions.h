@@ -49,6 +49,10 @@ inline constexpr const char* usage =
 // The full usage with examples, for --help.
 juce::String helpText();
 
+// The program's arguments after its name as text; nothing, with an error line, when one is not
+// UTF-8, whose bytes the framework's strings read past the end of.
+std::optional<juce::StringArray> argumentsAsText (int argc, const char* const* argv, juce::String& error);
+
 // Parses the command line; on failure returns nothing and sets a one-line error.
 std::optional<RenderOptions> parseArguments (const juce::StringArray& args, juce::String& error);
 

@@ -10,31 +10,42 @@ namespace korvel::render
 {
 namespace
 {
-juce::String applyPresetFile (KorvelProcessor& processor, const juce::File& file)
+std::optional<NamedPreset> readPresetFile (const juce::File& file, juce::String& error)
 {
     const auto path = file.getFullPathName();
     if (file.getSize() > presetfile::maxFileBytes)
-        return "preset file is too large to be a preset: " + path;
+    {
+        error = "preset file is too large to be a preset: " + path;
+        return std::nullopt;
+    }
     juce::MemoryBlock data;
     if (! file.loadFileAsData (data))
-        return "cannot read preset file: " + path;
+    {
+        error = "cannot read preset file: " + path;
+        return std::nullopt;
+    }
     // The loader refuses both alike; telling them apart here says what to fix.
     if (! isValidUtf8 (data.getData(), data.getSize()))
-        return "preset file is not valid UTF-8 text: " + path;
-    const auto values = presetfile::parse (data.getData(), data.getSize());
+    {
+        error = "preset file is not valid UTF-8 text: " + path;
+        return std::nullopt;
+    }
+    auto values = presetfile::parse (data.getData(), data.getSize());
     if (! values)
-        return "preset file is not valid XML: " + path;
-    applyPreset (processor, userPresetName (file), *values);
-    return {};
+    {
+        error = "preset file is not valid XML: " + path;
+        return std::nullopt;
+    }
+    return NamedPreset { std::nullopt, userPresetName (file), std::move (*values) };
 }
 
-int factoryItemIdNamed (const juce::String& name)
+std::optional<size_t> factoryPositionNamed (const juce::String& name)
 {
     const auto& table = factoryPresets();
     for (size_t i = 0; i < table.size(); ++i)
         if (juce::String::fromUTF8 (table[i].name.c_str()) == name)
-            return factoryItemId (i);
-    return 0;
+            return i;
+    return std::nullopt;
 }
 
 // Factory names contain "/" too ("Mid/Side Wide Air"), so only text that is no factory name
@@ -45,23 +56,29 @@ bool looksLikeAPath (const juce::String& text)
 }
 } // namespace
 
-juce::String applyNamedPreset (KorvelProcessor& processor, const juce::String& nameOrFile)
+std::optional<NamedPreset> findNamedPreset (const juce::String& nameOrFile, juce::String& error)
 {
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (nameOrFile);
     if (nameOrFile.isNotEmpty() && file.existsAsFile())
-        return applyPresetFile (processor, file);
+        return readPresetFile (file, error);
+    if (const auto position = factoryPositionNamed (nameOrFile))
+        return NamedPreset { position, {}, {} };
 
-    if (const int itemId = factoryItemIdNamed (nameOrFile); itemId > 0)
-    {
-        // Factory IDs never reach the user list, so an empty menu serves.
-        if (loadPreset (processor, PresetMenu {}, itemId))
-            return {};
-    }
     if (nameOrFile.isNotEmpty() && file.isDirectory())
-        return "preset path is a folder, not a file: " + file.getFullPathName();
-    if (looksLikeAPath (nameOrFile))
-        return "preset file not found: " + file.getFullPathName();
-    return "unknown preset: \"" + nameOrFile + "\" (--list-presets shows the names)";
+        error = "preset path is a folder, not a file: " + file.getFullPathName();
+    else if (looksLikeAPath (nameOrFile))
+        error = "preset file not found: " + file.getFullPathName();
+    else
+        error = "unknown preset: \"" + nameOrFile + "\" (--list-presets shows the names)";
+    return std::nullopt;
+}
+
+void applyNamedPreset (KorvelProcessor& processor, const NamedPreset& preset)
+{
+    if (preset.factoryPosition)
+        loadFactoryPreset (processor, *preset.factoryPosition);
+    else
+        applyPreset (processor, preset.name, preset.values);
 }
 
 juce::String presetMenuListing (const juce::File& folder)

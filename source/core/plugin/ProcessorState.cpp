@@ -100,9 +100,17 @@ void KorvelProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto xml = tree.createXml();
     if (xml == nullptr)
         return;
+    // The tree keeps a loaded value's text, or its lack, while the parameter already held that
+    // value; the state gives what each parameter holds, as the tree writes it after a change.
     for (auto* child : xml->getChildIterator())
-        if (auto* p = parameters.getParameter (child->getStringAttribute (stateformat::idAttribute)))
+    {
+        const auto id = child->getStringAttribute (stateformat::idAttribute);
+        if (auto* p = parameters.getParameter (id))
+        {
+            child->setAttribute (stateformat::valueAttribute, (double) parameters.getRawParameterValue (id)->load());
             stateformat::writeNormalised (*child, *p, p->getValue());
+        }
+    }
     xml->addChildElement (other.release());
     copyXmlToBinary (*xml, destData);
 }

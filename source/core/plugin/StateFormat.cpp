@@ -1,8 +1,9 @@
 #include "core/plugin/StateFormat.h"
-#include "core/plugin/Utf8Validation.h"
+#include "core/plugin/ReadableXml.h"
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace korvel::stateformat
 {
@@ -13,6 +14,20 @@ constexpr uint32_t xmlMagic = 0x21324356;
 uint32_t readLittleEndian (const uint8_t* p) noexcept
 {
     return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
+}
+
+// Well-formed XML never repeats an attribute. The element reads the first, the state tree takes the
+// last, so a repeated "id" would tie a parameter to one element and its saved value to another.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    std::set<juce::String> names;
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (! names.insert (element.getAttributeName (i)).second)
+            return true;
+    for (auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -39,10 +54,12 @@ std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes)
     if (readLittleEndian (bytes) != xmlMagic || length == 0 || (length & 0x80000000u) != 0
         || length > (uint32_t) sizeInBytes - 8)
         return nullptr;
-    // The framework's XML reader can read past text that ends inside a multi-byte sequence.
-    if (! isValidUtf8 (bytes + 8, length))
+    if (! isReadableXmlText (bytes + 8, length))
         return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    if (xml != nullptr && repeatsAnAttribute (*xml))
+        return nullptr;
+    return xml;
 }
 
 juce::String clampExponent (const juce::String& text)

@@ -27,7 +27,8 @@ inline const juce::Identifier normalisedAttribute { "normalised" };
 float defaultRealValue (const juce::RangedAudioParameter& parameter);
 
 // Decodes the binary XML wrapper; nullptr unless the magic matches, the text length is
-// non-zero, below 2^31 and fully present, and the text is well-formed UTF-8.
+// non-zero, below 2^31 and fully present, and the text is XML text the framework's reader can
+// take (isReadableXmlText) and well-formed, no element repeating an attribute.
 std::unique_ptr<juce::XmlElement> decode (const void* data, int sizeInBytes);
 
 // The text with an exponent of more than four significant digits clamped to 9999 (or -9999),
