@@ -1116,6 +1116,13 @@ class PresetOptionTest(RenderCase):
                 self.fails(message, self.input, self.path("out.wav"), *args)
                 self.assertFalse(os.path.exists(self.path("out.wav")))
 
+    def test_an_argument_that_is_not_utf8_is_named_by_its_position(self):
+        for args, position in [([b"--set", b"l_dip=\xff2"], 4), ([b"--preset", b"Vocal \xe9"], 4), ([b"\xc3"], 1)]:
+            with self.subTest(args=args):
+                tool_args = [self.input, self.path("out.wav"), *args] if position > 1 else args
+                self.fails("argument %d is not valid UTF-8 text" % position, *tool_args)
+                self.assertFalse(os.path.exists(self.path("out.wav")))
+
     def list_presets(self):
         r = self.ok("--list-presets")
         entries = []

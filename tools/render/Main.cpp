@@ -62,11 +62,11 @@ int renderFiles (const render::RenderOptions& options)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
     juce::String error;
-    const auto options = render::parseArguments (args, error);
+    const auto args = render::argumentsAsText (argc, argv, error);
+    if (! args)
+        return fail (error);
+    const auto options = render::parseArguments (*args, error);
     if (! options)
         return fail (error);
     switch (options->command)
