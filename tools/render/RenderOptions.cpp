@@ -43,7 +43,8 @@ Rendering:
   --no-compensate        the raw stream: delayed by the latency, cut at the input's length
   --tail SECONDS         longest tail after the input (default 10); it ends once the output
                          stays below -120 dBFS for 100 ms
-  --rate HZ              process at another rate than the file's (no resampling)
+  --rate HZ              process at another rate than the file's (no resampling); the
+                         processor runs from {lowest} to {highest} Hz
   --block N              host block size (default 512)
   --quiet                no progress bar and no summary
   --timing               adds the seconds spent in the processor to the summary
@@ -52,6 +53,10 @@ Information:
   --list-params          every parameter: ID, name, default, unit, values
   --list-presets         the preset menu
   --version, --help
+
+Exit status:
+  0 every file rendered; 1 an error, each on a line naming its file; 130 or 143 stopped by
+  Ctrl-C or SIGTERM, with no partial file left behind
 
 Examples:
   korvel-render mix.wav mix-out.wav --preset "Master Air & Weight"
@@ -64,7 +69,9 @@ Examples:
 
 juce::String helpText()
 {
-    return juce::String (usage) + "\n" + helpBody;
+    return (juce::String (usage) + "\n" + helpBody)
+        .replace ("{lowest}", juce::String (lowestRate, 0))
+        .replace ("{highest}", juce::String (highestRate, 0));
 }
 
 std::optional<juce::StringArray> argumentsAsText (int argc, const char* const* argv, juce::String& error)
