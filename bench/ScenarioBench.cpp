@@ -33,6 +33,24 @@ void steadyScenario (benchmark::State& state, Scenario scenario)
     bench::reportRealtime (state, fs, n);
 }
 
+// The full chain at host block sizes that are not a multiple of the stages' control tick, as some
+// hosts use and as every host's blocks become after a reset's pre-roll.
+void hostBlockSizes (benchmark::State& state)
+{
+    const double fs = (double) state.range (0);
+    const int n = (int) state.range (1);
+    ScenarioRun run (Scenario::fullChain, fs, n);
+    const auto input = scenarioSignal (Scenario::fullChain, n, fs);
+    juce::AudioBuffer<float> block (input.getNumChannels(), n);
+    for (auto _ : state)
+    {
+        block.makeCopyOf (input, true);
+        run.process (block);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    bench::reportRealtime (state, fs, n);
+}
+
 // CPU time of this thread. The block percentiles use it rather than the wall clock: on a machine
 // shared with other work the wall clock mostly shows when the thread waited for a core, which says
 // nothing about the block's own cost (the wall-clock maximum is reported beside it).
@@ -220,6 +238,10 @@ void registerAll()
             ->ArgsProduct ({ rates })
             ->ArgName ("fs")
             ->Unit (benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark ("scenario/full_chain_blocks", hostBlockSizes)
+        ->ArgsProduct ({ { 48000 }, { 100, 480, 512 } })
+        ->ArgNames ({ "fs", "block" })
+        ->Unit (benchmark::kMicrosecond);
     for (auto s : { Scenario::automation, Scenario::oneKnob, Scenario::hostReset })
         benchmark::RegisterBenchmark ((std::string ("scenario/") + info (s).name).c_str(), timedScenario, s)
             ->ArgsProduct ({ rates })

@@ -40,6 +40,8 @@ public:
     void prepare (double fs) noexcept { length = controlTickSamples (fs); }
     void restart() noexcept { counter = 0; }
     int tickLength() const noexcept { return length; }
+    // Samples to the next tick; a whole tick when one is due at the next sample.
+    int samplesToTick() const noexcept { return length - counter; }
 
     // Calls onTick() when a tick is due and returns the length of the run that follows it (at most
     // count samples), counted as done. The caller loops, so the sample loop stays in its own

@@ -523,14 +523,15 @@ void DspEngineT<FilterStage, ShelfStage, MidStage, FetStage>::runStage (int stag
     // when its inputs are identical (always so in Stereo mode).
     const bool equaliser = stageIndex != stage::fet;
     const int step = nch > 1 && equaliser ? stages.visitEqualiser (stageIndex, [] (auto& pair) { return followStep (pair[0]); }) : 0;
+    const int firstStep = step > 0 ? stages.visitEqualiser (stageIndex, [] (auto& pair) { return followFirstStep (pair[0]); }) : 0;
     const auto follow = [&] (bool on) {
         stages.visitEqualiser (stageIndex, [on] (auto& pair) { followDesigns (pair[1], on ? &pair[0] : nullptr); });
     };
     if (step > 0)
         follow (true);
-    for (int start = 0; start < count; start += (step > 0 ? step : count))
+    for (int start = 0, n = 0; start < count; start += n)
     {
-        const int n = step > 0 ? std::min (step, count - start) : count;
+        n = step > 0 ? std::min (start == 0 ? firstStep : step, count - start) : count;
         if (nch == 2 && bothSettled (stageIndex))
         {
             for (auto& lane : lanes[(size_t) stageIndex])

@@ -30,7 +30,7 @@ template <class T, class = void>
 struct FollowsDesigns : std::false_type
 {};
 template <class T>
-struct FollowsDesigns<T, std::void_t<decltype (std::declval<T&>().followDesignsOf (std::declval<const T*>())), decltype (std::declval<const T&>().controlBlockSize())>> : std::true_type
+struct FollowsDesigns<T, std::void_t<decltype (std::declval<T&>().followDesignsOf (std::declval<const T*>())), decltype (std::declval<const T&>().controlBlockSize()), decltype (std::declval<const T&>().samplesToTick())>> : std::true_type
 {};
 
 // Stages that design per control tick can take the other channel's designs when they match; those
@@ -40,6 +40,17 @@ int followStep (const Stage& stage) noexcept
 {
     if constexpr (FollowsDesigns<Stage>::value)
         return stage.controlBlockSize();
+    else
+        return 0;
+}
+
+// The first of those control blocks ends at the stage's next tick, so that every later one is a
+// whole tick: cut anywhere else, each block would run as two short runs.
+template <class Stage>
+int followFirstStep (const Stage& stage) noexcept
+{
+    if constexpr (FollowsDesigns<Stage>::value)
+        return stage.samplesToTick();
     else
         return 0;
 }

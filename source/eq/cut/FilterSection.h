@@ -54,6 +54,7 @@ public:
 
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
+    int samplesToTick() const noexcept { return controlClock.samplesToTick(); }
     double lowPosition() const noexcept { return lowGlide.position(); }
     double highPosition() const noexcept { return highGlide.position(); }
     double lowFadePosition() const noexcept { return lowFade; }

@@ -60,6 +60,7 @@ public:
 
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
+    int samplesToTick() const noexcept { return controlClock.samplesToTick(); }
     int glideTicks() const noexcept { return glideSteps; }
     const StateSpaceDesign<6>& currentDesign() const noexcept { return current; }
     MidNetworkValues networkValues() const noexcept { return glide.currentValues(); }

@@ -53,6 +53,7 @@ public:
 
     // Read-outs for checks and the response display.
     int controlBlockSize() const noexcept { return controlClock.tickLength(); }
+    int samplesToTick() const noexcept { return controlClock.samplesToTick(); }
     const StateSpaceDesign<5>& currentDesign() const noexcept { return current; }
     const ShelfDesigner& designer() const noexcept { return design; }
     ShelfNetworkValues networkValues() const noexcept;
