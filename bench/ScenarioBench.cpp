@@ -2,11 +2,11 @@
 // automation or host resets, the cost of single blocks against the time the block lasts.
 
 #include "BenchSignals.h"
+#include "scenarios/ProcessUsage.h"
 #include "scenarios/ProcessorScenarios.h"
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <vector>
 
 using namespace korvel;
@@ -51,15 +51,10 @@ void hostBlockSizes (benchmark::State& state)
     bench::reportRealtime (state, fs, n);
 }
 
-// CPU time of this thread. The block percentiles use it rather than the wall clock: on a machine
+// The block percentiles use the thread's CPU time rather than the wall clock: on a machine
 // shared with other work the wall clock mostly shows when the thread waited for a core, which says
 // nothing about the block's own cost (the wall-clock maximum is reported beside it).
-double threadSeconds() noexcept
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
+using usage::threadSeconds;
 
 double percentile (std::vector<double> sorted, double p)
 {

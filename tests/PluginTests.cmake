@@ -53,6 +53,7 @@ target_link_libraries(korvel_host_tests PRIVATE
     juce::juce_audio_processors
     juce::juce_recommended_config_flags
     korvel_test_support
+    korvel_scenarios
     GTest::gtest)
 add_dependencies(korvel_host_tests KORVEL_VST3 korvel-render)
 # The renderer must give the hosted plug-in's output.

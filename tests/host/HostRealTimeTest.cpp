@@ -24,13 +24,6 @@ constexpr int blockSize = 512;
 // processor-level check sees them idle in under a second).
 constexpr int silenceToIdle = 400;
 
-void setByText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    auto* p = parameterNamed (plugin, name);
-    ASSERT_NE (p, nullptr) << name;
-    p->setValue (p->getValueForText (text));
-}
-
 void setBoth (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
 {
     for (const char* set : { "L/M ", "R/S " })

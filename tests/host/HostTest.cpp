@@ -12,14 +12,6 @@ using namespace korvel::hosttest;
 
 namespace
 {
-// Sets a parameter by its text, as a host's menu would.
-void setByText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
-{
-    for (auto* p : plugin.getParameters())
-        if (p->getName (100) == name)
-            p->setValue (p->getValueForText (text));
-}
-
 // Both channel sets' compressor in, keyed from `source`; then 40 blocks of a quiet 220 Hz main
 // tone with a loud 60 Hz tone on whatever key channels the plug-in's buffer has. Returns the
 // main output's peak over the last ten blocks, and the whole main output in `out`.

@@ -93,6 +93,14 @@ inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance&
     return nullptr;
 }
 
+// Sets a parameter by its text, as a host's menu would.
+inline void setByText (juce::AudioPluginInstance& plugin, const juce::String& name, const juce::String& text)
+{
+    auto* p = parameterNamed (plugin, name);
+    ASSERT_NE (p, nullptr) << name;
+    p->setValue (p->getValueForText (text));
+}
+
 // The shared cross-format input through the prepared plug-in in its blocks, interleaved.
 inline std::vector<float> processCrossFormatInput (juce::AudioPluginInstance& plugin)
 {

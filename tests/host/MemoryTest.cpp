@@ -1,8 +1,9 @@
 #include "HostedPlugins.h"
+#include "SanitizerAllocator.h"
+#include "scenarios/ProcessUsage.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,23 +13,6 @@ using namespace korvel::hosttest;
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitizedHeap = true;
-#elif defined(__has_feature)
-constexpr bool sanitizedHeap = __has_feature (address_sanitizer) || __has_feature (thread_sanitizer);
-#else
-constexpr bool sanitizedHeap = false;
-#endif
-
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    for (std::string line; std::getline (status, line);)
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
-
 // Prepared, then four seconds of music and long enough a silence to idle, so every buffer the
 // instance keeps has been touched.
 void playAndIdle (juce::AudioPluginInstance& plugin)
@@ -36,10 +20,8 @@ void playAndIdle (juce::AudioPluginInstance& plugin)
     ASSERT_TRUE (plugin.setBusesLayout ({ { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::disabled() },
                                           { juce::AudioChannelSet::stereo() } }));
     plugin.prepareToPlay (48000.0, 512);
-    for (const char* id : { "L/M FET In", "R/S FET In" })
-        for (auto* p : plugin.getParameters())
-            if (p->getName (100) == id)
-                p->setValue (1.0f);
+    for (const char* name : { "L/M FET In", "R/S FET In" })
+        setByText (plugin, name, "On");
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     for (int k = 0; k < 1000; ++k)
@@ -55,7 +37,7 @@ void playAndIdle (juce::AudioPluginInstance& plugin)
 
 TEST (HostedMemory, EachFurtherInstanceKeepsUnderFourMegabytes)
 {
-    if (sanitizedHeap)
+    if (KORVEL_SANITIZER_ALLOCATOR)
         GTEST_SKIP() << "the sanitizer's allocator changes what the heap holds";
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -72,9 +54,9 @@ TEST (HostedMemory, EachFurtherInstanceKeepsUnderFourMegabytes)
         ASSERT_NE (plugins.back(), nullptr) << error;
         playAndIdle (*plugins.back());
         if (i == 0)
-            afterFirst = residentKb();
+            afterFirst = korvel::usage::residentKiB();
     }
-    const double perInstanceMb = (double) (residentKb() - afterFirst) / (instances - 1) / 1024.0;
+    const double perInstanceMb = (double) (korvel::usage::residentKiB() - afterFirst) / (instances - 1) / 1024.0;
     RecordProperty ("resident_mb_per_instance", std::to_string (perInstanceMb));
     std::printf ("resident memory per further instance: %.2f MB\n", perInstanceMb);
     EXPECT_LT (perInstanceMb, 4.0);

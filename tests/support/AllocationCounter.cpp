@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "SanitizerAllocator.h"
 
 #include <cstddef>
 
@@ -6,14 +7,6 @@
 // before its first test. Sanitizer builds count through the sanitizer's allocation hook, which
 // sees malloc and operator new alike; other builds interpose the C allocator (Eigen allocates
 // with malloc, and the library's operator new ends in malloc as well).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    #define KORVEL_SANITIZER_ALLOCATOR 1
-#elif defined(__has_feature)
-    #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-        #define KORVEL_SANITIZER_ALLOCATOR 1
-    #endif
-#endif
-
 #if KORVEL_SANITIZER_ALLOCATOR
     #include <sanitizer/allocator_interface.h>
 #endif

@@ -1,13 +1,13 @@
 // korvel-profile: runs one scenario for a fixed stretch of audio, for a profiler.
 // Deterministic, so instruction counts (callgrind) compare across builds even on a loaded machine:
 //     valgrind --tool=callgrind --toggle-collect='*ScenarioRun::process*' korvel-profile full_chain 48000 2
+#include "scenarios/ProcessUsage.h"
 #include "scenarios/ProcessorScenarios.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <utility>
 #include <vector>
 
@@ -15,14 +15,6 @@ using namespace korvel::scenarios;
 
 namespace
 {
-// CPU time of this thread: unlike the wall clock it leaves out the time the thread waited for a
-// core, which on a shared machine would hide the block's own cost.
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec + 1e-9 * (double) t.tv_nsec;
-}
 // One block processed on its own, so that a profiler can collect just that block:
 //     valgrind --tool=callgrind --toggle-collect='*isolatedBlock*' korvel-profile automation 48000 4 2410
 __attribute__ ((noinline)) void isolatedBlock (ScenarioRun& run, juce::AudioBuffer<float>& block)
@@ -65,12 +57,12 @@ int main (int argc, char** argv)
     {
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, input, ch, start, n);
-        const double t0 = threadSeconds();
+        const double t0 = korvel::usage::threadSeconds();
         if (start / n == isolated)
             isolatedBlock (run, block);
         else
             run.process (block);
-        costs.emplace_back (100.0 * (threadSeconds() - t0) * fs / n, start / n);
+        costs.emplace_back (100.0 * (korvel::usage::threadSeconds() - t0) * fs / n, start / n);
         sum += block.getSample (0, n - 1);
     }
     std::printf ("%s at %.0f Hz, %.2f s: last-sample sum %.9g\n", chosen->name, fs, seconds, sum);

@@ -1,6 +1,6 @@
 #include "soak/SoakRun.h"
 
-#include "soak/ProcessUsage.h"
+#include "scenarios/ProcessUsage.h"
 
 #if KORVEL_SOAK_COUNTS_ALLOCATIONS
     #include "AllocationCounter.h"
@@ -95,7 +95,7 @@ MinuteRecord SoakRun::runMinute (int minute)
         position += n;
     }
     record.cost = tally.cpuSeconds / scheduleSecondsPerMinute;
-    record.residentKiB = residentKiB();
+    record.residentKiB = usage::residentKiB();
     return record;
 }
 
@@ -103,7 +103,7 @@ void SoakRun::process (int n, bool withKey, MinuteRecord& record, Tally& tally)
 {
     // As a host hands its buffers: the key's lines only while a key is connected.
     juce::AudioBuffer<float> block (lines.getArrayOfWritePointers(), withKey ? 4 : 2, n);
-    const double before = threadSeconds();
+    const double before = usage::threadSeconds();
 #if KORVEL_SOAK_COUNTS_ALLOCATIONS
     test::beginCountingAllocations();
 #endif
@@ -111,7 +111,7 @@ void SoakRun::process (int n, bool withKey, MinuteRecord& record, Tally& tally)
 #if KORVEL_SOAK_COUNTS_ALLOCATIONS
     record.allocations += test::endCountingAllocations();
 #endif
-    tally.cpuSeconds += threadSeconds() - before;
+    tally.cpuSeconds += usage::threadSeconds() - before;
 
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < n; ++i)

@@ -1,13 +1,14 @@
 #pragma once
 
-// What the soak reads of its own process: this thread's CPU time and the resident memory.
+// What the benchmark, the profiler, the soak and the memory test read of their own process: the
+// calling thread's CPU time and the resident memory.
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-namespace korvel::soak
+namespace korvel::usage
 {
 
 // CPU time of the calling thread: unlike the wall clock it leaves out the time the thread waited
@@ -37,4 +38,4 @@ inline long residentKiB() noexcept
     return kib;
 }
 
-} // namespace korvel::soak
+} // namespace korvel::usage
